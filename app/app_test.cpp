@@ -13,7 +13,7 @@
 
 #include "app/front_end.h"
 #include "app/program_folder.h"
-#include "fsquery/message_pump.h"
+#include "tagging/tagging_pass.h"
 #include "text/current_dir.h"
 
 namespace fenmarrow {
@@ -137,7 +137,6 @@ class AppFolder : public ::testing::Test {
   }
 
   void TearDown() override {
-    SetMessagePump(nullptr);
     std::error_code ignored;
     fs::current_path(previous_, ignored);
     fs::remove_all(root_, ignored);
@@ -177,6 +176,7 @@ struct WindowLog {
 
 WindowSide LoggingSide(WindowLog& log, const PassController& controller) {
   WindowSide side;
+  side.pump_messages = [] {};
   side.set_button_caption = [&log](const std::u16string& caption) {
     log.captions.push_back(Utf8(caption));
   };
@@ -285,13 +285,12 @@ TEST_F(AppFolder, ClicksDuringAPassStartNoSecondPass) {
   MakeFile("B/1.jpg", 10);
   PassController controller;
   WindowLog log;
-  const WindowSide side = LoggingSide(log, controller);
+  WindowSide side = LoggingSide(log, controller);
   // Every pump of the pass delivers a click, as a user hammering the button.
   std::vector<ClickOutcome> nested;
-  SetMessagePump([&] { nested.push_back(HandleClick(controller, Entered(), side)); });
+  side.pump_messages = [&] { nested.push_back(HandleClick(controller, Entered(), side)); };
 
   EXPECT_EQ(HandleClick(controller, Entered(), side), ClickOutcome::kPassRan);
-  SetMessagePump(nullptr);
 
   ASSERT_FALSE(nested.empty());
   for (ClickOutcome outcome : nested) EXPECT_EQ(outcome, ClickOutcome::kIgnoredDuringPass);
@@ -320,7 +319,7 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
       show_progress(caption);
       if (caption == u"已处理 1/3") act = true;
     };
-    SetMessagePump([&] {
+    side.pump_messages = [&] {
       if (!act) return;
       act = false;
       if (c.close) {
@@ -328,9 +327,8 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
       } else {
         controller.NoteQuit(5);
       }
-    });
+    };
     EXPECT_EQ(HandleClick(controller, Entered(), side), ClickOutcome::kPassRan);
-    SetMessagePump(nullptr);
 
     // One folder got its whole tag, the others kept their names untouched.
     std::set<std::string> tagged;
@@ -369,6 +367,59 @@ TEST_F(AppFolder, TakenNameIsListedInTheBox) {
   EXPECT_EQ(log.boxes[0].rfind("Done", 0), 0u) << log.boxes[0];
   EXPECT_NE(log.boxes[0].find("\nSummer"), std::string::npos) << log.boxes[0];
   EXPECT_NE(log.boxes[0].find("\nAutumn"), std::string::npos) << log.boxes[0];
+}
+
+TEST(App, CompletionTextListsAtMostTenFolders) {
+  PassReport report;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "set" + std::to_string(i);
+    report.failures.push_back(
+        {std::u16string(name.begin(), name.end()), u"", RenameResult::kInUse});
+  }
+  const std::string text = Utf8(CompletionText(report));
+  EXPECT_EQ(text.rfind("Done\n", 0), 0u);
+  EXPECT_NE(text.find("以下 12 个文件夹保留了原来的名称"), std::string::npos) << text;
+  EXPECT_NE(text.find("set9：正被其他程序使用"), std::string::npos);
+  EXPECT_EQ(text.find("set10："), std::string::npos);
+  EXPECT_NE(text.find("……另有 2 个"), std::string::npos) << text;
+  EXPECT_EQ(CompletionText(PassReport()), u"Done");
+}
+
+TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
+  static const struct {
+    const char* label;
+    PassReport report;
+    std::vector<std::string> says;
+    bool starts_with_done;
+  } kCases[] = {
+      {"a name beyond code page 936, a set not read whole",
+       {false,
+        false,
+        false,
+        2,
+        2,
+        0,
+        {{u"\U0001F600 \uD55C\uAD6D", u"", RenameResult::kContentUnreadable},
+         {u"Deep", u"", RenameResult::kTreeTooDeep}}},
+       {"\n😀 한국：部分内容无法读取", "\nDeep：文件夹层级太深"},
+       true},
+      {"the base folder's listing ended on an error",
+       {false, true, false, 1, 1, 1, {}},
+       {"部分文件夹可能没有处理"},
+       true},
+      {"the base folder could not be listed",
+       {true, false, false, 0, 0, 0, {}},
+       {"无法读取程序所在的文件夹", "没有改动任何文件夹的名称"},
+       false},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = Utf8(CompletionText(c.report));
+    EXPECT_EQ(text.rfind("Done", 0) == 0, c.starts_with_done) << c.label << ": " << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << c.label << ": " << text;
+    for (const std::string& piece : c.says) {
+      EXPECT_NE(text.find(piece), std::string::npos) << c.label << ": " << text;
+    }
+  }
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include "app/program_folder.h"
 #include "tagging/tagging_pass.h"
-#include "text/gbk_text.h"
 
 namespace fenmarrow {
 namespace {
 
 constexpr std::u16string_view kNothingRenamed = u"没有改动任何文件夹的名称。";
+constexpr std::size_t kMaxListedFailures = 10;
 
 std::u16string DecimalText(std::int32_t value) {
   const std::string digits = std::to_string(value);
@@ -26,7 +26,60 @@ bool IsBareDrive(std::u16string_view folder) {
   return folder.size() == 2 || (folder.size() == 6 && folder.substr(0, 4) == u"\\\\?\\");
 }
 
+std::u16string ReasonText(RenameResult reason) {
+  switch (reason) {
+    case RenameResult::kRenamed:
+      return u"";
+    case RenameResult::kTargetExists:
+      return u"已有同名的文件或文件夹";
+    case RenameResult::kSourceMissing:
+      return u"文件夹已不存在";
+    case RenameResult::kAccessDenied:
+      return u"没有权限";
+    case RenameResult::kInUse:
+      return u"正被其他程序使用";
+    case RenameResult::kNameTooLong:
+      return u"新名称太长";
+    case RenameResult::kNameInvalid:
+      return u"新名称含有不允许的字符";
+    case RenameResult::kNameNotRepresentable:
+      return u"名称含有无法处理的字符";
+    case RenameResult::kFolderUnreadable:
+      return u"无法读取该文件夹";
+    case RenameResult::kContentUnreadable:
+      return u"部分内容无法读取";
+    case RenameResult::kTreeTooDeep:
+      return u"文件夹层级太深，无法完整读取";
+    case RenameResult::kFailed:
+      break;
+  }
+  return u"重命名失败";
+}
+
 }  // namespace
+
+std::u16string CompletionText(const PassReport& report) {
+  if (report.base_unreadable) {
+    return u"无法读取程序所在的文件夹。\n\n" + std::u16string(kNothingRenamed);
+  }
+  std::u16string text = u"Done";
+  if (report.base_listing_incomplete) {
+    text += u"\n\n读取程序所在的文件夹时出错，部分文件夹可能没有处理。";
+  }
+  if (report.failures.empty()) return text;
+  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(report.failures.size())) +
+          u" 个文件夹保留了原来的名称：";
+  for (std::size_t i = 0; i < report.failures.size() && i < kMaxListedFailures; ++i) {
+    const FolderFailure& failure = report.failures[i];
+    text += u"\n" + failure.name + u"：" + ReasonText(failure.reason);
+  }
+  if (report.failures.size() > kMaxListedFailures) {
+    text += u"\n……另有 " +
+            DecimalText(static_cast<std::int32_t>(report.failures.size() - kMaxListedFailures)) +
+            u" 个";
+  }
+  return text;
+}
 
 WindowOrigin CentredOrigin(int screen_width, int screen_height) {
   // Integer division truncates toward zero, as the window's place wants.
@@ -136,18 +189,23 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
     return ClickOutcome::kRefused;
   }
 
+  const std::optional<FilePath> folder = FilePath::FromUtf16(base.folder);
+  if (!folder) {
+    window.show_box(BaseFolderProblemText({BaseFolderState::Status::kCannotEnter, base.folder}),
+                    std::u16string(kBoxCaption));
+    FinishPass(controller, window);
+    return ClickOutcome::kRefused;
+  }
   PassHooks hooks;
-  // The pass writes its own box, also when it refuses a base folder whose
-  // path it cannot hold.
-  hooks.show_completion = [&](const GbkText& text, const GbkText& caption) {
-    window.show_box(Utf16FromGbk(text), Utf16FromGbk(caption));
-  };
   hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
     window.set_button_caption(ProgressCaption(done, total));
   };
+  hooks.keep_alive = [&] { window.pump_messages(); };
   hooks.stop_requested = [&] { return controller.stop_requested(); };
 
-  RunTaggingPass(hooks);
+  const PassReport report = RunTaggingPass(*folder, hooks);
+  // A window that is closing shows no box.
+  if (!report.stopped) window.show_box(CompletionText(report), std::u16string(kBoxCaption));
   window.set_button_caption(std::u16string(kButtonText));
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;

@@ -118,6 +118,9 @@ class PassController {
 
 // What a window lends the click handler. Every member must be set.
 struct WindowSide {
+  // Handles the window messages that are waiting, then returns (the Win32
+  // message loop step, or Qt's processEvents). Runs during a pass.
+  std::function<void()> pump_messages;
   std::function<void(const std::u16string& caption)> set_button_caption;
   // A modal box with the program's caption; returns once dismissed.
   std::function<void(const std::u16string& text, const std::u16string& caption)> show_box;
@@ -127,15 +130,24 @@ struct WindowSide {
   std::function<void(int exit_code)> post_quit;
 };
 
+struct PassReport;
+
+// The completion box's text: "Done", then, when some folders kept their old
+// names, a line per folder with the reason in Chinese (at most 10, then
+// "……另有 N 个"). Names are shown as they are on disk, whatever code page
+// they need. All-success report → u"Done".
+std::u16string CompletionText(const PassReport& report);
+
 enum class ClickOutcome {
   kPassRan,            // a pass ran to its end, or until the window closed
   kIgnoredDuringPass,  // a pass already runs: no second one
   kRefused,            // the base folder is not current: nothing tagged
 };
 
-// A click on "执行": runs one tagging pass on the current directory with the
-// progress on the button, the completion box, and the close/quit requests
-// that came during it; or tells in a box why nothing was tagged.
+// A click on "执行": runs one tagging pass on the program's folder with the
+// progress on the button, the window pumped while sets are read, the
+// completion box, and the close/quit requests that came during it; or tells
+// in a box why nothing was tagged.
 // A base folder holding "Summer" → kPassRan, folder renamed, box "Done",
 // button back to u"执行".
 ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base,

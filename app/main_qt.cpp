@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "app/front_end.h"
-#include "fsquery/message_pump.h"
 
 namespace fenmarrow {
 namespace {
@@ -79,6 +78,7 @@ class MainWindow : public QWidget {
       box.setWindowModality(Qt::ApplicationModal);
       box.exec();
     };
+    side_.pump_messages = [] { QCoreApplication::processEvents(); };
     side_.close_window = [this] { close(); };
     side_.post_quit = [](int code) { QCoreApplication::exit(code); };
   }
@@ -111,16 +111,13 @@ int RunProgram(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenmarrow"));
   MainWindow window(base);
-  SetMessagePump([] { QCoreApplication::processEvents(); });
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     const WindowOrigin origin = CentredOrigin(area.width(), area.height());
     window.move(area.left() + origin.left, area.top() + origin.top);
   }
   window.show();
-  const int code = QApplication::exec();
-  SetMessagePump(nullptr);
-  return code;
+  return QApplication::exec();
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "app/front_end.h"
-#include "fsquery/message_pump.h"
 
 namespace fenmarrow {
 namespace {
@@ -244,7 +243,7 @@ int RunProgram(HINSTANCE instance, int show) {
     if (main.window != nullptr) DestroyWindow(main.window);
   };
   main.side.post_quit = [](int code) { PostQuitMessage(code); };
-  SetMessagePump([&main] { PumpWindowMessages(main.controller); });
+  main.side.pump_messages = [&main] { PumpWindowMessages(main.controller); };
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);
@@ -266,7 +265,6 @@ int RunProgram(HINSTANCE instance, int show) {
       DispatchMessageW(&message);
     }
   }
-  SetMessagePump(nullptr);
   return exit_code;
 }
 

@@ -4,19 +4,19 @@
 //
 //   fenmarrow_bench DIR   → prints "visited N renamed M failed F"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "tagging/tagging_pass.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || chdir(argv[1]) != 0) {
+  if (argc != 2) {
     std::fprintf(stderr, "usage: fenmarrow_bench DIR\n");
     return 2;
   }
-  const fenmarrow::PassReport report = fenmarrow::RunTaggingPass({});
+  const fenmarrow::PassReport report = fenmarrow::RunTaggingPass(fenmarrow::FilePath(argv[1]), {});
   std::printf("visited %d renamed %d failed %zu\n", report.visited, report.renamed,
               report.failures.size());
-  return report.base_folder_unusable ? 1 : 0;
+  return report.base_unreadable ? 1 : 0;
 }

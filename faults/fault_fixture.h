@@ -26,7 +26,9 @@ bool MakeFolderExact(const std::filesystem::path& path);
 bool MakeFileExact(const std::filesystem::path& path, const std::string& content);
 
 // One entry of a folder, by its name on disk.
-enum class EntryKind { kFile, kFolder, kLink };
+// kOther: a FIFO, socket or device, recorded by name only (reading a FIFO
+// would wait for a writer).
+enum class EntryKind { kFile, kFolder, kLink, kOther };
 struct FolderEntry {
   std::filesystem::path::string_type name;
   EntryKind kind;
@@ -57,6 +59,9 @@ std::optional<std::filesystem::path> MakeBrokenNameFolder(const std::filesystem:
 // Makes `link` a symbolic link to `target` (as written, relative or not).
 // "" on success, else why not.
 std::string MakeFolderLink(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// Makes `path` a FIFO. "" on success, else why not (Windows has none).
+std::string MakeFifo(const std::filesystem::path& path);
 
 // Mounts a fresh tmpfs at `at`, or bind-mounts `from` read-only at `at`, in
 // a mount namespace of this process alone (entered on first use), so that no

@@ -65,6 +65,10 @@ std::optional<std::vector<FolderEntry>> ListFolder(const fs::path& folder) {
     if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISLNK(info.st_mode)) kind = EntryKind::kLink;
       if (S_ISDIR(info.st_mode)) kind = EntryKind::kFolder;
+      if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) ||
+          S_ISBLK(info.st_mode)) {
+        kind = EntryKind::kOther;
+      }
     }
     entries.push_back({name, kind});
   }
@@ -105,6 +109,10 @@ std::optional<fs::path> MakeBrokenNameFolder(const fs::path& base, const std::st
 
 std::string MakeFolderLink(const fs::path& target, const fs::path& link) {
   return symlink(target.c_str(), link.c_str()) == 0 ? "" : Why("symlink");
+}
+
+std::string MakeFifo(const fs::path& path) {
+  return mkfifo(path.c_str(), 0644) == 0 ? "" : Why("mkfifo");
 }
 
 std::string MountTmpfs(const fs::path& at) {

@@ -145,6 +145,8 @@ std::string MakeFolderLink(const fs::path& target, const fs::path& link) {
   return "";
 }
 
+std::string MakeFifo(const fs::path&) { return "Windows keeps no FIFOs in its file system"; }
+
 std::string MountTmpfs(const fs::path&) { return "Windows has no tmpfs mounts"; }
 std::string BindReadOnly(const fs::path&, const fs::path&) {
   return "Windows has no read-only bind mounts";

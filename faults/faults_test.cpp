@@ -16,8 +16,10 @@
 #include <system_error>
 #include <vector>
 
+#include "app/front_end.h"
 #include "faults/fault_fixture.h"
-#include "fsquery/message_pump.h"
+#include "fsquery/file_path.h"
+#include "fsquery/scan_set.h"
 #include "tagging/tagging_pass.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
@@ -49,11 +51,11 @@ std::string Repeat(const std::string& piece, int times) {
   return std::u16string(wide.begin(), wide.end());
 }
 
-// The name as UTF-8 when it is valid text that code page 936 holds exactly,
-// so that the box shows it as it is; nullopt for names the box shows with '?'.
+// The name as UTF-8 when it is valid text, so that the box shows it as it
+// is; nullopt for names that are no text (the box shows them with U+FFFD).
 std::optional<std::string> ExactUtf8(const Native& name) {
   const std::optional<std::u16string> units = UnitsOf(name);
-  if (!units || !Utf16ToCp936(*units, Conversion::kExact)) return std::nullopt;
+  if (!units) return std::nullopt;
   return Utf16ToUtf8(*units);
 }
 
@@ -92,6 +94,9 @@ void Walk(const fs::path& folder, const Native& prefix, Fingerprint& out) {
     switch (entry.kind) {
       case faults::EntryKind::kLink:
         out.push_back({relative, -2, HashText(faults::LinkTarget(path))});
+        break;
+      case faults::EntryKind::kOther:
+        out.push_back({relative, -5, 0});
         break;
       case faults::EntryKind::kFolder:
         out.push_back({relative, -1, 0});
@@ -181,17 +186,15 @@ struct PassOutcome {
   int boxes_shown = 0;
 };
 
-PassOutcome RunPassIn(const fs::path& base, PassHooks hooks = {}) {
+// Runs the pass over `base` and makes the box the front-end would show (none
+// when the pass was stopped by the window closing).
+PassOutcome RunPassIn(const fs::path& base, const PassHooks& hooks = {}) {
   PassOutcome outcome;
-  const fs::path previous = fs::current_path();
-  fs::current_path(base);
-  hooks.show_completion = [&outcome](const GbkText& text, const GbkText& caption) {
+  outcome.report = RunTaggingPass(FilePath::FromUtf16(base.u16string()).value(), hooks);
+  if (!outcome.report.stopped) {
     ++outcome.boxes_shown;
-    outcome.box = Utf16ToUtf8(Utf16FromGbk(text)).value_or("<not UTF-16>");
-    EXPECT_EQ(caption, GbkFromUtf8("信息："));
-  };
-  outcome.report = RunTaggingPass(hooks);
-  fs::current_path(previous);
+    outcome.box = Utf16ToUtf8(CompletionText(outcome.report)).value_or("<not UTF-16>");
+  }
   return outcome;
 }
 
@@ -222,7 +225,7 @@ void ExpectBoxListsLeftAlone(const PassOutcome& outcome, std::size_t left_alone,
 }
 
 // A test root in the temporary folder with a base folder in it; unmounted,
-// unlocked and removed afterwards, with the pump uninstalled.
+// unlocked and removed afterwards.
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -237,7 +240,6 @@ class Faults : public ::testing::Test {
     UseBase(root_ / "base");
   }
   void TearDown() override {
-    SetMessagePump({});
     for (const fs::path& at : mounts_) faults::Unmount(at);
     for (const fs::path& path : locked_) faults::UnlockFolder(path);
     faults::RemoveTree(root_);
@@ -337,15 +339,43 @@ static const struct {
      1,
      "新名称太长",
      false},
+    // Code page 936 holds neither; they are tagged through their UTF-8 text.
     {"names with emoji and Hangul",
      "base",
-     {{"\xF0\x9F\x98\x80 smile/a.jpg", 10},
-      {"\xED\x95\x9C\xEA\xB5\xAD hangul/a.jpg", 10},
+     {{"\xF0\x9F\x98\x80 Trip/a.jpg", 10},
+      {"\xED\x95\x9C\xEA\xB5\xAD/a.jpg", 10},
+      {"\xED\x95\x9C\xEA\xB5\xAD [old] [2P-1 KB]/b.png", 20},
       {"ok/a.jpg", 10}},
-     {"<not 936>/", "ok [1P-10 B]/"},
-     2,
-     2,
-     "名称含有无法处理的字符"},
+     {"\xF0\x9F\x98\x80 Trip [1P-10 B]/", "\xED\x95\x9C\xEA\xB5\xAD [1P-10 B]/",
+      "\xED\x95\x9C\xEA\xB5\xAD [old] [1P-20 B]/", "ok [1P-10 B]/"},
+     0,
+     0,
+     nullptr},
+    // Only regular files with the exact extension count, on both platforms;
+    // the platform's own matching would take b.TIFF for *.tif and e.avif for
+    // *.avi (through its short name).
+    {"extensions are matched exactly on the long name",
+     "base",
+     {{"S/a.tiff", 1},
+      {"S/b.TIFF", 1},
+      {"S/c.tif", 1},
+      {"S/d.JPG", 1},
+      {"S/e.avif", 1},
+      {"S/f.jpg_original", 1},
+      {"S/g.webm", 1},
+      {"S/h.MP4", 1}},
+     {"S [2P-2V 8 B]/"},
+     0,
+     0,
+     nullptr},
+    // ö is not in code page 936: once the whole pass was refused.
+    {"a base folder beyond code page 936",
+     "J\xC3\xB6rg \xE5\x9B\xBE\xE5\xBA\x93",
+     {{"Summer/a.jpg", 10}, {"\xF0\x9F\x98\x80/b.jpg", 20}},
+     {"Summer [1P-10 B]/", "\xF0\x9F\x98\x80 [1P-20 B]/"},
+     0,
+     0,
+     nullptr},
     {"a set named 视频",
      "base",
      {{"视频/a.mp4", 100}, {"视频/视频/b.mp4", 50}, {"视频/c.jpg", 10}},
@@ -397,7 +427,7 @@ enum class Injection {
   kMakeTargetFolder,  // the same with an empty folder
 };
 enum class When {
-  kFirstFileFound,   // while the first set is being counted
+  kWhileReading,     // while the first set is being read
   kAfterFirstVisit,  // between the first and the second visit
 };
 
@@ -410,16 +440,15 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     std::size_t left_alone;
     const char* reason;
   } kInjections[] = {
-      {"renamed while counting", Injection::kRenameAway, When::kFirstFileFound, 3,
-       "文件夹已不存在"},
+      {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, "文件夹已不存在"},
       {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2,
        "文件夹已不存在"},
-      {"deleted while counting", Injection::kDelete, When::kFirstFileFound, 3, "文件夹已不存在"},
+      {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, "文件夹已不存在"},
       {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, "文件夹已不存在"},
-      {"a file takes the new names", Injection::kMakeTargetFile, When::kFirstFileFound, 3,
+      {"a file takes the new names", Injection::kMakeTargetFile, When::kWhileReading, 3,
        "已有同名的文件或文件夹"},
-      {"an empty folder takes the new names", Injection::kMakeTargetFolder, When::kFirstFileFound,
-       3, "已有同名的文件或文件夹"},
+      {"an empty folder takes the new names", Injection::kMakeTargetFolder, When::kWhileReading, 3,
+       "已有同名的文件或文件夹"},
   };
   int row = 0;
   for (const auto& c : kInjections) {
@@ -432,7 +461,6 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     std::optional<Snapshot> before;
     std::vector<std::string> touched;
     std::int32_t visits_done = -1;
-    int pump_calls = 0;
     bool injected = false;
     const auto inject = [&] {
       injected = true;
@@ -467,18 +495,17 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     };
     PassHooks hooks;
     hooks.on_progress = [&](std::int32_t done, std::int32_t) { visits_done = done; };
-    SetMessagePump([&] {
-      ++pump_calls;
-      if (injected) return;
-      // The first call follows the first progress; the next ones follow
-      // each picture found.
-      if ((c.when == When::kFirstFileFound && visits_done == 0 && pump_calls >= 2) ||
-          (c.when == When::kAfterFirstVisit && visits_done == 1)) {
-        inject();
-      }
-    });
+    // Between visits: the pump that follows the progress of the first one.
+    hooks.keep_alive = [&] {
+      if (!injected && c.when == When::kAfterFirstVisit && visits_done == 1) inject();
+    };
+    // While the first set is read: as soon as its listing is open.
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView) {
+      if (!injected && c.when == When::kWhileReading && visits_done == 0) inject();
+    };
+    hooks.probe = &probe;
     const PassOutcome outcome = RunPassIn(base_, hooks);
-    SetMessagePump({});
     ASSERT_TRUE(injected);
     ASSERT_TRUE(before.has_value());
     ExpectNothingLost(*before, Take(base_));
@@ -508,39 +535,145 @@ TEST_F(Faults, ClosingTheWindowStopsAfterTheSetInProgress) {
 }
 
 TEST_F(Faults, UnreadableSetKeepsItsName) {
-  Make("locked/a.jpg", 100);
-  Make("open/a.jpg", 100);
-  if (const std::string why = faults::GiveToUnprivilegedUser(root_); !why.empty()) {
-    GTEST_SKIP() << "cannot hand the folders to an unprivileged user: " << why;
+  static const struct {
+    const char* label;
+    const char* locked;  // under the base folder
+    const char* listed;  // the line of the box
+  } kLocks[] = {
+      {"the set itself", "locked", "\nlocked：无法读取该文件夹"},
+      // Its size would leave the locked folder out without a word.
+      {"a folder inside the set", "locked/inner", "\nlocked：部分内容无法读取"},
+  };
+  int row = 0;
+  for (const auto& c : kLocks) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)) / "base");
+    Make("locked/a.jpg", 100);
+    Make("locked/inner/b.jpg", 50);
+    Make("open/a.jpg", 100);
+    if (const std::string why = faults::GiveToUnprivilegedUser(root_); !why.empty()) {
+      GTEST_SKIP() << "cannot hand the folders to an unprivileged user: " << why;
+    }
+    const Snapshot before = Take(base_);
+    const fs::path locked = base_ / c.locked;
+    faults::LockFolder(locked);
+    locked_.push_back(locked);
+    std::string why_not;
+    const fs::path base = base_;
+    // In a child without root's rights: the box text, or a mark when the
+    // folder can be read anyway.
+    const auto box = faults::RunUnprivileged(
+        [&base, &locked]() -> std::string {
+          std::error_code error;
+          if (fs::directory_iterator(locked, error) != fs::directory_iterator() || !error) {
+            return "\x01readable";
+          }
+          return RunPassIn(base).box;
+        },
+        why_not);
+    faults::UnlockFolder(locked);
+    if (!box) GTEST_SKIP() << "cannot run the pass without rights here: " << why_not;
+    if (*box == "\x01readable") {
+      GTEST_SKIP() << "this user reads every folder (root without a way to drop it, or a "
+                      "platform without folder rights)";
+    }
+    const Snapshot after = Take(base_);
+    ExpectNothingLost(before, after);
+    EXPECT_EQ(Names(), std::set<std::string>({"locked/", "open [1P-100 B]/"}));
+    EXPECT_EQ(box->rfind("Done\n", 0), 0u) << *box;
+    EXPECT_NE(box->find(c.listed), std::string::npos) << *box;
+    EXPECT_NE(box->find("以下 1 个文件夹"), std::string::npos) << *box;
+  }
+}
+
+TEST_F(Faults, ListingThatFailsPartWayKeepsTheSetsName) {
+  // Sets whose listing (or one inside them) ends on an error, as a dropped
+  // share or a failing cloud folder does: what was read is not the whole.
+  static const struct {
+    const char* label;
+    const char* set;     // the set whose walk fails
+    const char* folder;  // where in it, relative, '/' between names
+    std::int64_t after;  // entries read first
+  } kFailures[] = {
+      {"the set's own listing", "s2", "", 3},
+      {"a folder inside", "s2", "inner", 2},
+      {"the 视频 folder", "s3", "\xE8\xA7\x86\xE9\xA2\x91", 1},
+  };
+  int row = 0;
+  for (const auto& c : kFailures) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    for (const char* set : {"s1", "s2", "s3"}) {
+      Make(std::string(set) + "/a.jpg", 10);
+      Make(std::string(set) + "/b.png", 10);
+      Make(std::string(set) + "/inner/c.bin", 10);
+      Make(std::string(set) + "/\xE8\xA7\x86\xE9\xA2\x91/d.mp4", 10);
+    }
+    const Snapshot before = Take(base_);
+    // Which set is being read: the pass lists its sets in the platform's
+    // order, and says which visit it is at.
+    std::vector<std::string> order;
+    const auto listed = faults::ListFolder(base_);
+    ASSERT_TRUE(listed.has_value());
+    for (const faults::FolderEntry& entry : *listed) order.push_back(ExactUtf8(entry.name).value());
+    std::int32_t visiting = -1;
+    std::map<std::string, int> listings;  // "set/folder" → times listed
+    ScanProbe probe;
+    const auto where = [&](NativeStringView folder) {
+      const std::string set = visiting >= 0 && static_cast<std::size_t>(visiting) < order.size()
+                                  ? order[static_cast<std::size_t>(visiting)]
+                                  : "?";
+      return set + "|" + ExactUtf8(Native(folder.begin(), folder.end())).value_or("?");
+    };
+    probe.listing_opened = [&](NativeStringView folder) { ++listings[where(folder)]; };
+    probe.fail_listing = [&](NativeStringView folder, std::int64_t read) {
+      return read == c.after && where(folder) == std::string(c.set) + "|" + c.folder;
+    };
+    PassHooks hooks;
+    hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
+    hooks.probe = &probe;
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+    ExpectNothingLost(before, Take(base_));
+    std::set<std::string> expected;
+    for (const char* set : {"s1", "s2", "s3"}) {
+      expected.insert(std::string(set) == c.set ? std::string(set) + "/"
+                                                : std::string(set) + " [2P-1V 40 B]/");
+    }
+    EXPECT_EQ(Names(), expected);
+    ExpectBoxListsLeftAlone(outcome, 1, {c.set}, "部分内容无法读取");
+    // Each set and each folder in it was listed exactly once (those of the
+    // failing set as far as its walk went).
+    for (const char* set : {"s1", "s2", "s3"}) {
+      if (std::string(set) == c.set) continue;
+      for (const char* folder : {"", "inner", "\xE8\xA7\x86\xE9\xA2\x91"}) {
+        EXPECT_EQ(listings[std::string(set) + "|" + folder], 1) << set << "|" << folder;
+      }
+    }
+    for (const auto& [folder, times] : listings) EXPECT_EQ(times, 1) << folder;
+  }
+}
+
+TEST_F(Faults, OnlyRegularFilesCount) {
+  // A 10-byte picture, a link to it, a dangling link, a FIFO and a link to a
+  // folder elsewhere, all named like pictures: one picture of 10 bytes.
+  Make("S/a.jpg", 10);
+  MakeFolders(root_ / "elsewhere");
+  ASSERT_TRUE(faults::MakeFileExact(root_ / "elsewhere" / "x.jpg", "12345"));
+  if (const std::string why = faults::MakeFolderLink("a.jpg", base_ / "S" / "b.jpg");
+      !why.empty()) {
+    GTEST_SKIP() << "no links here: " << why;
+  }
+  ASSERT_EQ(faults::MakeFolderLink("gone.png", base_ / "S" / "c.png"), "");
+  ASSERT_EQ(faults::MakeFolderLink(root_ / "elsewhere", base_ / "S" / "photos.jpg"), "");
+  const std::string no_fifo = faults::MakeFifo(base_ / "S" / "d.gif");
+  if (!IsWindowsBuild()) {
+    ASSERT_EQ(no_fifo, "");
   }
   const Snapshot before = Take(base_);
-  faults::LockFolder(base_ / "locked");
-  locked_.push_back(base_ / "locked");
-  std::string why_not;
-  const fs::path base = base_;
-  // In a child without root's rights: the box text, or a mark when the folder
-  // can be read anyway.
-  const auto box = faults::RunUnprivileged(
-      [&base]() -> std::string {
-        std::error_code error;
-        if (fs::directory_iterator(base / "locked", error) != fs::directory_iterator() || !error) {
-          return "\x01readable";
-        }
-        return RunPassIn(base).box;
-      },
-      why_not);
-  faults::UnlockFolder(base_ / "locked");
-  if (!box) GTEST_SKIP() << "cannot run the pass without rights here: " << why_not;
-  if (*box == "\x01readable") {
-    GTEST_SKIP() << "this user reads every folder (root without a way to drop it, or a platform "
-                    "without folder rights)";
-  }
-  const Snapshot after = Take(base_);
-  ExpectNothingLost(before, after);
-  EXPECT_EQ(Names(), std::set<std::string>({"locked/", "open [1P-100 B]/"}));
-  EXPECT_EQ(box->rfind("Done\n", 0), 0u) << *box;
-  EXPECT_NE(box->find("\nlocked：无法读取该文件夹"), std::string::npos) << *box;
-  EXPECT_NE(box->find("以下 1 个文件夹"), std::string::npos) << *box;
+  const PassOutcome outcome = RunPassIn(base_);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), std::set<std::string>({"S [1P-10 B]/"}));
+  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
 }
 
 TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {

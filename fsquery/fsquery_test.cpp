@@ -4,18 +4,22 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fsquery/dir_search.h"
 #include "fsquery/folder_stats.h"
 #include "fsquery/folder_stats_query.h"
-#include "fsquery/message_pump.h"
 #include "fsquery/pattern_count.h"
+#include "fsquery/scan_set.h"
 #include "fsquery/test_fixture.h"
 #include "fsquery/wildcard.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
+#include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
@@ -28,6 +32,8 @@ constexpr std::u16string_view kNoSuchObject = u"Fenmarrow.NoSuchObject";
 fs::path U8(std::string_view utf8) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
+
+std::u16string Utf16OfUtf8(std::string_view utf8) { return Utf8ToUtf16(utf8).value(); }
 
 // The code page 936 text of a fixture path, as the queries take it.
 GbkText Gbk(const fs::path& path) {
@@ -196,7 +202,7 @@ TEST(Fsquery, CountMatchingFilesCountsPieceByPiece) {
   for (const auto& c : kCases) {
     for (const GbkText& folder : {fixture.folder(), fixture.folder() + kPathSeparator}) {
       SCOPED_TRACE(std::string("list ") + c.list + ", folder " + folder);
-      NameList names = {DirEntry{"left over", true}};
+      NameList names = {DirEntry{"left over", true, {}, EntryKind::kFile}};
       const std::int32_t count = CountMatchingFiles(folder, GbkFromUtf8(c.list), names);
       ASSERT_EQ(static_cast<std::size_t>(count), names.size());
       std::vector<GbkText> found = NamesOf(names);
@@ -244,7 +250,7 @@ TEST(Fsquery, CountMatchingFilesOfAFolderThatCannotBeSearched) {
       {"missing/deeper", "*"},
   };
   for (const auto& c : kCases) {
-    NameList names = {DirEntry{"left over", true}};
+    NameList names = {DirEntry{"left over", true, {}, EntryKind::kFile}};
     EXPECT_EQ(CountMatchingFiles(tree.Text(c.folder_utf8), c.list, names), 0) << c.folder_utf8;
     EXPECT_TRUE(names.empty());
   }
@@ -337,23 +343,24 @@ TEST(Fsquery, PumpRunsAfterEveryFileFound) {
   ASSERT_TRUE(fixture.ok());
   int pumped = 0;
   std::int32_t nested = -1;
-  SetMessagePump([&] {
+  std::function<void()> pump;
+  pump = [&] {
     // A count started from inside the pump has a search of its own and does
     // not disturb the one that is waiting.
     if (++pumped == 1) {
       NameList inner;
-      nested = CountMatchingFiles(fixture.folder(), "*.png|*.txt", inner);
+      nested = CountMatchingFiles(fixture.folder(), "*.png|*.txt", inner, pump);
     }
-  });
+  };
   NameList names;
-  EXPECT_EQ(CountMatchingFiles(fixture.folder(), "*.jpg|*.jpg", names), 6);
+  EXPECT_EQ(CountMatchingFiles(fixture.folder(), "*.jpg|*.jpg", names, pump), 6);
   EXPECT_EQ(nested, 2);
   EXPECT_EQ(pumped, 6 + 2);  // the nested count pumped for its own two files
   pumped = 0;
-  EXPECT_EQ(CountMatchingFiles(fixture.folder(), "*.gif", names), 0);
+  EXPECT_EQ(CountMatchingFiles(fixture.folder(), "*.gif", names, pump), 0);
   EXPECT_EQ(pumped, 0);
-  SetMessagePump(nullptr);
-  PumpPendingMessages();  // no pump installed: nothing happens
+  // Without a pump the count is the same.
+  EXPECT_EQ(CountMatchingFiles(fixture.folder(), "*.jpg", names), 3);
 }
 
 // A tree whose size and subfolder counts are known at every level.
@@ -412,15 +419,24 @@ TEST(Fsquery, FolderStatisticsWithAndWithoutTheScriptingObject) {
       EXPECT_EQ(size.value, c.size);
       EXPECT_EQ(count.source, StatSource::kNativeWalk);
       EXPECT_EQ(size.source, StatSource::kNativeWalk);
+      // With the real object: whichever road answers, the answer is the
+      // walk's. (Wine's object gives Count but not Size; Linux has none.)
+      const auto object_count = QuerySubfolderCount(folder, kFileSystemObjectProgId);
+      const auto object_size = QueryFolderSize(folder, kFileSystemObjectProgId);
+      EXPECT_NE(object_count.source, StatSource::kNone);
+      EXPECT_NE(object_size.source, StatSource::kNone);
+      EXPECT_EQ(object_count.value, count.value)
+          << "answered by the "
+          << (object_count.source == StatSource::kScriptingObject ? "object" : "walk");
+      EXPECT_EQ(object_size.value, size.value)
+          << "answered by the "
+          << (object_size.source == StatSource::kScriptingObject ? "object" : "walk");
+      if (!test::IsWindowsBuild()) {
+        EXPECT_EQ(object_count.source, StatSource::kNativeWalk);
+        EXPECT_EQ(object_size.source, StatSource::kNativeWalk);
+      }
     }
   }
-  // Which road answered with the real object (Wine's cannot give Size).
-  const GbkText root = fixture.tree().Text("");
-  const auto count = QuerySubfolderCount(root, kFileSystemObjectProgId);
-  const auto size = QueryFolderSize(root, kFileSystemObjectProgId);
-  std::printf("scripting object: Count via %s, Size via %s\n",
-              count.source == StatSource::kScriptingObject ? "object" : "walk",
-              size.source == StatSource::kScriptingObject ? "object" : "walk");
 }
 
 TEST(Fsquery, FolderSizeOfAFiveGibibyteSparseFile) {
@@ -493,6 +509,304 @@ TEST(Fsquery, UnreadableSubfolderIsPassedOver) {
   EXPECT_EQ(*count, 2);  // still a subfolder, though it cannot be read
   EXPECT_EQ(*files, 0);
   EXPECT_EQ(*locked_size, 0);
+}
+
+// The native path of a fixture path, as ScanSet and DirEntries take it.
+FilePath Native(const fs::path& path) { return FilePath::FromUtf16(path.u16string()).value(); }
+
+TEST(Fsquery, FindDirEntryMatchesTheLongNameOnly) {
+  // The platform's own matching also goes through short names and treats
+  // "*.tif" as "*.tif*": "a.tiff" and "x.avif" (short name X~1.AVI) would
+  // count. The search matches the long name exactly on every platform.
+  TempTree tree;
+  for (const char* name : {"a.tif", "b.tiff", "c.TIF", "x.avif", "y.AVI", "p.jpg_original"}) {
+    ASSERT_TRUE(tree.File(name, 1));
+  }
+  static const struct {
+    const char* list;
+    std::vector<std::string> names;
+  } kCases[] = {
+      {"*.tif", {"a.tif", "c.TIF"}},
+      {"*.avi", {"y.AVI"}},
+      {"*.jpg", {}},
+      {"*.tif*", {"a.tif", "b.tiff", "c.TIF"}},
+  };
+  for (const auto& c : kCases) {
+    NameList names;
+    CountMatchingFiles(tree.Text(""), c.list, names);
+    std::vector<std::string> found = NamesOf(names);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.names) << c.list;
+  }
+}
+
+TEST(Fsquery, DirEntriesListsOnceWithKinds) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("sub") && tree.File("a.jpg", 3) &&
+              tree.File("\xE4\xB8\x93\xE8\xBE\x91.png", 1));  // 专辑.png
+  const bool linked = test::MakeFolderLink(tree.Path("sub"), tree.Path("link"));
+  std::vector<std::pair<GbkText, EntryKind>> found;
+  DirEntries entries(Native(tree.root()));
+  for (const DirEntry& entry : entries) {
+    EXPECT_TRUE(entry.representable);
+    EXPECT_EQ(NameToUtf16(entry.native_name), Cp936ToUtf16(entry.name, Conversion::kExact));
+    found.emplace_back(entry.name, entry.kind);
+  }
+  EXPECT_EQ(entries.status(), ReadStatus::kOk);
+  std::sort(found.begin(), found.end());
+  std::vector<std::pair<GbkText, EntryKind>> expected = {
+      {"a.jpg", EntryKind::kFile},
+      {"sub", EntryKind::kDirectory},
+      {GbkFromUtf8("专辑.png"), EntryKind::kFile},
+  };
+  if (linked) expected.emplace_back("link", EntryKind::kOther);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+
+  static const struct {
+    const char* relative;
+    ReadStatus status;
+  } kUnlistable[] = {{"missing", ReadStatus::kMissing}, {"a.jpg", ReadStatus::kMissing}};
+  for (const auto& c : kUnlistable) {
+    DirEntries none(Native(tree.Path(c.relative)));
+    EXPECT_EQ(none.status(), c.status) << c.relative;
+    EXPECT_TRUE(none.begin() == none.end());
+  }
+}
+
+TEST(ScanSet, HasExtension) {
+  static const struct {
+    const char* name;
+    bool picture;
+    bool video;
+  } kCases[] = {
+      {"a.jpg", true, false},       {"B.JPG", true, false},   {"c.Tif", true, false},
+      {"d.tiff", false, false},     {"e.avif", false, false}, {"f.jpg_original", false, false},
+      {"g.webm", false, true},      {"h.MP4", false, true},   {"i.ts", false, true},
+      {"j.jpeg.txt", false, false}, {"jpg", false, false},    {".jpg", true, false},
+      {"k.", false, false},         {"l.mp4.", false, false},
+  };
+  for (const auto& c : kCases) {
+    const NativeString name = NameFromUtf16(Utf16OfUtf8(c.name)).value();
+    EXPECT_EQ(HasExtension(name, kPictureExtensions), c.picture) << c.name;
+    EXPECT_EQ(HasExtension(name, kVideoExtensions), c.video) << c.name;
+  }
+  // A unit beyond ASCII never stands in for a letter of the extension.
+  EXPECT_FALSE(HasExtension(NameFromUtf16(u"x.j\u0170g").value(), kPictureExtensions));
+}
+
+struct ScanFile {
+  const char* path;  // relative to the set, UTF-8; ending with "/": a folder
+  std::size_t size;
+};
+
+TEST(ScanSet, CountsAndMeasuresASetInOneWalk) {
+  static const struct {
+    const char* label;
+    std::vector<ScanFile> files;
+    std::int32_t pictures;
+    std::int32_t videos;
+    std::int64_t bytes;
+    std::int32_t longest;  // UTF-16 units
+  } kCases[] = {
+      {"exact extensions",
+       {{"a.tiff", 1},
+        {"b.TIFF", 1},
+        {"c.tif", 1},
+        {"d.JPG", 1},
+        {"e.avif", 1},
+        {"f.jpg_original", 1},
+        {"g.webm", 1},
+        {"h.MP4", 1}},
+       2,
+       2,
+       8,
+       14},
+      {"videos here and in 视频, pictures only here",
+       {{"a.mp4", 10},
+        {"视频/b.MKV", 20},
+        {"视频/c.jpg", 30},
+        {"视频/deeper/d.mp4", 40},
+        {"other/e.mp4", 50},
+        {"f.jpeg", 60},
+        {"other/g.png", 70}},
+       1,
+       2,
+       280,
+       15},
+      {"folders named like pictures, hidden files",
+       {{"x.jpg/y.png", 5}, {".hidden.jpg", 6}, {".jpg", 7}, {"noext", 8}},
+       2,
+       0,
+       26,
+       11},
+      {"an empty set", {}, 0, 0, 0, 0},
+      {"empty folders only", {{"a/", 0}, {"a/b/", 0}}, 0, 0, 0, 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    for (const ScanFile& file : c.files) {
+      const std::string path = file.path;
+      if (path.ends_with('/')) {
+        ASSERT_TRUE(tree.Folder(path.substr(0, path.size() - 1)));
+        continue;
+      }
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) {
+        tree.Folder(path.substr(0, slash));  // false when it is there already
+      }
+      ASSERT_TRUE(tree.File(path, file.size)) << path;
+    }
+    const SetScan scan = ScanSet(Native(tree.root()));
+    EXPECT_EQ(scan.why, ScanProblem::kNone);
+    EXPECT_TRUE(scan.complete());
+    EXPECT_EQ(scan.pictures, c.pictures);
+    EXPECT_EQ(scan.videos, c.videos);
+    EXPECT_EQ(scan.bytes, c.bytes);
+    EXPECT_EQ(scan.longest_relative_path, c.longest);
+    // The size is the one the folder statistics give.
+    EXPECT_EQ(GetFolderSize(tree.Text("")), c.bytes);
+  }
+}
+
+TEST(ScanSet, LinksFifosAndLoopsNeitherCountNorAdd) {
+  TempTree tree;
+  ASSERT_TRUE(tree.File("a.jpg", 10) && tree.Folder("photos"));
+  if (!test::MakeFileLink(tree.Path("a.jpg"), tree.Path("b.jpg"))) {
+    GTEST_SKIP() << "links cannot be made here";
+  }
+  ASSERT_TRUE(test::MakeFileLink(tree.Path("gone.png"), tree.Path("c.png")));  // dangling
+  ASSERT_TRUE(test::MakeFolderLink(tree.Path("photos"), tree.Path("photos.jpg")));
+  ASSERT_TRUE(test::MakeFolderLink(tree.root(), tree.Path("photos/loop")));
+  const bool fifo = test::MakeFifo(tree.Path("d.gif"));
+  EXPECT_EQ(fifo, !test::IsWindowsBuild());
+  const SetScan scan = ScanSet(Native(tree.root()));
+  EXPECT_TRUE(scan.complete());
+  EXPECT_EQ(scan.pictures, 1);
+  EXPECT_EQ(scan.videos, 0);
+  EXPECT_EQ(scan.bytes, 10);
+}
+
+TEST(ScanSet, SetThatCannotBeListed) {
+  TempTree tree;
+  ASSERT_TRUE(tree.File("file.jpg", 1));
+  static const struct {
+    const char* relative;
+    ScanProblem why;
+  } kCases[] = {{"missing", ScanProblem::kSetMissing}, {"file.jpg", ScanProblem::kSetMissing}};
+  for (const auto& c : kCases) {
+    const SetScan scan = ScanSet(Native(tree.Path(c.relative)));
+    EXPECT_EQ(scan.why, c.why) << c.relative;
+    EXPECT_FALSE(scan.complete());
+  }
+}
+
+TEST(ScanSet, UnreadableFolderInsideLeavesTheScanIncomplete) {
+  if (test::IsWindowsBuild()) GTEST_SKIP() << "folder rights are not modelled under Wine";
+  TempTree tree;
+  ASSERT_TRUE(tree.File("a.jpg", 100) && tree.Folder("locked") && tree.File("locked/s.jpg", 1));
+  std::error_code error;
+  fs::permissions(tree.Path("locked"), fs::perms::none, error);
+  ASSERT_FALSE(error);
+  const FilePath set = Native(tree.root());
+  const FilePath locked = Native(tree.Path("locked"));
+  const auto inside = test::RunUnprivileged([&] { return std::int64_t(ScanSet(set).why); });
+  const auto itself = test::RunUnprivileged([&] { return std::int64_t(ScanSet(locked).why); });
+  fs::permissions(tree.Path("locked"), fs::perms::owner_all, error);
+  if (!inside || !itself) GTEST_SKIP() << "cannot drop root's rights";
+  EXPECT_EQ(*inside, std::int64_t(ScanProblem::kContentUnreadable));
+  EXPECT_EQ(*itself, std::int64_t(ScanProblem::kSetUnreadable));
+}
+
+TEST(ScanSet, ListingThatEndsOnAnErrorLeavesTheScanIncomplete) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("sub/deeper") && tree.File("a.jpg", 1) && tree.File("b.jpg", 1) &&
+              tree.File("sub/c.mp4", 1) && tree.File("sub/deeper/d.bin", 1) &&
+              tree.Folder("\xE8\xA7\x86\xE9\xA2\x91") &&  // 视频
+              tree.File("\xE8\xA7\x86\xE9\xA2\x91/e.mp4", 1));
+  const NativeString sub = NameFromUtf16(u"sub").value();
+  const NativeString deeper = Native(fs::path("sub") / "deeper").value();
+  static const struct {
+    const char* label;
+    const char* folder;  // relative, UTF-8, '/' between names
+    std::int64_t after;  // entries read before the failure
+  } kCases[] = {
+      {"the set's own listing, at once", "", 1},
+      {"the set's own listing, part way", "", 3},
+      {"a folder inside", "sub", 2},
+      {"a folder two levels down", "sub/deeper", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const FilePath failing = Native(U8(c.folder).make_preferred());
+    std::map<NativeString, int> opened;
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) { ++opened[NativeString(folder)]; };
+    probe.fail_listing = [&](NativeStringView folder, std::int64_t read) {
+      return folder == failing.value() && read == c.after;
+    };
+    ScanOptions options;
+    options.probe = &probe;
+    const SetScan scan = ScanSet(Native(tree.root()), options);
+    EXPECT_EQ(scan.why, ScanProblem::kListingFailed);
+    EXPECT_FALSE(scan.complete());
+    for (const auto& [folder, times] : opened) EXPECT_EQ(times, 1);
+  }
+  // Without a failure every folder is listed exactly once.
+  std::map<NativeString, int> opened;
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView folder) { ++opened[NativeString(folder)]; };
+  ScanOptions options;
+  options.probe = &probe;
+  const SetScan scan = ScanSet(Native(tree.root()), options);
+  EXPECT_TRUE(scan.complete());
+  EXPECT_EQ(scan.pictures, 2);
+  EXPECT_EQ(scan.videos, 1);
+  EXPECT_EQ(scan.bytes, 5);
+  const std::map<NativeString, int> once = {
+      {NativeString(), 1}, {sub, 1}, {deeper, 1}, {NameFromUtf16(kVideoFolderName).value(), 1}};
+  EXPECT_EQ(opened, once);
+}
+
+TEST(ScanSet, KeepGoingRunsDuringTheWalkAndCanStopIt) {
+  TempTree tree;
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = std::to_string(i);
+    name += ".txt";
+    ASSERT_TRUE(tree.File(name, 1));
+  }
+  ScanOptions options;
+  options.keep_going_interval = std::chrono::steady_clock::duration::zero();  // at every chance
+  int calls = 0;
+  options.keep_going = [&] { return ++calls > 0; };
+  SetScan scan = ScanSet(Native(tree.root()), options);
+  EXPECT_TRUE(scan.complete());
+  // Once per entry read at least, though not one file matched a list.
+  EXPECT_GE(calls, kFiles);
+
+  calls = 0;
+  options.keep_going = [&] { return ++calls < 5; };
+  scan = ScanSet(Native(tree.root()), options);
+  EXPECT_EQ(scan.why, ScanProblem::kStopped);
+  EXPECT_EQ(calls, 5);
+}
+
+TEST(ScanSet, TreeDeeperThanTheWalkGoesIsReported) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("a/b/c") && tree.File("a/b/c/x.bin", 3) && tree.File("top.jpg", 1));
+  static const struct {
+    int max_depth;
+    ScanProblem why;
+  } kCases[] = {{3, ScanProblem::kNone}, {2, ScanProblem::kTooDeep}, {0, ScanProblem::kTooDeep}};
+  for (const auto& c : kCases) {
+    ScanOptions options;
+    options.max_depth = c.max_depth;
+    const SetScan scan = ScanSet(Native(tree.root()), options);
+    EXPECT_EQ(scan.why, c.why) << "max depth " << c.max_depth;
+    EXPECT_EQ(scan.pictures, 1);
+  }
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "fsquery/message_pump.h"
-
 namespace fenmarrow {
 namespace {
 
@@ -49,15 +47,13 @@ std::vector<GbkText> SplitPatternList(const GbkText& pattern_list) {
   return pieces;
 }
 
-std::int32_t CountMatchingFiles(const GbkText& folder, const GbkText& pattern_list,
-                                NameList& names) {
+std::int32_t CountMatchingFiles(const GbkText& folder, const GbkText& pattern_list, NameList& names,
+                                const std::function<void()>& after_each_file) {
   names.clear();
   const std::vector<GbkText> pieces = SplitPatternList(pattern_list);
   if (pieces.empty()) return 0;
   GbkText base = folder;
   if (!EndsWithSeparator(base)) base.push_back(kPathSeparator);
-  // Every piece searches the same folder: one read serves them all.
-  const DirListingScope one_read;
   DirSearchSlot slot;
   for (const GbkText& piece : pieces) {
     // An empty piece leaves a search text ending with the separator, which
@@ -65,7 +61,7 @@ std::int32_t CountMatchingFiles(const GbkText& folder, const GbkText& pattern_li
     DirEntry entry = FindDirEntry(base + piece, EntryFilter::kFiles, slot);
     while (!entry.name.empty()) {
       names.push_back(std::move(entry));
-      PumpPendingMessages();
+      if (after_each_file) after_each_file();
       entry = FindDirEntry(GbkText(), EntryFilter::kFiles, slot);
     }
   }

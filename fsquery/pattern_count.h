@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "fsquery/dir_search.h"
@@ -19,10 +20,11 @@ std::vector<GbkText> SplitPatternList(const GbkText& pattern_list);
 
 // The number of files (not folders) in `folder` alone that match the list,
 // piece by piece: a file matching two pieces, or a piece listed twice, counts
-// twice. `names` is emptied, then gets every name found. The pump runs after
-// every file found. The folder may end with the separator or not; a missing
-// or unreadable folder counts 0. ("/sets/A", "*.jpg|*.png", names) → 3.
-std::int32_t CountMatchingFiles(const GbkText& folder, const GbkText& pattern_list,
-                                NameList& names);
+// twice. `names` is emptied, then gets every name found. `after_each_file`,
+// when given (the window's pump), runs after every file found. The folder may
+// end with the separator or not; a missing or unreadable folder counts 0.
+// ("/sets/A", "*.jpg|*.png", names) → 3.
+std::int32_t CountMatchingFiles(const GbkText& folder, const GbkText& pattern_list, NameList& names,
+                                const std::function<void()>& after_each_file = {});
 
 }  // namespace fenmarrow

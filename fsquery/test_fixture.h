@@ -31,6 +31,10 @@ bool MakeFileWithBrokenName(const std::filesystem::path& folder);
 bool MakeFolderLink(const std::filesystem::path& target, const std::filesystem::path& link);
 bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Makes `path` a FIFO (a named pipe). False where the platform has none in
+// its file system (Windows).
+bool MakeFifo(const std::filesystem::path& path);
+
 // Runs `work` in a child process without root's rights (as "nobody") and
 // returns its result; runs it directly when the process has no such rights
 // to lose. nullopt when that is impossible here (Windows, or a failed fork).

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ bool MakeFolderLink(const std::filesystem::path& target, const std::filesystem::
 bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::path& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }
+
+bool MakeFifo(const std::filesystem::path& path) { return mkfifo(path.c_str(), 0644) == 0; }
 
 std::optional<std::int64_t> RunUnprivileged(const std::function<std::int64_t()>& work) {
   if (geteuid() != 0) return work();

@@ -54,6 +54,8 @@ bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::pa
   return MakeLink(target, link, 0);
 }
 
+bool MakeFifo(const std::filesystem::path&) { return false; }
+
 std::optional<std::int64_t> RunUnprivileged(const std::function<std::int64_t()>&) {
   return std::nullopt;
 }

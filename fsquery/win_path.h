@@ -1,11 +1,13 @@
-// Helpers shared by the Windows file pairs of this folder (included only by
-// *_win.cpp, defined in tree_walk_win.cpp): how a folder text reaches the
-// wide file API.
+// Helpers shared by the Windows files of fsquery/ and tagging/ (included
+// only by *_win.cpp and defined in win_path.cpp): how a path reaches the wide
+// file API.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "fsquery/file_path.h"
 #include "text/byte_buffer.h"
 
 namespace fenmarrow {
@@ -13,6 +15,12 @@ namespace fenmarrow {
 // The UTF-16 form of a code page 936 text, cut at its first zero byte;
 // nullopt unless it converts exactly. "C:\\\xD5\xD5" → L"C:\\照".
 std::optional<std::wstring> WideFromGbk(const GbkText& text);
+
+// A native path or name as the wide API takes it (the same units).
+inline std::wstring Wide(NativeStringView text) { return std::wstring(text.begin(), text.end()); }
+inline NativeString Native(std::wstring_view text) {
+  return NativeString(text.begin(), text.end());
+}
 
 // The full path with the \\?\ prefix (\\?\UNC\ for a share), so that paths
 // longer than MAX_PATH work, and a name that ends with a dot or a space keeps

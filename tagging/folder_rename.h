@@ -1,7 +1,7 @@
 // Giving one subfolder of the base folder a new name in the same folder.
 #pragma once
 
-#include "text/byte_buffer.h"
+#include "fsquery/file_path.h"
 
 namespace fenmarrow {
 
@@ -15,14 +15,19 @@ enum class RenameResult {
   kNameInvalid,           // characters the file system does not allow
   kNameNotRepresentable,  // a name that code page 936 cannot carry exactly
   kFailed,                // any other refusal of the platform
-  kFolderUnreadable,      // set by the pass: the folder could not be measured,
+  kFolderUnreadable,      // set by the pass: the folder could not be listed,
                           // so no tag was built and it keeps its name
+  kContentUnreadable,     // set by the pass: something inside could not be read
+                          // whole (a folder, a listing that ended on an error)
+  kTreeTooDeep,           // set by the pass: folders nested deeper than it reads
 };
 
-// Renames the folder base_folder + kPathSeparator + old_name to new_name in
-// the same folder. Never replaces or merges into an existing entry, whatever
-// the platform would do. ("/sets", "Summer", "Summer [1P-1 KB]") → kRenamed.
-RenameResult RenameFolder(const GbkText& base_folder, const GbkText& old_name,
-                          const GbkText& new_name);
+// Renames the folder `old_name` of `base_folder` to `new_name` in the same
+// folder; both names as on disk. Never replaces or merges into an existing
+// entry, whatever the platform would do. ("/sets", "Summer",
+// "Summer [1P-1 KB]") → kRenamed; an old name that is not a folder →
+// kSourceMissing.
+RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
+                          NativeStringView new_name);
 
 }  // namespace fenmarrow

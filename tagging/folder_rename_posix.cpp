@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "fsquery/posix_disk.h"
 #include "tagging/folder_rename.h"
 
 namespace fenmarrow {
@@ -56,38 +55,37 @@ bool EntryExists(int dir_fd, const std::string& name) {
 
 }  // namespace
 
-RenameResult RenameFolder(const GbkText& base_folder, const GbkText& old_name,
-                          const GbkText& new_name) {
-  const auto base = DiskPathFromGbk(base_folder);
-  const auto from = DiskPathFromGbk(old_name);
-  const auto to = DiskPathFromGbk(new_name);
-  if (!base || !from || !to || base->empty() || from->empty()) {
-    return RenameResult::kNameNotRepresentable;
-  }
-  if (to->size() > NAME_MAX) return RenameResult::kNameTooLong;
-  if (to->empty() || *to == "." || *to == ".." || to->find('/') != std::string::npos) {
+RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
+                          NativeStringView new_name) {
+  const std::string& base = base_folder.value();
+  const std::string from(old_name);
+  const std::string to(new_name);
+  if (base.empty() || from.empty()) return RenameResult::kSourceMissing;
+  if (to.size() > NAME_MAX) return RenameResult::kNameTooLong;
+  if (to.empty() || to == "." || to == ".." || to.find('/') != std::string::npos ||
+      to.find('\0') != std::string::npos) {
     return RenameResult::kNameInvalid;
   }
 
   // Both names are taken relative to one open handle of the base folder, so
   // the folder stays where it is whatever happens to the path meanwhile.
-  const ScopedFd dir(open(base->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const ScopedFd dir(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return FromErrno(errno);
   struct stat st;
-  if (fstatat(dir.get(), from->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+  if (fstatat(dir.get(), from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
     return RenameResult::kSourceMissing;
   }
-  if (*from == *to) return RenameResult::kRenamed;
+  if (from == to) return RenameResult::kRenamed;
 
-  if (renameat2(dir.get(), from->c_str(), dir.get(), to->c_str(), RENAME_NOREPLACE) == 0) {
+  if (renameat2(dir.get(), from.c_str(), dir.get(), to.c_str(), RENAME_NOREPLACE) == 0) {
     return RenameResult::kRenamed;
   }
   if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
   // The file system cannot refuse to replace by itself (some network and
   // FUSE file systems). Check first; plain rename would also replace an
   // empty folder or a file of that name.
-  if (EntryExists(dir.get(), *to)) return RenameResult::kTargetExists;
-  if (renameat(dir.get(), from->c_str(), dir.get(), to->c_str()) == 0) {
+  if (EntryExists(dir.get(), to)) return RenameResult::kTargetExists;
+  if (renameat(dir.get(), from.c_str(), dir.get(), to.c_str()) == 0) {
     return RenameResult::kRenamed;
   }
   return FromErrno(errno);

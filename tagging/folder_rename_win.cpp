@@ -18,6 +18,11 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// base + "\\" + name, without a second separator after a drive root.
+std::wstring JoinPath(const std::wstring& base, const std::wstring& name) {
+  return base.back() == L'\\' || base.back() == L'/' ? base + name : base + L'\\' + name;
+}
+
 RenameResult FromLastError(DWORD error) {
   switch (error) {
     case ERROR_ALREADY_EXISTS:
@@ -44,33 +49,31 @@ RenameResult FromLastError(DWORD error) {
 
 }  // namespace
 
-RenameResult RenameFolder(const GbkText& base_folder, const GbkText& old_name,
-                          const GbkText& new_name) {
-  const auto base = WideFromGbk(base_folder);
-  const auto from = WideFromGbk(old_name);
-  const auto to = WideFromGbk(new_name);
-  if (!base || !from || !to || base->empty() || from->empty()) {
-    return RenameResult::kNameNotRepresentable;
-  }
-  if (to->size() > 255) return RenameResult::kNameTooLong;
-  for (wchar_t c : *to) {
+RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
+                          NativeStringView new_name) {
+  const std::wstring base = Wide(base_folder.value());
+  const std::wstring from = Wide(old_name);
+  const std::wstring to = Wide(new_name);
+  if (base.empty() || from.empty()) return RenameResult::kSourceMissing;
+  if (to.size() > 255) return RenameResult::kNameTooLong;
+  for (wchar_t c : to) {
     if (!IsAllowedInName(c)) return RenameResult::kNameInvalid;
   }
-  if (to->empty() || to->back() == L'.' || to->back() == L' ') return RenameResult::kNameInvalid;
+  if (to.empty() || to.back() == L'.' || to.back() == L' ') return RenameResult::kNameInvalid;
 
   // The extended-length form: no 260-character limit, and no silent loss of
   // a trailing dot or space from an old name.
-  const std::wstring source = LongPath(*base + L'\\' + *from);
-  const std::wstring target = LongPath(*base + L'\\' + *to);
+  const std::wstring source = LongPath(JoinPath(base, from));
+  const std::wstring target = LongPath(JoinPath(base, to));
   const DWORD attributes = GetFileAttributesW(source.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError(GetLastError());
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return RenameResult::kSourceMissing;
-  if (*from == *to) return RenameResult::kRenamed;
+  if (from == to) return RenameResult::kRenamed;
   // Windows refuses an existing target by itself, but Wine replaces an empty
   // folder, so look first. A name that differs only in letter case is the
   // folder itself on a case-insensitive volume.
   if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
-      !SameNameIgnoringCase(*from, *to)) {
+      !SameNameIgnoringCase(from, to)) {
     return RenameResult::kTargetExists;
   }
   if (MoveFileExW(source.c_str(), target.c_str(), 0)) return RenameResult::kRenamed;

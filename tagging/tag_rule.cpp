@@ -53,10 +53,27 @@ bool IsOwnTagShape(std::string_view group) {
   return group == " B]" || group == " KB]" || group == " MB]" || group == " GB]";
 }
 
+// How the bytes of a name are stepped through when looking for a bracket.
+enum class Encoding {
+  kCp936,  // a byte of 0x80 or above begins a two-byte character
+  kUtf8,   // "[", "]" and " " are never part of another character
+};
+
+// The 1-based positions of every `bracket` at a character boundary.
+std::vector<std::int32_t> BracketPositions(const std::string& name, char bracket,
+                                           Encoding encoding) {
+  if (encoding == Encoding::kCp936) return FindAllPositions(name, GbkText(1, bracket));
+  std::vector<std::int32_t> positions;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == bracket) positions.push_back(static_cast<std::int32_t>(i + 1));
+  }
+  return positions;
+}
+
 // The 1-based position from which the old tag is cut, or 0 for no cut.
-std::int32_t CutPosition(const GbkText& name, const GbkText& new_group) {
+std::int32_t CutPosition(const std::string& name, const std::string& new_group, Encoding encoding) {
   if (name.empty() || name.back() != ']') return 0;
-  const std::vector<std::int32_t> positions = FindAllPositions(name, "[");
+  const std::vector<std::int32_t> positions = BracketPositions(name, '[', encoding);
   if (positions.empty()) return 0;
   const std::int32_t last = positions.back();
   // A tag this program wrote is always the last group. Recognising it first
@@ -66,11 +83,28 @@ std::int32_t CutPosition(const GbkText& name, const GbkText& new_group) {
   if (last_group == new_group || IsOwnTagShape(last_group)) return last;
   // Any other group that ends the name: with k closing brackets, the k-th
   // opening one opens the last balanced group ("A [b [c]]" cuts at 3).
-  const std::int32_t k = CountOccurrences(name, "]", /*case_sensitive=*/false);
+  const std::int32_t k =
+      encoding == Encoding::kCp936
+          ? CountOccurrences(name, "]", /*case_sensitive=*/false)
+          : static_cast<std::int32_t>(BracketPositions(name, ']', encoding).size());
   if (k >= 1 && static_cast<std::size_t>(k) <= positions.size()) return positions[k - 1];
   // More "]" than "[" ("A ] B [tag]"), or a last 0x5D that is the second
   // byte of a character: the last real "[" is the best guess.
   return last;
+}
+
+std::string TaggedName(const std::string& entry_name, std::int32_t picture_count,
+                       std::int32_t video_count, const std::string& size_text, Encoding encoding) {
+  const std::string group = TagGroup(picture_count, video_count, size_text);
+  std::string name = entry_name;
+  // The cut keeps exactly the bytes before the chosen bracket. Going through
+  // UTF-16 to drop the tail would give the same bytes for valid text, but
+  // would garble bytes that code page 936 does not define.
+  if (const std::int32_t cut = CutPosition(name, group, encoding); cut > 0) name.resize(cut - 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  name += ' ';
+  name += group;
+  return name;
 }
 
 }  // namespace
@@ -124,16 +158,12 @@ std::vector<std::int32_t> FindAllPositions(const GbkText& text, const GbkText& p
 
 GbkText BuildTaggedName(const GbkText& entry_name, std::int32_t picture_count,
                         std::int32_t video_count, const GbkText& size_text) {
-  const GbkText group = TagGroup(picture_count, video_count, size_text);
-  GbkText name = entry_name;
-  // The cut keeps exactly the bytes before the chosen bracket. Going through
-  // UTF-16 to drop the tail would give the same bytes for valid text, but
-  // would garble bytes that code page 936 does not define.
-  if (const std::int32_t cut = CutPosition(name, group); cut > 0) name.resize(cut - 1);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  name += ' ';
-  name += group;
-  return name;
+  return TaggedName(entry_name, picture_count, video_count, size_text, Encoding::kCp936);
+}
+
+std::string BuildTaggedNameUtf8(const std::string& entry_name, std::int32_t picture_count,
+                                std::int32_t video_count, const std::string& size_text) {
+  return TaggedName(entry_name, picture_count, video_count, size_text, Encoding::kUtf8);
 }
 
 }  // namespace fenmarrow

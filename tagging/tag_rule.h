@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "text/byte_buffer.h"
@@ -37,5 +38,13 @@ std::vector<std::int32_t> FindAllPositions(const GbkText& text, const GbkText& p
 // that output again.
 GbkText BuildTaggedName(const GbkText& entry_name, std::int32_t picture_count,
                         std::int32_t video_count, const GbkText& size_text);
+
+// The same rule on a UTF-8 name, for names that code page 936 cannot hold;
+// the size text is ASCII, the same bytes in both. Brackets are found byte by
+// byte, since no byte of a multi-byte UTF-8 character is ASCII.
+// ("한국 [x]", 1, 0, "2 KB") → "한국 [1P-2 KB]"; ("😀 Trip", 0, 2, "1 MB") →
+// "😀 Trip [2V 1 MB]".
+std::string BuildTaggedNameUtf8(const std::string& entry_name, std::int32_t picture_count,
+                                std::int32_t video_count, const std::string& size_text);
 
 }  // namespace fenmarrow

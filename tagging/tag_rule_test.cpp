@@ -113,5 +113,35 @@ TEST(TagRule, IsIdempotentAndKeepsWhatComesBeforeTheCut) {
   }
 }
 
+TEST(TagRule, NamesInUtf8AreSteppedByteByByte) {
+  // Stepping two bytes at a time from a byte of 0x80 or above, as code page
+  // 936 wants, would land inside a three-byte UTF-8 character and walk past
+  // the bracket after it: "中[" is E4 B8 AD 5B.
+  static const struct {
+    const char* name;
+    std::int32_t pictures;
+    std::int32_t videos;
+    const char* size;
+    const char* tagged;
+  } kCases[] = {
+      {"\xED\x95\x9C\xEA\xB5\xAD", 1, 0, "1 B", "\xED\x95\x9C\xEA\xB5\xAD [1P-1 B]"},
+      {"\xF0\x9F\x98\x80 Trip", 0, 2, "1 MB", "\xF0\x9F\x98\x80 Trip [2V 1 MB]"},
+      {"\xE4\xB8\xAD[\xED\x95\x9C]", 3, 0, "2 KB", "\xE4\xB8\xAD [3P-2 KB]"},
+      {"\xED\x95\x9C [x] [9P-1 B]", 1, 1, "5 B", "\xED\x95\x9C [x] [1P-1V 5 B]"},
+      {"\xED\x95\x9C [a [b]]", 0, 0, "0 B", "\xED\x95\x9C [a [0 B]"},
+      {"\xF0\x9F\x98\x80 ]", 0, 0, "0 B", "\xF0\x9F\x98\x80 ] [0 B]"},
+  };
+  for (const auto& c : kCases) {
+    const std::string tagged = BuildTaggedNameUtf8(c.name, c.pictures, c.videos, c.size);
+    EXPECT_EQ(tagged, c.tagged) << c.name;
+    EXPECT_EQ(BuildTaggedNameUtf8(tagged, c.pictures, c.videos, c.size), tagged) << c.name;
+  }
+  // For ASCII names both rules agree.
+  for (const char* name : {"Trip [old] [40P-2.5 MB]", "A [a [b]]", "A ] B [tag]", "x]"}) {
+    EXPECT_EQ(BuildTaggedNameUtf8(name, 41, 0, "2.61 MB"), BuildTaggedName(name, 41, 0, "2.61 MB"))
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace fenmarrow

@@ -1,59 +1,81 @@
-// The program's one job: one pass over the subfolders of the current
-// directory that gives each a name ending with its tag.
+// The program's one job: one pass over the subfolders of a base folder that
+// gives each a name ending with its tag. No window here: the front-end lends
+// its pump and stop request, and shows the report the pass returns.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "fsquery/dir_entries.h"
+#include "fsquery/file_path.h"
+#include "fsquery/scan_set.h"
 #include "tagging/folder_rename.h"
-#include "text/byte_buffer.h"
 
 namespace fenmarrow {
 
 // What the front-end lends a pass. Every member may be empty.
 struct PassHooks {
-  // Shows the completion box (text, caption) and returns once dismissed.
-  std::function<void(const GbkText& text, const GbkText& caption)> show_completion;
   // Progress, (visits done, visits in all): before each visit and after the
-  // last. The pump runs right after it, so the window repaints per folder.
+  // last. keep_alive runs right after it, so the window repaints per folder.
   std::function<void(std::int32_t done, std::int32_t total)> on_progress;
-  // True once the user closed the window: the pass ends after the visit in
-  // progress, renames nothing more and shows no box.
+  // The window's pump: runs after each progress call and, while a set is
+  // read, at least every 50 ms, however big the set.
+  std::function<void()> keep_alive;
+  // True once the user closed the window: the pass ends at once, leaves the
+  // set in progress as it was and renames nothing more.
   std::function<bool()> stop_requested;
+  // A look inside each set's walk, for tests and benchmarks.
+  const ScanProbe* probe = nullptr;
 };
+
+// One set and the name it should get, worked out before anything changes.
+struct SetPlan {
+  NativeString old_name;        // as on disk
+  NativeString new_name;        // as on disk; empty when none could be built
+  std::u16string display_name;  // the old name for a message
+  SetScan scan;
+  // kRenamed when the new name is ready to be given; otherwise why the set
+  // keeps its name (kNameNotRepresentable, kFolderUnreadable, ...).
+  RenameResult verdict = RenameResult::kRenamed;
+  bool stopped = false;  // the scan was stopped: nothing to do, nothing to report
+};
+
+// Reads the set `entry` of `base` once and builds its new name. A name that
+// code page 936 holds is tagged as 936 text, exactly as it always was; any
+// other name that is valid text is tagged as UTF-8. Renames nothing.
+// ("/sets", "Summer" with 120 pictures, 3 videos, 1.25 GB) →
+// {new_name "Summer [120P-3V 1.25 GB]", verdict kRenamed}.
+SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
+
+// Gives the set its planned name (kRenamed also when it already had it), or
+// returns the plan's verdict when there is nothing to give.
+RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan);
 
 // A folder that does not carry its fresh tag after the pass, and why.
 struct FolderFailure {
-  GbkText old_name;  // as found; '?' marks characters 936 cannot hold
-  GbkText new_name;  // the name it should have had ("" if never built)
+  std::u16string name;      // as on disk, for display
+  std::u16string new_name;  // the name it should have had ("" if never built)
   RenameResult reason;
 };
 
 struct PassReport {
-  // The base folder could not be read as code page 936 text: nothing visited.
-  bool base_folder_unusable = false;
+  bool base_unreadable = false;  // the base folder could not be listed: nothing visited
+  // The base folder's listing ended on an error: some sets may not have been
+  // visited.
+  bool base_listing_incomplete = false;
   bool stopped = false;         // the user closed the window mid-pass
   std::int32_t subfolders = 0;  // subfolders found at the start
-  std::int32_t visited = 0;     // visits made
+  std::int32_t visited = 0;     // visits made to their end
   std::int32_t renamed = 0;     // folders whose name changed
   std::vector<FolderFailure> failures;
 };
 
-// Reads the subfolders of the current directory once, then visits each
-// exactly once: counts its pictures, its videos (and those of its "视频"
-// subfolder), measures it, and renames it to BuildTaggedName's result. Ends
-// with the completion box. Folders whose name code page 936 cannot hold are
-// left alone. A base folder holding "Summer" (120 pictures, 3 videos,
-// 1.25 GB) → "Summer [120P-3V 1.25 GB]".
-PassReport RunTaggingPass(const PassHooks& hooks);
-
-// The completion box's text: "Done", then, when some folders kept their old
-// names, a line per folder with the reason in Chinese (at most 10, then
-// "……另有 N 个"). All-success report → "Done".
-GbkText BuildCompletionText(const PassReport& report);
-
-// The completion box's caption, "信息：".
-GbkText CompletionCaption();
+// Lists the subfolders of `base` once, then visits each exactly once: reads
+// it with ScanSet, builds its tagged name and renames it. A set that could
+// not be read whole keeps its name and is reported. A base folder holding
+// "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
+PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
 
 }  // namespace fenmarrow

@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tagging/tagging_pass.h"
-#include "text/gbk_text.h"
+#include "text/codepage.h"
 
 namespace fenmarrow {
 namespace {
 
 namespace fs = std::filesystem;
+
+FilePath NativeOf(const fs::path& path);
 
 fs::path Utf8Path(const std::string& utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
@@ -24,21 +29,19 @@ std::string Utf8Of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// A base folder of picture sets in a fresh temporary folder, made the current
-// directory for the test and removed afterwards.
+// A base folder of picture sets in a fresh temporary folder, removed
+// afterwards. The pass is given the folder; the current directory is never
+// looked at.
 class Library : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::temp_directory_path() / Utf8Path(std::string("fenmarrow-pass-") + info->name());
     fs::remove_all(root_);
     base_ = root_ / "base";
     fs::create_directories(base_);
-    fs::current_path(base_);
   }
   void TearDown() override {
-    fs::current_path(previous_);
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -61,22 +64,22 @@ class Library : public ::testing::Test {
     return names;
   }
 
-  // Runs one pass; the completion box text lands in box_ (UTF-8).
-  PassReport Pass(PassHooks hooks = {}) {
-    box_shown_ = 0;
-    hooks.show_completion = [this](const GbkText& text, const GbkText& caption) {
-      ++box_shown_;
-      const std::u16string wide = Utf16FromGbk(text);
-      box_ = Utf8Of(fs::path(wide));
-      EXPECT_EQ(caption, GbkFromUtf8("信息："));
-    };
-    return RunTaggingPass(hooks);
-  }
+  // Runs one pass over the base folder.
+  PassReport Pass(const PassHooks& hooks = {}) { return RunTaggingPass(NativeOf(base_), hooks); }
 
-  fs::path previous_, root_, base_;
-  std::string box_;
-  int box_shown_ = 0;
+  fs::path root_, base_;
 };
+
+FilePath NativeOf(const fs::path& path) { return FilePath::FromUtf16(path.u16string()).value(); }
+
+// The names of the folders that kept their names, in UTF-8, with why.
+std::multiset<std::pair<std::string, RenameResult>> FailuresOf(const PassReport& report) {
+  std::multiset<std::pair<std::string, RenameResult>> failures;
+  for (const FolderFailure& failure : report.failures) {
+    failures.emplace(Utf8Of(fs::path(failure.name)), failure.reason);
+  }
+  return failures;
+}
 
 TEST_F(Library, TagsEverySubfolderAndRefreshesOnTheNextPass) {
   File("Summer/a.jpg", 1000);
@@ -104,8 +107,9 @@ TEST_F(Library, TagsEverySubfolderAndRefreshesOnTheNextPass) {
       ".hidden [1P-1 B]/",       "Empty [0 B]/",    "loose.jpg",
   };
   EXPECT_EQ(Names(), tagged);
-  EXPECT_EQ(box_, "Done");
-  EXPECT_EQ(box_shown_, 1);
+  EXPECT_FALSE(first.stopped);
+  EXPECT_FALSE(first.base_unreadable);
+  EXPECT_FALSE(first.base_listing_incomplete);
   EXPECT_EQ(first.subfolders, 6);
   EXPECT_EQ(first.visited, 6);
   EXPECT_EQ(first.renamed, 6);
@@ -115,7 +119,7 @@ TEST_F(Library, TagsEverySubfolderAndRefreshesOnTheNextPass) {
   const PassReport second = Pass();
   EXPECT_EQ(Names(), tagged);
   EXPECT_EQ(second.renamed, 0);
-  EXPECT_EQ(box_, "Done");
+  EXPECT_TRUE(second.failures.empty());
 
   // New files: the tags are refreshed, not added to.
   File("Empty [0 B]/new.webp", 10);
@@ -148,19 +152,123 @@ TEST_F(Library, NeverReplacesAnEntryAndSaysWhichFoldersKeptTheirNames) {
   for (const FolderFailure& failure : report.failures) {
     EXPECT_EQ(failure.reason, RenameResult::kTargetExists);
   }
-  EXPECT_EQ(box_.rfind("Done", 0), 0u) << box_;
-  EXPECT_NE(box_.find("A：已有同名的文件或文件夹"), std::string::npos) << box_;
-  EXPECT_NE(box_.find("已有同名"), box_.rfind("已有同名")) << "both folders are listed";
+  EXPECT_EQ(FailuresOf(report).count({"A", RenameResult::kTargetExists}), 1u);
 }
 
-TEST_F(Library, LeavesFoldersWhoseNamesCodePage936CannotHold) {
-  File("\xED\x95\x9C\xEA\xB5\xAD/a.jpg", 1);  // 한국
+TEST_F(Library, TagsNamesBeyondCodePage936AsTheyAre) {
+  File("\xED\x95\x9C\xEA\xB5\xAD/a.jpg", 1);                   // 한국
+  File("\xF0\x9F\x98\x80 Trip/v.mp4", 2048);                   // 😀 Trip
+  File("J\xC3\xB6rg [\xED\x95\x9C] [1P-1 B]/a.jpg", 3);        // Jörg [한] [1P-1 B]
+  File("\xED\x95\x9C \xE4\xB8\xAD [\xE6\x97\xA7]]/b.png", 5);  // 한 中 [旧]]
   File("ok/a.jpg", 1);
   const PassReport report = Pass();
-  EXPECT_EQ(Names(), std::set<std::string>({"\xED\x95\x9C\xEA\xB5\xAD/", "ok [1P-1 B]/"}));
-  ASSERT_EQ(report.failures.size(), 1u);
-  EXPECT_EQ(report.failures[0].reason, RenameResult::kNameNotRepresentable);
-  EXPECT_NE(box_.find("名称含有无法处理的字符"), std::string::npos) << box_;
+  EXPECT_EQ(Names(), std::set<std::string>({
+                         "\xED\x95\x9C\xEA\xB5\xAD [1P-1 B]/",
+                         "\xF0\x9F\x98\x80 Trip [1V 2 KB]/",
+                         "J\xC3\xB6rg [\xED\x95\x9C] [1P-3 B]/",
+                         "\xED\x95\x9C \xE4\xB8\xAD [1P-5 B]/",
+                         "ok [1P-1 B]/",
+                     }));
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(report.renamed, 5);
+  // Nothing changed: the same names again.
+  EXPECT_EQ(Pass().renamed, 0);
+}
+
+TEST_F(Library, ReadsEachSetOnceAndWritesNothingPartial) {
+  File("A/a.jpg", 1);
+  File("A/sub/b.jpg", 2);
+  File("A/\xE8\xA7\x86\xE9\xA2\x91/c.mp4", 3);  // 视频
+  File("B/d.png", 4);
+  File("C/e.gif", 5);
+  File("C/deep/f.bin", 6);
+  static const struct {
+    const char* label;
+    const char* failing_set;     // "" for none
+    const char* failing_folder;  // relative to the set, '/' between names
+    std::set<std::string> names_after;
+  } kCases[] = {
+      {"nothing fails", "", "", {"A [1P-1V 6 B]/", "B [1P-4 B]/", "C [1P-11 B]/"}},
+      {"a set's own listing ends on an error", "B", "", {"A [1P-1V 6 B]/", "B/", "C [1P-11 B]/"}},
+      {"a listing inside a set ends on an error",
+       "C",
+       "deep",
+       {"A [1P-1V 6 B]/", "B [1P-4 B]/", "C/"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    // Back to the names the sets started with.
+    for (const std::string& name : Names()) {
+      if (name.size() > 2)
+        fs::rename(base_ / name.substr(0, name.size() - 1), base_ / name.substr(0, 1));
+    }
+    std::map<std::string, int> listings;  // "set|folder" → times listed
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      ++listings[Utf8Of(fs::path(NativeString(folder)))];
+    };
+    PassHooks hooks;
+    hooks.probe = &probe;
+    std::int32_t visiting = -1;
+    hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
+    const std::vector<std::string> order = [&] {
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(base_))
+        names.push_back(Utf8Of(entry.path().filename()));
+      return names;
+    }();
+    probe.fail_listing = [&](NativeStringView folder, std::int64_t read) {
+      return visiting >= 0 && static_cast<std::size_t>(visiting) < order.size() &&
+             order[static_cast<std::size_t>(visiting)] == c.failing_set &&
+             Utf8Of(fs::path(NativeString(folder))) == c.failing_folder && read == 2;
+    };
+    listings.clear();
+    const PassReport report = Pass(hooks);
+    EXPECT_EQ(Names(), c.names_after);
+    if (std::string(c.failing_set).empty()) {
+      EXPECT_TRUE(report.failures.empty());
+    } else {
+      EXPECT_EQ(FailuresOf(report), (std::multiset<std::pair<std::string, RenameResult>>{
+                                        {c.failing_set, RenameResult::kContentUnreadable}}));
+    }
+    // Every folder of every set was listed exactly once: the set itself
+    // three times over (A, B, C), "sub", "视频" and "deep" once each.
+    const std::map<std::string, int> once = {
+        {"", 3}, {"sub", 1}, {"\xE8\xA7\x86\xE9\xA2\x91", 1}, {"deep", 1}};
+    EXPECT_EQ(listings, once);
+  }
+}
+
+TEST_F(Library, ClosingTheWindowDuringAWalkLeavesThatSetAlone) {
+  File("one/a.jpg", 1);
+  File("one/sub/b.jpg", 1);
+  File("two/a.jpg", 1);
+  File("two/sub/b.jpg", 1);
+  bool closed = false;
+  int pumped_after_close = 0;
+  ScanProbe probe;
+  PassHooks hooks;
+  std::int32_t visiting = -1;
+  hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
+  probe.listing_opened = [&](NativeStringView folder) {
+    // The user closes the window while the second set is read. The walk
+    // pumps by time, not per file: let the interval pass.
+    if (visiting == 1 && !folder.empty() && !closed) {
+      closed = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+  };
+  hooks.probe = &probe;
+  hooks.keep_alive = [&] { pumped_after_close += closed ? 1 : 0; };
+  hooks.stop_requested = [&] { return closed; };
+  const PassReport report = Pass(hooks);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(report.visited, 1);
+  EXPECT_GE(pumped_after_close, 1) << "the window was pumped during the walk";
+  const std::set<std::string> names = Names();
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(names.count("one/") + names.count("two/"), 1u) << "the set being read keeps its name";
 }
 
 TEST_F(Library, FolderRemovedDuringThePassIsReportedNotRecreated) {
@@ -220,40 +328,35 @@ TEST_F(Library, StopsAfterTheVisitInProgressWhenTheWindowCloses) {
   EXPECT_TRUE(report.stopped);
   EXPECT_EQ(report.visited, 1);
   EXPECT_EQ(report.renamed, 1);
-  EXPECT_EQ(box_shown_, 0) << "the program is closing: no box";
 }
 
 TEST_F(Library, EmptyBaseFolderEndsWithDone) {
   File("only-a-file.jpg", 1);
   const PassReport report = Pass();
   EXPECT_EQ(report.visited, 0);
-  EXPECT_EQ(box_, "Done");
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_FALSE(report.base_unreadable);
   EXPECT_EQ(Names(), std::set<std::string>({"only-a-file.jpg"}));
 }
 
-TEST_F(Library, BaseFolderThatCodePage936CannotHoldTagsNothing) {
-  const fs::path odd = base_ / Utf8Path("\xED\x95\x9C");  // 한
-  fs::create_directories(odd / "set");
-  fs::current_path(odd);
+TEST_F(Library, BaseFolderBeyondCodePage936Works) {
+  // "Jörg 图库": code page 936 has no ö, and once the whole pass refused it.
+  const std::string odd_name = "J\xC3\xB6rg \xE5\x9B\xBE\xE5\xBA\x93";
+  ASSERT_FALSE(Utf16ToCp936(Utf8Path(odd_name).u16string(), Conversion::kExact).has_value());
+  base_ = root_ / Utf8Path(odd_name);
+  File("Summer/a.jpg", 10);
+  File("\xE4\xB8\x93\xE8\xBE\x91/b.png", 20);  // 专辑
   const PassReport report = Pass();
-  EXPECT_TRUE(report.base_folder_unusable);
-  EXPECT_TRUE(fs::exists(odd / "set"));
-  EXPECT_EQ(box_.rfind("Done", 0), std::string::npos);
-  EXPECT_NE(box_.find("没有重命名任何文件夹"), std::string::npos) << box_;
+  EXPECT_FALSE(report.base_unreadable);
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(Names(),
+            std::set<std::string>({"Summer [1P-10 B]/", "\xE4\xB8\x93\xE8\xBE\x91 [1P-20 B]/"}));
 }
 
-TEST(CompletionText, ListsAtMostTenFolders) {
-  PassReport report;
-  for (int i = 0; i < 12; ++i) {
-    report.failures.push_back({"set" + std::to_string(i), "", RenameResult::kInUse});
-  }
-  const std::u16string text = Utf16FromGbk(BuildCompletionText(report));
-  const std::string utf8 = Utf8Of(fs::path(text));
-  EXPECT_EQ(utf8.rfind("Done\n", 0), 0u);
-  EXPECT_NE(utf8.find("set9：正被其他程序使用"), std::string::npos);
-  EXPECT_EQ(utf8.find("set10："), std::string::npos);
-  EXPECT_NE(utf8.find("……另有 2 个"), std::string::npos) << utf8;
-  EXPECT_EQ(BuildCompletionText(PassReport()), "Done");
+TEST_F(Library, BaseFolderThatCannotBeListedTagsNothing) {
+  const PassReport report = RunTaggingPass(NativeOf(root_ / "missing"), {});
+  EXPECT_TRUE(report.base_unreadable);
+  EXPECT_EQ(report.visited, 0);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The entries of one folder, for a range-for:
+//   for (const DirEntry& entry : DirEntries(folder)) ...
+// One listing of the folder, in the platform's order; links are reported as
+// what they are, never looked through.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "fsquery/file_path.h"
+#include "text/byte_buffer.h"
+
+namespace fenmarrow {
+
+// What an entry is, by its own attributes; a link is never looked through.
+enum class EntryKind {
+  kFile,       // a regular file
+  kDirectory,  // a real folder (not a link or junction to one)
+  kOther,      // a link to a file or folder, a junction or other name-surrogate
+               // reparse point, a FIFO, a socket, a device
+};
+
+// How the reading of a folder went.
+enum class ReadStatus {
+  kOk,       // open, or read to the end
+  kMissing,  // no such folder (or not a folder, or a link where it was)
+  kDenied,   // the folder exists but may not be listed
+  kFailed,   // any other failure to open, or the listing ended on an error
+};
+
+// One entry found. `representable` is false when code page 936 cannot hold
+// the name on disk (emoji, Hangul, a lone surrogate, invalid UTF-8 on
+// Linux): `name` then has '?' where characters were lost and must not be used
+// to reach the entry; `native_name` always can.
+struct DirEntry {
+  GbkText name;
+  bool representable = true;
+  NativeString native_name;
+  EntryKind kind = EntryKind::kFile;
+};
+
+// The entry for a name found on disk, given in UTF-16; `valid_on_disk` is
+// false when its bytes were no text to begin with (invalid UTF-8 on Linux).
+// u"a.jpg" → {"a.jpg", true}; u"한.jpg" → {"?.jpg", false}. The 936 name is
+// never empty. The native name and kind are left to the caller.
+DirEntry DirEntryFromUtf16(std::u16string_view units, bool valid_on_disk);
+
+class FolderReader;
+
+class DirEntries {
+ public:
+  enum class Dots {
+    kSkip,     // "." and ".." are left out
+    kInclude,  // passed on where the platform lists them
+  };
+
+  // Opens the listing; status() tells whether that worked.
+  explicit DirEntries(const FilePath& folder, Dots dots = Dots::kSkip);
+  ~DirEntries();
+  DirEntries(const DirEntries&) = delete;
+  DirEntries& operator=(const DirEntries&) = delete;
+
+  // kOk while the listing goes well and after it was read to its end;
+  // otherwise why it could not be opened, or kFailed when it ended on an
+  // error and some entries may be missing.
+  ReadStatus status() const;
+
+  class Iterator {
+   public:
+    using value_type = DirEntry;
+    using difference_type = std::ptrdiff_t;
+    const DirEntry& operator*() const { return owner_->current_; }
+    const DirEntry* operator->() const { return &owner_->current_; }
+    Iterator& operator++() {
+      if (!owner_->Advance()) owner_ = nullptr;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return owner_ == other.owner_; }
+
+   private:
+    friend class DirEntries;
+    explicit Iterator(DirEntries* owner) : owner_(owner) {}
+    DirEntries* owner_;
+  };
+
+  // One pass only: begin() starts reading.
+  Iterator begin();
+  Iterator end() { return Iterator(nullptr); }
+
+ private:
+  bool Advance();
+
+  std::unique_ptr<FolderReader> reader_;
+  Dots dots_;
+  DirEntry current_;
+};
+
+}  // namespace fenmarrow

@@ -1,0 +1,69 @@
+// A path in the platform's own form: UTF-16 on Windows, bytes on Linux. The
+// base folder and every name on disk travel in this form, so that a folder
+// such as C:\Users\Jörg\图库 is reached exactly, whatever code page 936 can
+// hold. Only this header knows which form the platform uses.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/byte_buffer.h"
+
+namespace fenmarrow {
+
+#if defined(_WIN32)
+using NativeChar = char16_t;  // a wchar_t unit, without windows.h
+#else
+using NativeChar = char;  // bytes, as the kernel holds them (UTF-8 by convention)
+#endif
+using NativeString = std::basic_string<NativeChar>;
+using NativeStringView = std::basic_string_view<NativeChar>;
+
+class FilePath {
+ public:
+  // '\\' on Windows, '/' on Linux.
+  static constexpr NativeChar kSeparator =
+      static_cast<NativeChar>(sizeof(NativeChar) == 1 ? '/' : '\\');
+
+  FilePath() = default;
+  explicit FilePath(NativeString path) : path_(std::move(path)) {}
+
+  const NativeString& value() const { return path_; }
+  bool empty() const { return path_.empty(); }
+
+  // The path of `name` inside this folder; no second separator after a root.
+  // "C:\\sets" + "A" → "C:\\sets\\A"; "C:\\" + "A" → "C:\\A"; "/" + "A" → "/A".
+  FilePath Append(NativeStringView name) const;
+
+  // The path for UTF-16 text: the same units on Windows, UTF-8 on Linux.
+  // u"/home/jörg" → "/home/j\xC3\xB6rg"; a lone surrogate on Linux → nullopt.
+  static std::optional<FilePath> FromUtf16(std::u16string_view text);
+
+  // The path for code page 936 text (cut at a zero byte); nullopt unless 936
+  // converts it exactly. "C:\\\xD5\xD5" → u"C:\\照".
+  static std::optional<FilePath> FromGbk(const GbkText& text);
+
+  // The path as UTF-16 for a message; bytes that are no UTF-8 become U+FFFD.
+  std::u16string ForDisplay() const;
+
+ private:
+  NativeString path_;
+};
+
+// A name on disk as UTF-16 text, exactly; nullopt when its bytes are no valid
+// UTF-8 (Linux) or it holds a lone surrogate (Windows).
+// "专辑" → u"专辑"; "bad\xFF" → nullopt.
+std::optional<std::u16string> NameToUtf16(NativeStringView name);
+
+// The name on disk for UTF-16 text; nullopt for a lone surrogate on Linux.
+std::optional<NativeString> NameFromUtf16(std::u16string_view text);
+
+// The name as UTF-16 for a message: invalid bytes or units become U+FFFD.
+std::u16string NameForDisplay(NativeStringView name);
+
+// The number of UTF-16 units of a name, which is what Windows limits paths
+// by. "a.jpg" → 5; "照片" → 2; "😀" → 2.
+std::size_t Utf16Length(NativeStringView name);
+
+}  // namespace fenmarrow

@@ -1,0 +1,85 @@
+// One read of a picture set gives everything the pass needs: its picture and
+// video counts, its size, and whether the whole tree could be read. Modelled
+// on a directory-size walk: one listing per folder, nothing read twice, links
+// never followed. Reentrant and thread-safe: everything lives in the call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "fsquery/file_path.h"
+
+namespace fenmarrow {
+
+// Pictures count in the set itself; videos in the set and in its "视频"
+// folder. Extensions are compared whole on the long name, ASCII case ignored:
+// "a.TIF" is a picture, "a.tiff", "a.avif" and "a.jpg_original" are nothing.
+inline constexpr std::string_view kPictureExtensions[] = {"jpg", "jpeg", "png", "gif",
+                                                          "bmp", "tif",  "webp"};
+inline constexpr std::string_view kVideoExtensions[] = {"mp4", "avi", "mov", "mkv",
+                                                        "flv", "ts",  "wmv", "webm"};
+inline constexpr std::u16string_view kVideoFolderName = u"视频";
+
+// Deeper than this below the set, a folder is not read: the set is reported
+// kTooDeep rather than measured short. Keeps one open folder per level far
+// below the descriptor limit.
+inline constexpr int kMaxScanDepth = 128;
+
+// Whether the name ends with a dot and one of the extensions, ASCII case
+// ignored. ("B.JPG", kPictureExtensions) → true; ("a.jpeg.txt", ...) → false.
+bool HasExtension(NativeStringView name, std::span<const std::string_view> extensions);
+
+// Why a scan is not whole. The first problem met is kept.
+enum class ScanProblem {
+  kNone,
+  kSetMissing,         // the set is gone (removed or renamed meanwhile)
+  kSetUnreadable,      // the set itself could not be listed
+  kContentUnreadable,  // a folder or file inside the set could not be read
+  kListingFailed,      // a listing ended on an error part way
+  kTooDeep,            // folders nested deeper than the walk goes
+  kStopped,            // keep_going asked to stop
+};
+
+struct SetScan {
+  std::int32_t pictures = 0;
+  std::int32_t videos = 0;
+  std::int64_t bytes = 0;  // every regular file at every depth
+  // The longest path of an entry below the set, relative to it, in UTF-16
+  // units with one unit per separator: "sub/a.jpg" → 9.
+  std::int32_t longest_relative_path = 0;
+  ScanProblem why = ScanProblem::kNone;
+
+  bool complete() const { return why == ScanProblem::kNone; }
+};
+
+// A look inside the walk for tests and benchmarks. Folders are named
+// relative to the set, with the platform's separator: "" for the set itself,
+// "sub", "sub/deeper".
+struct ScanProbe {
+  // A folder's listing was opened.
+  std::function<void(NativeStringView relative_folder)> listing_opened;
+  // Asked after each entry a listing read (1, 2, ...): true makes that
+  // listing end there on an error, as a failing disk or share would.
+  std::function<bool(NativeStringView relative_folder, std::int64_t entries_read)> fail_listing;
+};
+
+struct ScanOptions {
+  // Runs at least every `keep_going_interval` while the walk goes on (the
+  // window's pump); false ends the scan at once with kStopped.
+  std::function<bool()> keep_going;
+  std::chrono::steady_clock::duration keep_going_interval = std::chrono::milliseconds(50);
+  int max_depth = kMaxScanDepth;
+  const ScanProbe* probe = nullptr;
+};
+
+// Reads the set once. Only regular files count and add their size; links,
+// junctions, FIFOs, sockets and devices are neither counted nor followed.
+// A set holding a.jpg (10 bytes), b.MP4 (5), 视频/c.mkv (1) and x/d.jpg (4)
+// → {1 picture, 2 videos, 20 bytes, complete}. Counts and size are still
+// filled in when the scan is not complete, but are then short.
+SetScan ScanSet(const FilePath& set, const ScanOptions& options = {});
+
+}  // namespace fenmarrow
