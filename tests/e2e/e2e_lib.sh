@@ -61,7 +61,7 @@ e2e_make_library() {
   # Pictures below the first level count for the size only.
   e2e_file "$lib/Deep/y.tif" 50
   e2e_file "$lib/Deep/sub/sub2/x.jpg" 100
-  # A name code page 936 cannot hold is left as it is.
+  # A name code page 936 cannot hold is tagged through its Unicode text.
   e2e_file "$lib/Smile 😀/p.jpg" 10
   e2e_file "$lib/readme.txt" 300
 }
@@ -70,7 +70,7 @@ e2e_make_library() {
 # nothing changed), one per line, besides the program file.
 e2e_expect_first() {
   printf '%s\n' ".hidden [1P-2 KB]" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [0 B]" \
-    "Smile 😀" "Summer [4P-3V 6 KB]" "Taken" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
+    "Smile 😀 [1P-10 B]" "Summer [4P-3V 6 KB]" "Taken" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
     "readme.txt" "专辑 [2P-1.5 MB]" "视频 [2V 3 KB]"
 }
 
@@ -84,7 +84,7 @@ e2e_change_library() {
 }
 e2e_expect_third() {
   printf '%s\n' ".hidden [1P-2 KB]" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [1V 1 B]" \
-    "Smile 😀" "Summer [5P-3V 7 KB]" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
+    "Smile 😀 [1P-10 B]" "Summer [5P-3V 7 KB]" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
     "readme.txt" "专辑 [2P-1.5 MB]" "视频 [2V 3 KB]"
 }
 
@@ -278,6 +278,61 @@ e2e_start_and_find_window() {
   return 1
 }
 
+# Milliseconds since the epoch.
+e2e_now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Starts the program, lets it settle, clicks (when CLICK is 1) and asks its
+# window to close at once; prints how many milliseconds passed from the close
+# to the end of the process, or "never" after 30 s (the program is stopped).
+e2e_close_latency() {
+  local program=$1 cwd=$2 x_close=$3 click=$4 start
+  e2e_start_and_find_window "$program" "$cwd" || e2e_die "the window did not show"
+  sleep 1
+  [ "$click" = 1 ] && e2e_click_button "$E2E_WINDOW"
+  start=$(e2e_now_ms)
+  "$x_close" "$E2E_WINDOW"
+  while [ $(($(e2e_now_ms) - start)) -lt 30000 ]; do
+    if ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
+      echo $(($(e2e_now_ms) - start))
+      return 0
+    fi
+    sleep 0.02
+  done
+  e2e_stop_program
+  echo never
+}
+
+# Closing the window while one set of 200,000 files is read ends the program
+# within a second, and that set keeps its name: the walk keeps the window
+# alive by time and stops when asked, in the middle of the set. The second
+# is counted beyond what closing the idle window takes: Wine alone takes
+# about 2 s to act on a close without a window manager, even for an empty
+# Win32 window.
+e2e_close_during_one_big_set() {
+  local program=$1 elsewhere=$2 x_close=$3
+  local big="$E2E_TMP/一个大库" name idle busy box names
+  name=$(basename "$program")
+  mkdir -p "$big/Huge"
+  # Empty files, made in a few process starts.
+  (cd "$big/Huge" && seq -f '%06.0f.jpg' 1 200000 | xargs touch)
+  cp "$program" "$big/$name"
+  e2e_log "closing the window while a set of $(ls -f "$big/Huge" | wc -l) entries is read"
+  idle=$(e2e_close_latency "$big/$name" "$elsewhere" "$x_close" 0)
+  busy=$(e2e_close_latency "$big/$name" "$elsewhere" "$x_close" 1)
+  e2e_log "the program ended ${busy} ms after the close during the walk (idle: ${idle} ms)"
+  if [ "$idle" = never ] || [ "$busy" = never ]; then
+    e2e_fail "the program did not end within 30 s of the close"
+  elif [ $((busy - idle)) -gt 1000 ]; then
+    e2e_fail "closing during the walk took $((busy - idle)) ms more than closing the idle window"
+  fi
+  box=$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null | head -n1 || true)
+  [ -z "$box" ] || e2e_fail "a box showed after the window was closed mid-walk"
+  names=$(e2e_names "$big" "$name")
+  [ "$names" = "Huge" ] ||
+    e2e_fail "the set being read was renamed (the walk ended before the close?): $names"
+  rm -rf "$big"
+}
+
 # --- The whole scenario -----------------------------------------------------
 # The driver defines e2e_start_program LIB_PROGRAM CWD (starts the program in
 # the background with CWD as working directory and sets E2E_PROGRAM_PID) and
@@ -364,6 +419,8 @@ e2e_scenario() {
   [ "$untouched" -ge 1 ] || e2e_fail "the pass did not stop when the window closed"
   [ $((tagged + untouched)) -eq $bulk ] || e2e_fail "folders went missing"
   e2e_check_names "$lib" "$name" "$(e2e_expect_third; ls "$lib" | grep '^Bulk ')" "after the close"
+
+  e2e_close_during_one_big_set "$program" "$elsewhere" "$x_close"
 
   if [ "$E2E_FAILURES" -ne 0 ]; then
     e2e_log "$E2E_FAILURES check(s) failed"
