@@ -13,6 +13,7 @@
 
 #include "tagging/size_text.h"
 #include "tagging/tag_rule.h"
+#include "text/utf8.h"
 
 #include "fuzz/fuzz_check.h"
 
@@ -149,5 +150,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string again = BuildTaggedName(tagged, pictures, videos, size_text);
   Check(again == tagged, "the tag rule is idempotent", detail + "\nagain  " + Hex(again));
+
+  // The same rule on UTF-8, for names beyond code page 936: brackets found
+  // byte by byte, valid text kept valid.
+  const std::string utf8 = BuildTaggedNameUtf8(name, pictures, videos, size_text);
+  const std::string utf8_detail = "name " + Hex(name) + "\nutf8   " + Hex(utf8);
+  Check(
+      utf8.size() >= tail.size() && utf8.compare(utf8.size() - tail.size(), tail.size(), tail) == 0,
+      "the UTF-8 name ends with \" \" and its tag", utf8_detail);
+  const std::string utf8_kept = utf8.substr(0, utf8.size() - tail.size());
+  Check(name.compare(0, utf8_kept.size(), utf8_kept) == 0,
+        "every byte before the cut is kept (UTF-8)", utf8_detail);
+  Check(BuildTaggedNameUtf8(utf8, pictures, videos, size_text) == utf8,
+        "the UTF-8 rule is idempotent", utf8_detail);
+  if (Utf8ToUtf16(name) && Utf8ToUtf16(size_text)) {
+    Check(Utf8ToUtf16(utf8).has_value(), "valid UTF-8 stays valid", utf8_detail);
+  }
   return 0;
 }
