@@ -79,7 +79,6 @@ class Walker {
     if (probe != nullptr && probe->listing_opened) probe->listing_opened(relative_);
     std::vector<RawEntry> files;
     std::vector<NativeString> folders;
-    bool sizes_to_read = false;
     RawEntry raw;
     std::int64_t read = 0;
     while (reader.Next(raw)) {
@@ -92,29 +91,27 @@ class Walker {
       if (IsDotOrDotDot(raw.name)) continue;
       NoteLength(raw.name);
       if (raw.kind == EntryKind::kFile) {
-        sizes_to_read = sizes_to_read || raw.size < 0;
-        files.push_back(std::move(raw));
+        // Sizes that came with the listing (Windows) are taken at once, and
+        // the name's buffer is reused for the next entry.
+        if (raw.size >= 0) {
+          Count(raw, role);
+        } else {
+          files.push_back(std::move(raw));
+        }
       } else if (raw.kind == EntryKind::kDirectory) {
         folders.push_back(std::move(raw.name));
       }
     }
     if (reader.status() != ReadStatus::kOk) Note(ScanProblem::kListingFailed);
 
-    if (sizes_to_read) {
-      for (std::size_t begin = 0; begin < files.size(); begin += kMeasureChunk) {
-        const std::size_t length = std::min(kMeasureChunk, files.size() - begin);
-        if (!MeasureRun(reader, std::span<RawEntry>(files).subspan(begin, length))) {
-          Note(ScanProblem::kContentUnreadable);
-        }
-        if (!KeepGoing()) return;
+    for (std::size_t begin = 0; begin < files.size(); begin += kMeasureChunk) {
+      const std::size_t length = std::min(kMeasureChunk, files.size() - begin);
+      if (!MeasureRun(reader, std::span<RawEntry>(files).subspan(begin, length))) {
+        Note(ScanProblem::kContentUnreadable);
       }
+      if (!KeepGoing()) return;
     }
-    for (const RawEntry& file : files) {
-      if (file.kind != EntryKind::kFile) continue;  // gone or replaced since listed
-      AddSize(scan_.bytes, file.size);
-      if (role == Role::kSet && HasExtension(file.name, kPictureExtensions)) AddOne(scan_.pictures);
-      if (role != Role::kBelow && HasExtension(file.name, kVideoExtensions)) AddOne(scan_.videos);
-    }
+    for (const RawEntry& file : files) Count(file, role);
 
     for (const NativeString& name : folders) {
       if (depth >= options_.max_depth) {
@@ -143,6 +140,14 @@ class Walker {
   }
 
  private:
+  // Adds a measured file to the counts and the size.
+  void Count(const RawEntry& file, Role role) {
+    if (file.kind != EntryKind::kFile) return;  // gone or replaced since listed
+    AddSize(scan_.bytes, file.size);
+    if (role == Role::kSet && HasExtension(file.name, kPictureExtensions)) AddOne(scan_.pictures);
+    if (role != Role::kBelow && HasExtension(file.name, kVideoExtensions)) AddOne(scan_.videos);
+  }
+
   void Note(ScanProblem problem) {
     if (scan_.why == ScanProblem::kNone) scan_.why = problem;
   }
