@@ -357,6 +357,85 @@ TEST_F(AppFolder, EnteringAFolderThatIsNotThereChangesNothing) {
   EXPECT_TRUE(fs::equivalent(fs::current_path(), chinese));
 }
 
+TEST_F(AppFolder, TellsAFolderWithSubfoldersFromOneWithout) {
+  MakeFile("files only/a.jpg", 10);
+  MakeFile("files only/b.txt", 10);
+  fs::create_directories(root_ / "empty");
+  fs::create_directories(root_ / PathOf("library/相册 集"));
+  MakeFile("library/readme.txt", 10);
+  MakeFile("nested/deep/sub/x.jpg", 10);
+  static const struct {
+    const char* folder;
+    bool has_subfolders;
+  } kCases[] = {
+      {"files only", false}, {"empty", false},     {"library", true},
+      {"nested", true},      {"not there", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(HasSubfolders((root_ / PathOf(c.folder)).u16string()), c.has_subfolders) << c.folder;
+  }
+  EXPECT_FALSE(HasSubfolders(u""));
+}
+
+TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
+  fs::create_directories(root_ / PathOf("bin"));
+  MakeFile("bin/fenmarrow", 10);
+  MakeFile("相册/Summer/a.jpg", 10);
+  MakeFile("sets/Trip/a.jpg", 10);
+  const std::u16string bin = (root_ / PathOf("bin")).u16string();
+  const std::u16string library = (root_ / PathOf("相册")).u16string();
+  const std::u16string sets = (root_ / PathOf("sets")).u16string();
+  const std::u16string missing = (root_ / PathOf("不在")).u16string();
+  using Status = BaseFolderState::Status;
+  static const struct {
+    const char* what;
+    Status program_status;
+    const std::u16string* program_folder;
+    const std::u16string* given;   // nullptr: started without a folder
+    const std::u16string* answer;  // nullptr: the chooser is closed
+    bool asked;
+    Status status;
+    const std::u16string* entered;  // nullptr: the folder stays empty
+  } kCases[] = {
+      {"program in its library", Status::kEntered, &sets, nullptr, &library, false,
+       Status::kEntered, &sets},
+      {"program in bin", Status::kEntered, &bin, nullptr, &library, true, Status::kEntered,
+       &library},
+      {"program in bin, chooser closed", Status::kEntered, &bin, nullptr, nullptr, true,
+       Status::kNotChosen, nullptr},
+      {"program path unknown", Status::kNoProgramPath, &bin, nullptr, &library, true,
+       Status::kEntered, &library},
+      {"folder given", Status::kEntered, &sets, &library, &sets, false, Status::kEntered, &library},
+      {"folder given from bin", Status::kEntered, &bin, &sets, &library, false, Status::kEntered,
+       &sets},
+      {"missing folder given", Status::kEntered, &bin, &missing, &library, false,
+       Status::kCannotEnter, &missing},
+      {"missing folder chosen", Status::kEntered, &bin, nullptr, &missing, true,
+       Status::kCannotEnter, &missing},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::current_path(*c.program_folder);
+    int asked = 0;
+    const BaseFolderState program = {c.program_status, *c.program_folder};
+    const std::optional<std::u16string> given =
+        c.given ? std::optional<std::u16string>(*c.given) : std::nullopt;
+    const BaseFolderState state = EnterLibrary(program, given, [&] {
+      ++asked;
+      return c.answer ? std::optional<std::u16string>(*c.answer) : std::nullopt;
+    });
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_EQ(state.status, c.status);
+    EXPECT_EQ(Utf8(state.folder), c.entered ? Utf8(*c.entered) : "");
+    // Only a library that was entered becomes the current directory.
+    const fs::path expected_current =
+        c.status == Status::kEntered ? fs::path(*c.entered) : fs::path(*c.program_folder);
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), expected_current))
+        << fs::current_path().string();
+  }
+  fs::current_path(root_);
+}
+
 TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
   MakeFile("Summer/a.jpg", 1536);
   static const struct {
@@ -367,6 +446,7 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
       {BaseFolderState::Status::kCannotEnter, u"D:\\相册", "无法进入程序所在的文件夹"},
       {BaseFolderState::Status::kNoProgramPath, u"", "无法读取程序文件的路径"},
       {BaseFolderState::Status::kNoFolderPart, u"fenmarrow.exe", "fenmarrow.exe"},
+      {BaseFolderState::Status::kNotChosen, u"", "没有选择要处理的文件夹"},
   };
   for (const auto& c : kCases) {
     PassController controller;

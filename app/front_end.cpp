@@ -109,6 +109,24 @@ BaseFolderState EnterProgramFolder() {
   return state;
 }
 
+BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
+                             const std::optional<std::u16string>& given,
+                             const std::function<std::optional<std::u16string>()>& ask) {
+  const auto enter = [](const std::u16string& folder) {
+    return BaseFolderState{EnterFolder(folder) ? BaseFolderState::Status::kEntered
+                                               : BaseFolderState::Status::kCannotEnter,
+                           folder};
+  };
+  if (given) return enter(*given);
+  if (program_folder.status == BaseFolderState::Status::kEntered &&
+      HasSubfolders(program_folder.folder)) {
+    return program_folder;
+  }
+  const std::optional<std::u16string> chosen = ask();
+  if (!chosen || chosen->empty()) return {BaseFolderState::Status::kNotChosen, u""};
+  return enter(*chosen);
+}
+
 std::u16string BaseFolderProblemText(const BaseFolderState& state) {
   switch (state.status) {
     case BaseFolderState::Status::kEntered:
@@ -119,6 +137,8 @@ std::u16string BaseFolderProblemText(const BaseFolderState& state) {
     case BaseFolderState::Status::kNoFolderPart:
       return u"无法从程序文件的路径中取得它所在的文件夹：\n" + state.folder + u"\n\n" +
              std::u16string(kNothingRenamed);
+    case BaseFolderState::Status::kNotChosen:
+      return u"没有选择要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
     case BaseFolderState::Status::kCannotEnter:
       return u"无法进入程序所在的文件夹：\n" + state.folder + u"\n\n" +
              std::u16string(kNothingRenamed);

@@ -121,6 +121,7 @@ struct BaseFolderState {
     kNoProgramPath,  // the platform did not give the program's own path
     kNoFolderPart,   // the path has no folder part
     kCannotEnter,    // the folder exists in the path but could not be entered
+    kNotChosen,      // the user was asked for the library and chose none
   };
   Status status = Status::kNoProgramPath;
   std::u16string folder;  // the folder tried, for the message; may be empty
@@ -130,6 +131,20 @@ struct BaseFolderState {
 // makes the folder current. In a program at /sets/fenmarrow →
 // {kEntered, u"/sets"} and the current directory is /sets.
 BaseFolderState EnterProgramFolder();
+
+// Start-up of a program that may have been started from a desktop menu
+// rather than from inside its library (Linux). A folder given when the
+// program was started is the library. Without one, the program's folder is,
+// as on Windows, unless it holds no subfolders (a program installed in
+// /usr/bin): then `ask` is called once for the library, and nullopt from it
+// means the user chose none. The library becomes the current directory.
+// (program {kEntered, u"/sets"} with subfolders, none given) → unchanged;
+// (program {kEntered, u"/usr/bin"}, none given, ask → u"/photos") →
+// {kEntered, u"/photos"}; (…, ask → nullopt) → {kNotChosen, u""};
+// (any, given u"/photos") → {kEntered, u"/photos"} without asking.
+BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
+                             const std::optional<std::u16string>& given,
+                             const std::function<std::optional<std::u16string>()>& ask);
 
 // The box text that says why a click tagged nothing, in Chinese; u"" for a
 // folder that was entered. {kCannotEnter, u"D:\\相册"} →

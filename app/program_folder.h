@@ -22,4 +22,8 @@ std::optional<std::u16string> ReadProgramPath();
 // missing folder or u"" → false, and the current directory stays as it was.
 bool EnterFolder(std::u16string_view folder);
 
+// Whether the folder holds at least one folder. A library of picture sets
+// does; /usr/bin does not. A missing or unreadable folder → false.
+bool HasSubfolders(std::u16string_view folder);
+
 }  // namespace fenmarrow
