@@ -375,6 +375,15 @@ TEST_F(AppFolder, TellsAFolderWithSubfoldersFromOneWithout) {
     EXPECT_EQ(HasSubfolders((root_ / PathOf(c.folder)).u16string()), c.has_subfolders) << c.folder;
   }
   EXPECT_FALSE(HasSubfolders(u""));
+
+  // Links to folders, as /usr/bin/X11 → . is one, make no library.
+  fs::create_directories(root_ / "bin");
+  MakeFile("bin/fenmarrow", 10);
+  std::error_code error;
+  fs::create_directory_symlink(".", root_ / "bin" / "X11", error);
+  if (!error) fs::create_directory_symlink(root_ / "library", root_ / "bin" / "photos", error);
+  if (error) GTEST_SKIP() << "no folder links here: " << error.message();
+  EXPECT_FALSE(HasSubfolders((root_ / "bin").u16string()));
 }
 
 TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {

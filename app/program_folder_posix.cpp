@@ -47,11 +47,12 @@ bool HasSubfolders(std::u16string_view folder) {
     if (name == "." || name == "..") continue;
     if (entry->d_type == DT_DIR) {
       found = true;
-    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-      // Some file systems do not say; a link to a folder counts as one.
+    } else if (entry->d_type == DT_UNKNOWN) {
+      // Some file systems do not say. A link is no folder here, as the pass
+      // leaves links alone; and /usr/bin holds one to itself (X11 → .).
       struct stat info;
       const std::string path = *bytes + "/" + name;
-      found = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      found = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
   }
   closedir(dir);

@@ -45,7 +45,9 @@ bool HasSubfolders(std::u16string_view folder) {
   do {
     const std::wstring_view name = found.cFileName;
     // The search limit is only a hint: the attribute decides.
-    any = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..";
+    any = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." &&
+          name != L"..";
   } while (!any && FindNextFileW(search, &found));
   FindClose(search);
   return any;
