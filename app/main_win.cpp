@@ -226,10 +226,10 @@ struct MainWindow {
   WindowSide side;
 
   DpiApi dpi_api;
-  int dpi = kLayoutDpi;
   std::u16string_view title_face;
   std::u16string_view credit_face;
-  // The fonts for `dpi`; the labels draw with the ones their styles name.
+  // The fonts for the window's DPI; the labels draw with the ones their
+  // styles name.
   UniqueFont title_font;
   UniqueFont credit_font;
   UniqueFont button_font;
@@ -280,7 +280,6 @@ void MoveControl(HWND control, const ControlPlace& layout_place, int dpi) {
 // Makes fonts for `dpi` and puts the controls at their places for it. The
 // old fonts go only once nothing uses them any more.
 void ApplyDpi(MainWindow& main, int dpi) {
-  main.dpi = dpi;
   UniqueFont title_font =
       MakeLabelFont(ScaleToDpi(kTitleFontPixels, dpi), FW_BOLD, main.title_face);
   UniqueFont credit_font =
