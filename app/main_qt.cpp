@@ -134,7 +134,11 @@ int RunProgram(int argc, char** argv) {
   const BaseFolderState program_folder = EnterProgramFolder();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenmarrow"));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fenmarrow")));
+  QIcon built_in;
+  for (const char* size : {"16", "32", "48", "256"}) {
+    built_in.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
+  }
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fenmarrow"), built_in));
   // Started from a menu, the program is not in a library: a folder handed
   // over by the desktop, or else one the user chooses, takes its place.
   const QStringList arguments = QApplication::arguments();
