@@ -20,6 +20,8 @@ enum class RenameResult {
   kContentUnreadable,     // set by the pass: something inside could not be read
                           // whole (a folder, a listing that ended on an error)
   kTreeTooDeep,           // set by the pass: folders nested deeper than it reads
+  kRenamedSince,          // set by undo: the folder no longer has the name the
+                          // pass gave it, so it is not the pass's to take back
 };
 
 // Renames the folder `old_name` of `base_folder` to `new_name` in the same

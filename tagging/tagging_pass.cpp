@@ -67,6 +67,14 @@ std::optional<NativeString> TaggedNativeName(const DirEntry& entry, const std::u
   return NameFromUtf16(*tagged_units);
 }
 
+// Asks the hook about a rename that would change a name.
+RenameGate GateRename(const PassHooks& hooks, const SetPlan& plan) {
+  const bool changes = !plan.stopped && plan.verdict == RenameResult::kRenamed &&
+                       !plan.new_name.empty() && plan.new_name != plan.old_name;
+  if (!changes || !hooks.before_rename) return RenameGate::kRename;
+  return hooks.before_rename(plan);
+}
+
 }  // namespace
 
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options) {
@@ -124,13 +132,19 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
     if (stop_requested()) break;
     const SetPlan plan = PlanSet(base, entry, options);
     if (plan.stopped) break;
+    const RenameGate gate = GateRename(hooks, plan);
+    if (gate == RenameGate::kStop) {
+      report.renames_refused = true;
+      break;
+    }
     ++report.visited;
-    const RenameResult result = ApplyPlan(base, plan);
+    const RenameResult result = gate == RenameGate::kSkip ? plan.verdict : ApplyPlan(base, plan);
     if (result != RenameResult::kRenamed) {
       report.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), result});
-    } else if (plan.new_name != plan.old_name) {
+    } else if (plan.new_name != plan.old_name && gate == RenameGate::kRename) {
       ++report.renamed;
     }
+    if (hooks.on_set_done) hooks.on_set_done(plan, result);
   }
   if (stop_requested()) {
     report.stopped = true;

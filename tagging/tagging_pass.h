@@ -15,6 +15,15 @@
 
 namespace fenmarrow {
 
+struct SetPlan;
+
+// What may happen to a set whose new name is ready.
+enum class RenameGate {
+  kRename,  // give it the new name
+  kSkip,    // leave it as it is (a preview)
+  kStop,    // rename nothing more: the rename could not be recorded
+};
+
 // What the front-end lends a pass. Every member may be empty.
 struct PassHooks {
   // Progress, (visits done, visits in all): before each visit and after the
@@ -28,6 +37,13 @@ struct PassHooks {
   std::function<bool()> stop_requested;
   // A look inside each set's walk, for tests and benchmarks.
   const ScanProbe* probe = nullptr;
+  // Asked right before each rename that changes a name. The rename journal
+  // records it here, so that no rename is made that was not written down
+  // first. Empty → kRename.
+  std::function<RenameGate(const SetPlan& plan)> before_rename;
+  // Told of each set visited to its end, in list order, with its outcome
+  // (kRenamed also for a set that had its name already or that kSkip left).
+  std::function<void(const SetPlan& plan, RenameResult result)> on_set_done;
 };
 
 // One set and the name it should get, worked out before anything changes.
@@ -66,6 +82,9 @@ struct PassReport {
   // visited.
   bool base_listing_incomplete = false;
   bool stopped = false;         // the user closed the window mid-pass
+  // before_rename answered kStop: this set and the ones after it were not
+  // renamed (nor counted as visited or failed).
+  bool renames_refused = false;
   std::int32_t subfolders = 0;  // subfolders found at the start
   std::int32_t visited = 0;     // visits made to their end
   std::int32_t renamed = 0;     // folders whose name changed

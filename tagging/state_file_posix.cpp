@@ -1,0 +1,130 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <ctime>
+
+#include "tagging/state_file.h"
+
+namespace fenmarrow {
+namespace {
+
+// Closes a descriptor on every path out.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting the error a late write may only show here.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::optional<FilePath> UserStateFolder() {
+  // The XDG rule: a relative XDG_STATE_HOME is invalid and ignored.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return FilePath(state).Append("fenmarrow");
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return std::nullopt;
+  return FilePath(home).Append(".local").Append("state").Append("fenmarrow");
+}
+
+bool MakeFolders(const FilePath& folder) {
+  const std::string& path = folder.value();
+  if (path.empty()) return false;
+  if (IsFolder(path)) return true;
+  const std::size_t cut = path.find_last_of('/');
+  if (cut != std::string::npos && cut > 0 && !MakeFolders(FilePath(path.substr(0, cut)))) {
+    return false;
+  }
+  return mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(path));
+}
+
+FileBytes ReadFileBytes(const FilePath& file) {
+  FileBytes result;
+  UniqueFd fd(open(file.value().c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    result.status = errno == ENOENT ? FileBytes::Status::kMissing : FileBytes::Status::kFailed;
+    return result;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer, sizeof(buffer));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result.bytes.clear();
+      return result;
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  result.status = FileBytes::Status::kOk;
+  return result;
+}
+
+bool AppendDurably(const FilePath& file, std::string_view bytes) {
+  UniqueFd fd(open(file.value().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return false;
+  if (!WriteAll(fd.get(), bytes) || fsync(fd.get()) != 0) return false;
+  return fd.Close();
+}
+
+bool ReplaceDurably(const FilePath& file, std::string_view bytes) {
+  const std::string fresh = file.value() + ".new";
+  {
+    UniqueFd fd(open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return false;
+    if (!WriteAll(fd.get(), bytes) || fsync(fd.get()) != 0 || !fd.Close()) {
+      unlink(fresh.c_str());
+      return false;
+    }
+  }
+  if (rename(fresh.c_str(), file.value().c_str()) != 0) {
+    unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string LocalTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
+}  // namespace fenmarrow
