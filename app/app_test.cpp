@@ -13,6 +13,8 @@
 
 #include "app/front_end.h"
 #include "app/program_folder.h"
+#include "tagging/journaled_pass.h"
+#include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
 #include "text/current_dir.h"
 
@@ -298,12 +300,35 @@ class AppFolder : public ::testing::Test {
 };
 
 // What a window saw of a click.
+// A rename journal of its own in a fresh temporary folder beside the
+// library, removed afterwards.
+class TestJournal {
+ public:
+  TestJournal()
+      : folder_(fs::temp_directory_path() /
+                ("fenmarrow-app-journal-" + std::to_string(std::random_device()()))),
+        journal_(FilePath::FromUtf16((folder_ / "journal.txt").u16string()).value()) {}
+  ~TestJournal() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  TestJournal(const TestJournal&) = delete;
+  TestJournal& operator=(const TestJournal&) = delete;
+  RenameJournal& get() { return journal_; }
+
+ private:
+  fs::path folder_;
+  RenameJournal journal_;
+};
+
 struct WindowLog {
   std::vector<std::string> captions;
   std::vector<std::string> boxes;
   std::vector<std::string> box_captions;
+  std::vector<std::string> tips;
   int closes = 0;
   std::vector<int> quits;
+  TestJournal journal;
 };
 
 WindowSide LoggingSide(WindowLog& log, const PassController& controller) {
@@ -325,6 +350,8 @@ WindowSide LoggingSide(WindowLog& log, const PassController& controller) {
     EXPECT_FALSE(controller.running());
     log.quits.push_back(code);
   };
+  side.set_button_tip = [&log](const std::u16string& tip) { log.tips.push_back(Utf8(tip)); };
+  side.journal = &log.journal.get();
   return side;
 }
 
@@ -395,6 +422,7 @@ TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
   const std::u16string library = (root_ / PathOf("相册")).u16string();
   const std::u16string sets = (root_ / PathOf("sets")).u16string();
   const std::u16string missing = (root_ / PathOf("不在")).u16string();
+  const std::u16string relative = u"../sets";  // from bin: the pass must still find it
   using Status = BaseFolderState::Status;
   static const struct {
     const char* what;
@@ -417,6 +445,8 @@ TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
       {"folder given", Status::kEntered, &sets, &library, &sets, false, Status::kEntered, &library},
       {"folder given from bin", Status::kEntered, &bin, &sets, &library, false, Status::kEntered,
        &sets},
+      {"relative folder given", Status::kEntered, &bin, &relative, &library, false,
+       Status::kEntered, &sets},
       {"missing folder given", Status::kEntered, &bin, &missing, &library, false,
        Status::kCannotEnter, &missing},
       {"missing folder chosen", Status::kEntered, &bin, nullptr, &missing, true,

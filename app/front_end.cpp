@@ -3,6 +3,9 @@
 #include <string>
 
 #include "app/program_folder.h"
+#include "fsquery/dir_entries.h"
+#include "tagging/journaled_pass.h"
+#include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
 
 namespace fenmarrow {
@@ -50,10 +53,45 @@ std::u16string ReasonText(RenameResult reason) {
       return u"部分内容无法读取";
     case RenameResult::kTreeTooDeep:
       return u"文件夹层级太深，无法完整读取";
+    case RenameResult::kRenamedSince:
+      return u"上次处理后名称已被改动";
     case RenameResult::kFailed:
       break;
   }
   return u"重命名失败";
+}
+
+std::u16string JournalProblem(JournalError error) {
+  switch (error) {
+    case JournalError::kNone:
+      break;
+    case JournalError::kNoStateFolder:
+      return u"找不到保存重命名记录的文件夹";
+    case JournalError::kInsideLibrary:
+      return u"重命名记录会位于要处理的文件夹之内";
+    case JournalError::kCannotMakeFolder:
+      return u"无法创建保存重命名记录的文件夹";
+    case JournalError::kCannotWrite:
+      return u"无法写入重命名记录";
+    case JournalError::kCannotRead:
+      return u"无法读取重命名记录";
+  }
+  return u"重命名记录出错";
+}
+
+std::u16string JournalProblemText(const RenameJournal& journal) {
+  return JournalProblem(journal.error()) + u"：\n" + journal.file().ForDisplay();
+}
+
+// The subfolders of the library, the sets a click would visit.
+std::int32_t CountSets(const std::u16string& folder) {
+  const std::optional<FilePath> path = FilePath::FromUtf16(folder);
+  if (!path) return 0;
+  std::int32_t sets = 0;
+  for (const DirEntry& entry : DirEntries(*path)) {
+    if (entry.kind == EntryKind::kDirectory) ++sets;
+  }
+  return sets;
 }
 
 }  // namespace
@@ -165,10 +203,12 @@ BaseFolderState EnterProgramFolder() {
 BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
                              const std::optional<std::u16string>& given,
                              const std::function<std::optional<std::u16string>()>& ask) {
+  // The folder is kept as an absolute path: the pass and the journal must
+  // reach it again whatever the current directory, and "photos" given
+  // relative would otherwise name photos/photos once it is entered.
   const auto enter = [](const std::u16string& folder) {
-    return BaseFolderState{EnterFolder(folder) ? BaseFolderState::Status::kEntered
-                                               : BaseFolderState::Status::kCannotEnter,
-                           folder};
+    if (!EnterFolder(folder)) return BaseFolderState{BaseFolderState::Status::kCannotEnter, folder};
+    return BaseFolderState{BaseFolderState::Status::kEntered, CurrentFolder().value_or(folder)};
   };
   if (given) return enter(*given);
   if (program_folder.status == BaseFolderState::Status::kEntered &&
@@ -258,10 +298,78 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   hooks.keep_alive = [&] { window.pump_messages(); };
   hooks.stop_requested = [&] { return controller.stop_requested(); };
 
-  const PassReport report = RunTaggingPass(*folder, hooks);
+  const PassReport report = RunJournaledPass(*folder, hooks, *window.journal, JournalTimeNow());
   // A window that is closing shows no box.
-  if (!report.stopped) window.show_box(CompletionText(report), std::u16string(kBoxCaption));
+  if (!report.stopped) {
+    std::u16string text = CompletionText(report);
+    if (report.renames_refused) {
+      // No rename goes unrecorded: the pass stopped before the first one
+      // the journal could not take.
+      text = JournalProblemText(*window.journal) + u"\n\n" +
+             (report.renamed == 0
+                  ? std::u16string(kNothingRenamed)
+                  : u"已改名 " + DecimalText(report.renamed) + u" 个文件夹，其余的没有改名。");
+    }
+    window.show_box(text, std::u16string(kBoxCaption));
+  }
   window.set_button_caption(std::u16string(kButtonText));
+  window.set_button_tip(ButtonTip(base, report.renamed > 0));
+  FinishPass(controller, window);
+  return ClickOutcome::kPassRan;
+}
+
+std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now) {
+  if (base.status != BaseFolderState::Status::kEntered) return u"";
+  std::u16string tip =
+      u"为 " + base.folder + u" 中的 " + DecimalText(CountSets(base.folder)) + u" 个文件夹加标签";
+  if (renamed_just_now) tip += u"\n按 Ctrl+Z 可撤销本次重命名";
+  return tip;
+}
+
+std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) {
+  if (report.journal_unreadable) {
+    return JournalProblemText(journal) + u"\n\n" + std::u16string(kNothingRenamed);
+  }
+  if (report.nothing_to_undo) return u"没有可撤销的重命名。";
+  if (report.base_unreadable) {
+    return u"无法读取要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
+  }
+  std::u16string text = u"已恢复 " + DecimalText(report.restored) + u" 个文件夹原来的名称。";
+  if (report.journal_failed) text += u"\n\n" + JournalProblemText(journal) + u"\n其余的没有恢复。";
+  if (report.failures.empty()) return text;
+  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(report.failures.size())) +
+          u" 个文件夹没有恢复：";
+  for (std::size_t i = 0; i < report.failures.size() && i < kMaxListedFailures; ++i) {
+    const UndoFailure& failure = report.failures[i];
+    text +=
+        u"\n" + failure.name + u"（原名 " + failure.old_name + u"）：" + ReasonText(failure.reason);
+  }
+  if (report.failures.size() > kMaxListedFailures) {
+    text += u"\n……另有 " +
+            DecimalText(static_cast<std::int32_t>(report.failures.size() - kMaxListedFailures)) +
+            u" 个";
+  }
+  return text;
+}
+
+ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
+                        const WindowSide& window) {
+  if (!controller.BeginPass()) return ClickOutcome::kIgnoredDuringPass;
+  const std::optional<FilePath> folder = base.status == BaseFolderState::Status::kEntered
+                                             ? FilePath::FromUtf16(base.folder)
+                                             : std::nullopt;
+  if (!folder) {
+    const BaseFolderState shown =
+        base.status == BaseFolderState::Status::kEntered
+            ? BaseFolderState{BaseFolderState::Status::kCannotEnter, base.folder}
+            : base;
+    window.show_box(BaseFolderProblemText(shown), std::u16string(kBoxCaption));
+    FinishPass(controller, window);
+    return ClickOutcome::kRefused;
+  }
+  const UndoReport report = UndoLastPass(*folder, *window.journal, JournalTimeNow());
+  window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
+  window.set_button_tip(ButtonTip(base, false));
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;
 }

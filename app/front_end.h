@@ -180,6 +180,8 @@ class PassController {
   std::optional<int> pending_quit_;
 };
 
+class RenameJournal;
+
 // What a window lends the click handler. Every member must be set.
 struct WindowSide {
   // Handles the window messages that are waiting, then returns (the Win32
@@ -192,9 +194,15 @@ struct WindowSide {
   std::function<void()> close_window;
   // Posts the quit message again (one the pump met during the pass).
   std::function<void(int exit_code)> post_quit;
+  // Puts the tip that shows when the pointer rests on the button.
+  std::function<void(const std::u16string& tip)> set_button_tip;
+  // The rename journal every pass writes first and undo reads; owned by the
+  // window, outlives it.
+  RenameJournal* journal = nullptr;
 };
 
 struct PassReport;
+struct UndoReport;
 
 // The completion box's text: "Done", then, when some folders kept their old
 // names, a line per folder with the reason in Chinese (at most 10, then
@@ -216,5 +224,22 @@ enum class ClickOutcome {
 // button back to u"执行".
 ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base,
                          const WindowSide& window);
+
+// The button's tip: which folder a click tags and how many sets it holds,
+// and after a pass that renamed something, how to take it back. u"" when
+// there is no folder to tag. ({kEntered, u"D:\\图库"} with 120 subfolders,
+// false) → u"为 D:\\图库 中的 120 个文件夹加标签".
+std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now);
+
+// The undo box's text: how many folders have their old names back, and a
+// line per folder that has not, with why; or why nothing was done.
+// {restored 3} → u"已恢复 3 个文件夹原来的名称。"
+std::u16string UndoText(const UndoReport& report, const RenameJournal& journal);
+
+// Ctrl+Z or the menu item: takes back the last pass over the library and
+// shows the undo box. Ignored while a pass runs; a library that was not
+// entered is refused in a box, as for a click.
+ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
+                        const WindowSide& window);
 
 }  // namespace fenmarrow

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,15 @@ bool EnterFolder(std::u16string_view folder) {
   const std::optional<std::string> bytes = Utf16ToUtf8(folder);
   if (!bytes) return false;
   return chdir(bytes->c_str()) == 0;
+}
+
+std::optional<std::u16string> CurrentFolder() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() >= (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  return Utf8ToUtf16(buffer.data());
 }
 
 bool HasSubfolders(std::u16string_view folder) {

@@ -32,6 +32,20 @@ bool EnterFolder(std::u16string_view folder) {
   return SetCurrentDirectoryW(wide.c_str()) != FALSE;
 }
 
+std::optional<std::u16string> CurrentFolder() {
+  // The size asked for includes the terminating zero; the one returned after
+  // a successful copy does not. The directory may change in between: retry.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0) return std::nullopt;
+    std::wstring buffer(needed, L'\0');
+    const DWORD copied = GetCurrentDirectoryW(needed, buffer.data());
+    if (copied == 0) return std::nullopt;
+    if (copied < needed) return std::u16string(buffer.begin(), buffer.begin() + copied);
+  }
+  return std::nullopt;
+}
+
 bool HasSubfolders(std::u16string_view folder) {
   if (folder.empty()) return false;
   std::wstring pattern(folder.begin(), folder.end());

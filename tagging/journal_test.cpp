@@ -29,9 +29,7 @@ std::string Utf8Of(const fs::path& path) {
 
 FilePath NativeOf(const fs::path& path) { return FilePath::FromUtf16(path.u16string()).value(); }
 
-NativeString NativeName(const std::string& utf8) {
-  return NativeOf(Utf8Path(utf8)).value();
-}
+NativeString NativeName(const std::string& utf8) { return NativeOf(Utf8Path(utf8)).value(); }
 
 TEST(JournalField, NamesComeBackExactly) {
   static const struct {
@@ -42,7 +40,7 @@ TEST(JournalField, NamesComeBackExactly) {
       {"Best of [2020]", "Best of [2020]"},
       {"专辑 [1P-2 KB]", "专辑 [1P-2 KB]"},
       {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
-      {"\\x41", "\\\\x41"},                   // a name that looks like an escape
+      {"\\x41", "\\\\x41"},                      // a name that looks like an escape
       {"bad\xFF\xFEname", "bad\\xFF\\xFEname"},  // no UTF-8
       {"cut\xE4\xB8", "cut\\xE4\\xB8"},          // a sequence cut short
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},       // an encoded surrogate
@@ -86,17 +84,33 @@ TEST(JournalField, FieldsNoNameGivesAreRefused) {
 TEST(JournalParse, KeepsWholePassesAndPassesOverDamagedLines) {
   const std::string base = JournalField(FilePath::kSeparator == '/' ? std::string_view("/lib")
                                                                     : std::string_view("C:\\lib"));
-  const std::string text = "A\tA [1P-1 B]\t" + base + "\n"  // before any header
-                           "#\t2026-01-01 10:00:00\ttag\t" + base + "\n"
-                           "B\tB [1P-1 B]\t" + base + "\n"
-                           "C\tC [1P-1 B]\t/elsewhere\n"    // not this pass's base
-                           "D\tD [1P-1 B]\n"                // cut short
-                           "E\\q\tE [1P-1 B]\t" + base + "\n"  // not a name
-                           "#\t2026-01-01 10:00:01\tredo\t" + base + "\n"  // unknown kind
-                           "F\tF [1P-1 B]\t" + base + "\n"  // belongs to that unknown pass
-                           "#\t2026-01-01 10:00:02\tundo\t" + base + "\r\n"
-                           "G [1P-1 B]\tG\t" + base + "\r\n"
-                           "H [1P-1 B]\tH\t" + base;        // the last line without its end
+  const std::string text = "A\tA [1P-1 B]\t" + base +
+                           "\n"  // before any header
+                           "#\t2026-01-01 10:00:00\ttag\t" +
+                           base +
+                           "\n"
+                           "B\tB [1P-1 B]\t" +
+                           base +
+                           "\n"
+                           "C\tC [1P-1 B]\t/elsewhere\n"  // not this pass's base
+                           "D\tD [1P-1 B]\n"              // cut short
+                           "E\\q\tE [1P-1 B]\t" +
+                           base +
+                           "\n"  // not a name
+                           "#\t2026-01-01 10:00:01\tredo\t" +
+                           base +
+                           "\n"  // unknown kind
+                           "F\tF [1P-1 B]\t" +
+                           base +
+                           "\n"  // belongs to that unknown pass
+                           "#\t2026-01-01 10:00:02\tundo\t" +
+                           base +
+                           "\r\n"
+                           "G [1P-1 B]\tG\t" +
+                           base +
+                           "\r\n"
+                           "H [1P-1 B]\tH\t" +
+                           base;  // the last line without its end
   const std::vector<JournalPass> passes = ParseJournal(text);
   ASSERT_EQ(passes.size(), 2u);
   EXPECT_EQ(passes[0].kind, JournalPassKind::kTag);
@@ -170,9 +184,9 @@ TEST_F(JournalLibrary, UndoRestoresEveryNameExactly) {
   const PassReport pass = Pass();
   EXPECT_EQ(pass.renamed, 4);
   EXPECT_FALSE(pass.renames_refused);
-  EXPECT_EQ(Names(), (std::set<std::string>{"Best of [1P-2 KB]/", "夏天 专辑 [1P-10 B]/",
-                                            "Jörg ☃ 𝄞 [1P-10 B]/", "[x] (y) {z} [1V 10 B]/",
-                                            "loose.jpg"}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"Best of [1P-2 KB]/", "夏天 专辑 [1P-10 B]/",
+                                   "Jörg ☃ 𝄞 [1P-10 B]/", "[x] (y) {z} [1V 10 B]/", "loose.jpg"}));
   // One header and one line per rename, readable as text.
   const std::string text = JournalText();
   EXPECT_NE(text.find("Best of [2020]\tBest of [1P-2 KB]\t"), std::string::npos);
@@ -209,7 +223,7 @@ TEST_F(JournalLibrary, AFolderRenamedByHandIsLeftAloneAndListed) {
   File("D/d.jpg", 1);
   Pass();
   fs::rename(base_ / "B [1P-1 B]", base_ / "Mine");
-  fs::create_directory(base_ / "C");  // C's old name is taken by a new folder
+  fs::create_directory(base_ / "C");                      // C's old name is taken by a new folder
   std::ofstream(base_ / "D", std::ios::binary).put('x');  // and D's by a file
 
   const UndoReport undo = Undo();
@@ -221,8 +235,8 @@ TEST_F(JournalLibrary, AFolderRenamedByHandIsLeftAloneAndListed) {
   EXPECT_EQ(failures, (std::set<std::tuple<std::u16string, std::u16string, RenameResult>>{
                           {u"B [1P-1 B]", u"B", RenameResult::kRenamedSince},
                           {u"D [1P-1 B]", u"D", RenameResult::kTargetExists}}));
-  EXPECT_EQ(Names(), (std::set<std::string>{"A/", "Mine/", "C/", "C [1P-1 B]/", "D",
-                                            "D [1P-1 B]/"}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"A/", "Mine/", "C/", "C [1P-1 B]/", "D", "D [1P-1 B]/"}));
 }
 
 TEST_F(JournalLibrary, NothingToUndoInAnotherFolderOrWithoutAJournal) {

@@ -80,7 +80,8 @@ bool WalkField(std::string_view field, OnText text, OnByte byte, OnUnit unit) {
   std::size_t i = 0;
   while (i < field.size()) {
     const std::size_t slash = field.find('\\', i);
-    const std::string_view plain = field.substr(i, slash == std::string_view::npos ? field.npos : slash - i);
+    const std::string_view plain =
+        field.substr(i, slash == std::string_view::npos ? field.npos : slash - i);
     if (!plain.empty() && !text(plain)) return false;
     if (slash == std::string_view::npos) break;
     if (slash + 1 >= field.size()) return false;

@@ -82,13 +82,13 @@ struct PassReport {
   // visited.
   bool base_listing_incomplete = false;
   bool stopped = false;         // the user closed the window mid-pass
-  // before_rename answered kStop: this set and the ones after it were not
-  // renamed (nor counted as visited or failed).
-  bool renames_refused = false;
   std::int32_t subfolders = 0;  // subfolders found at the start
   std::int32_t visited = 0;     // visits made to their end
   std::int32_t renamed = 0;     // folders whose name changed
   std::vector<FolderFailure> failures;
+  // before_rename answered kStop: this set and the ones after it were not
+  // renamed (nor counted as visited or failed).
+  bool renames_refused = false;
 };
 
 // Lists the subfolders of `base` once, then visits each exactly once: reads

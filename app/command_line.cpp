@@ -1,0 +1,291 @@
+#include "app/command_line.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/program_folder.h"
+#include "tagging/journaled_pass.h"
+#include "tagging/rename_journal.h"
+#include "tagging/tagging_pass.h"
+
+namespace fenmarrow {
+namespace {
+
+constexpr std::u16string_view kArrow = u" → ";
+
+constexpr std::u16string_view kUsage =
+    u"用法 / usage: fenmarrow [--dry-run | --tag | --undo] [FOLDER]\n"
+    u"\n"
+    u"  (无选项 / none)  打开窗口 / open the window (on FOLDER if given)\n"
+    u"  --dry-run        列出每个文件夹将得到的名称，不改名 / show the new names, rename nothing\n"
+    u"  --tag            不打开窗口直接加标签 / tag without a window\n"
+    u"  --undo           撤销上次重命名 / undo the last pass over FOLDER\n"
+    u"  --help           显示本说明 / show this help\n"
+    u"  --version        显示版本 / show the version\n"
+    u"\n"
+    u"FOLDER 默认为程序所在的文件夹 / FOLDER defaults to the program's folder.\n"
+    u"退出状态 / exit status: 0 全部带有标签 / all tagged; 1 有文件夹保留原名 / some left "
+    u"alone;\n"
+    u"2 用法错误或文件夹被拒绝 / usage error or refused folder.\n";
+
+struct ModeOption {
+  std::u16string_view text;
+  CommandMode mode;
+};
+
+constexpr ModeOption kModeOptions[] = {
+    {u"--dry-run", CommandMode::kDryRun},  {u"--tag", CommandMode::kTag},
+    {u"--undo", CommandMode::kUndo},       {u"--help", CommandMode::kHelp},
+    {u"-h", CommandMode::kHelp},           {u"/?", CommandMode::kHelp},
+    {u"--version", CommandMode::kVersion},
+};
+
+std::u16string Decimal(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+CommandLine UsageError(std::u16string problem) {
+  return {CommandMode::kUsageError, std::nullopt, std::move(problem)};
+}
+
+// Why a set keeps its name, for the terminal.
+std::u16string_view EnglishReason(RenameResult reason) {
+  switch (reason) {
+    case RenameResult::kRenamed:
+      return u"";
+    case RenameResult::kTargetExists:
+      return u"a file or folder already has the new name";
+    case RenameResult::kSourceMissing:
+      return u"the folder is gone";
+    case RenameResult::kAccessDenied:
+      return u"access denied";
+    case RenameResult::kInUse:
+      return u"in use by another program";
+    case RenameResult::kNameTooLong:
+      return u"the new name is too long";
+    case RenameResult::kNameInvalid:
+      return u"the new name has characters the disk does not allow";
+    case RenameResult::kNameNotRepresentable:
+      return u"the name has characters that cannot be handled";
+    case RenameResult::kFolderUnreadable:
+      return u"the folder cannot be read";
+    case RenameResult::kContentUnreadable:
+      return u"part of its content cannot be read";
+    case RenameResult::kTreeTooDeep:
+      return u"folders nested too deep to read whole";
+    case RenameResult::kRenamedSince:
+      return u"renamed since the pass";
+    case RenameResult::kFailed:
+      break;
+  }
+  return u"the rename failed";
+}
+
+std::u16string EnglishJournalProblem(JournalError error) {
+  switch (error) {
+    case JournalError::kNone:
+      return u"";
+    case JournalError::kNoStateFolder:
+      return u"no folder for the rename journal";
+    case JournalError::kInsideLibrary:
+      return u"the rename journal would lie inside the folder";
+    case JournalError::kCannotMakeFolder:
+      return u"cannot create the rename journal's folder";
+    case JournalError::kCannotWrite:
+      return u"cannot write the rename journal";
+    case JournalError::kCannotRead:
+      return u"cannot read the rename journal";
+  }
+  return u"rename journal";
+}
+
+// One line per set, as the pass goes: "old → new", "old (already tagged)",
+// or "old (left alone: reason)".
+std::u16string SetLine(const SetPlan& plan, RenameResult result) {
+  if (result != RenameResult::kRenamed) {
+    return plan.display_name + u" (left alone: " + std::u16string(EnglishReason(result)) + u")\n";
+  }
+  if (plan.new_name == plan.old_name) return plan.display_name + u" (already tagged)\n";
+  return plan.display_name + std::u16string(kArrow) + NameForDisplay(plan.new_name) + u"\n";
+}
+
+struct SetCounts {
+  std::int32_t sets = 0;
+  std::int32_t changed = 0;
+  std::int32_t tagged = 0;
+  std::int32_t left = 0;
+};
+
+int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
+            const ConsoleSide& console) {
+  SetCounts counts;
+  bool progress_shown = false;
+  const auto clear_progress = [&] {
+    if (progress_shown) console.err(u"\r                              \r");
+    progress_shown = false;
+  };
+  PassHooks hooks;
+  if (console.progress_on_terminal) {
+    hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
+      console.err(u"\r" + ProgressCaption(done, total) + u" ");
+      progress_shown = true;
+    };
+  }
+  hooks.on_set_done = [&](const SetPlan& plan, RenameResult result) {
+    clear_progress();
+    console.out(SetLine(plan, result));
+    ++counts.sets;
+    if (result != RenameResult::kRenamed) {
+      ++counts.left;
+    } else if (plan.new_name == plan.old_name) {
+      ++counts.tagged;
+    } else {
+      ++counts.changed;
+    }
+  };
+  PassReport report;
+  if (dry_run) {
+    hooks.before_rename = [](const SetPlan&) { return RenameGate::kSkip; };
+    report = RunTaggingPass(base, hooks);
+  } else {
+    report = RunJournaledPass(base, hooks, journal, JournalTimeNow());
+  }
+  clear_progress();
+  if (report.base_unreadable) {
+    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                u"\n");
+    return kExitRefused;
+  }
+  if (report.renames_refused) {
+    console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
+                EnglishJournalProblem(journal.error()) + u", nothing more renamed: " +
+                journal.file().ForDisplay() + u"\n");
+    if (report.visited == 0) return kExitRefused;
+  }
+  if (report.base_listing_incomplete) {
+    console.err(
+        u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
+        u"ended on an error: some sets may be missing\n");
+  }
+  console.out(Decimal(counts.sets) + u" sets: " + Decimal(counts.changed) +
+              (dry_run ? u" to rename, " : u" renamed, ") + Decimal(counts.tagged) +
+              u" already tagged, " + Decimal(counts.left) + u" left alone" +
+              (dry_run ? u"; nothing was renamed.\n" : u".\n"));
+  const bool all_tagged =
+      counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
+  return all_tagged ? kExitAllTagged : kExitSomeLeft;
+}
+
+int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& console) {
+  const UndoReport report = UndoLastPass(base, journal, JournalTimeNow());
+  if (report.journal_unreadable || report.journal_failed) {
+    console.err(u"fenmarrow: 无法读写重命名记录 / " + EnglishJournalProblem(journal.error()) +
+                u": " + journal.file().ForDisplay() + u"\n");
+    return report.restored == 0 ? kExitRefused : kExitSomeLeft;
+  }
+  if (report.base_unreadable) {
+    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                u"\n");
+    return kExitRefused;
+  }
+  if (report.nothing_to_undo) {
+    console.out(u"没有可撤销的重命名 / nothing to undo in " + base.ForDisplay() + u"\n");
+    return kExitAllTagged;
+  }
+  for (const UndoFailure& failure : report.failures) {
+    console.out(failure.name + u" (left alone: " + std::u16string(EnglishReason(failure.reason)) +
+                u"; was " + failure.old_name + u")\n");
+  }
+  const std::u16string time(report.pass_time.begin(), report.pass_time.end());
+  console.out(Decimal(report.restored) + u" restored, " +
+              Decimal(static_cast<std::int64_t>(report.failures.size())) +
+              u" left alone (pass of " + time + u").\n");
+  return report.failures.empty() ? kExitAllTagged : kExitSomeLeft;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
+  CommandLine line;
+  bool mode_given = false;
+  bool options_ended = false;
+  for (const std::u16string& argument : arguments) {
+    if (!options_ended && argument == u"--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && argument.size() > 1 && argument[0] == u'-') {
+      const ModeOption* found = nullptr;
+      for (const ModeOption& option : kModeOptions) {
+        if (argument == option.text) found = &option;
+      }
+      if (found == nullptr) {
+        return UsageError(u"未知的选项 / unknown option: " + argument);
+      }
+      if (mode_given && line.mode != found->mode) {
+        return UsageError(u"只能选择一个选项 / only one option at a time: " + argument);
+      }
+      mode_given = true;
+      line.mode = found->mode;
+      continue;
+    }
+    if (!options_ended && argument == u"/?") {
+      line.mode = CommandMode::kHelp;
+      mode_given = true;
+      continue;
+    }
+    if (line.folder) {
+      return UsageError(u"只能指定一个文件夹 / only one folder: " + argument);
+    }
+    if (argument.empty()) return UsageError(u"文件夹名为空 / empty folder name");
+    line.folder = argument;
+  }
+  if ((line.mode == CommandMode::kHelp || line.mode == CommandMode::kVersion) && line.folder) {
+    return UsageError(u"该选项不接受文件夹 / this option takes no folder: " + *line.folder);
+  }
+  return line;
+}
+
+std::u16string_view ProgramVersion() { return u"" FENMARROW_VERSION_TEXT; }
+
+int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
+                   RenameJournal& journal, const ConsoleSide& console) {
+  switch (line.mode) {
+    case CommandMode::kWindow:
+      return kExitRefused;  // not a command-line mode
+    case CommandMode::kUsageError:
+      console.err(u"fenmarrow: " + line.problem + u"\n\n" + std::u16string(kUsage));
+      return kExitRefused;
+    case CommandMode::kHelp:
+      console.out(kUsage);
+      return kExitAllTagged;
+    case CommandMode::kVersion:
+      console.out(u"fenmarrow " + std::u16string(ProgramVersion()) + u"\n");
+      return kExitAllTagged;
+    case CommandMode::kDryRun:
+    case CommandMode::kTag:
+    case CommandMode::kUndo:
+      break;
+  }
+  BaseFolderState base = program_folder;
+  if (line.folder) base = EnterLibrary(program_folder, line.folder, [] { return std::nullopt; });
+  if (base.status != BaseFolderState::Status::kEntered) {
+    if (line.folder) {
+      console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + *line.folder + u"\n");
+    } else {
+      console.err(u"fenmarrow: 无法进入程序所在的文件夹 / cannot enter the program's folder: " +
+                  base.folder + u"\n");
+    }
+    return kExitRefused;
+  }
+  const std::optional<FilePath> folder = FilePath::FromUtf16(base.folder);
+  if (!folder) {
+    console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + base.folder + u"\n");
+    return kExitRefused;
+  }
+  if (line.mode == CommandMode::kUndo) return RunUndo(*folder, journal, console);
+  return RunPass(*folder, line.mode == CommandMode::kDryRun, journal, console);
+}
+
+}  // namespace fenmarrow

@@ -1,0 +1,63 @@
+// The program's command line, the same on both builds: which mode to run
+// and on which folder, and the window-less modes themselves. Neither Qt nor
+// windows.h here: the platform hands over the arguments and the two streams.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/front_end.h"
+
+namespace fenmarrow {
+
+class RenameJournal;
+
+enum class CommandMode {
+  kWindow,      // no option: the window, on FOLDER when one is given
+  kDryRun,      // --dry-run: what a pass would do; renames nothing
+  kTag,         // --tag: the pass without a window
+  kUndo,        // --undo: take back the last pass over the folder
+  kHelp,        // --help, -h, /?
+  kVersion,     // --version
+  kUsageError,  // anything else; `problem` says what
+};
+
+struct CommandLine {
+  CommandMode mode = CommandMode::kWindow;
+  std::optional<std::u16string> folder;
+  std::u16string problem;  // for kUsageError, in Chinese and English
+};
+
+// The arguments after the program's name. At most one mode and one folder;
+// "--" ends the options, so that a folder may begin with "-".
+// {} → {kWindow}; {u"--dry-run", u"D:\\图库"} → {kDryRun, u"D:\\图库"};
+// {u"--tag", u"--undo"} → {kUsageError, ...}; {u"--frob"} → {kUsageError, ...}.
+CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments);
+
+// The two streams a command-line mode writes to.
+struct ConsoleSide {
+  std::function<void(std::u16string_view text)> out;  // standard output
+  std::function<void(std::u16string_view text)> err;  // standard error
+  // Standard error is a terminal: a progress line is drawn there.
+  bool progress_on_terminal = false;
+};
+
+// Exit statuses of the command-line modes.
+inline constexpr int kExitAllTagged = 0;  // every set carries its tag (or: all restored)
+inline constexpr int kExitSomeLeft = 1;   // some sets were left alone
+inline constexpr int kExitRefused = 2;    // a usage error, or a folder that was refused
+
+// Runs a mode other than kWindow and returns its exit status. The folder is
+// `line.folder` when given, else `program_folder` (the program's own, as for
+// the window). Lines as "Summer → Summer [1P-1 KB]" and "Odd (left alone:
+// the name has characters that cannot be handled)", then a summary.
+int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
+                   RenameJournal& journal, const ConsoleSide& console);
+
+// The program's version, "1.0".
+std::u16string_view ProgramVersion();
+
+}  // namespace fenmarrow
