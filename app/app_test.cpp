@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/front_end.h"
 #include "app/program_folder.h"
 #include "tagging/journaled_pass.h"
@@ -671,6 +672,235 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
       EXPECT_NE(text.find(piece), std::string::npos) << c.label << ": " << text;
     }
   }
+}
+
+TEST(App, ParsesTheCommandLine) {
+  using Mode = CommandMode;
+  static const struct {
+    std::vector<std::u16string> arguments;
+    Mode mode;
+    const char16_t* folder;  // nullptr: none
+  } kCases[] = {
+      {{}, Mode::kWindow, nullptr},
+      {{u"D:\\图库"}, Mode::kWindow, u"D:\\图库"},
+      {{u"--dry-run"}, Mode::kDryRun, nullptr},
+      {{u"--dry-run", u"/sets"}, Mode::kDryRun, u"/sets"},
+      {{u"/sets", u"--tag"}, Mode::kTag, u"/sets"},
+      {{u"--undo", u"相册 [2020]"}, Mode::kUndo, u"相册 [2020]"},
+      {{u"--help"}, Mode::kHelp, nullptr},
+      {{u"-h"}, Mode::kHelp, nullptr},
+      {{u"/?"}, Mode::kHelp, nullptr},
+      {{u"--version"}, Mode::kVersion, nullptr},
+      {{u"--tag", u"--tag"}, Mode::kTag, nullptr},
+      {{u"--tag", u"--", u"-odd"}, Mode::kTag, u"-odd"},
+      {{u"-"}, Mode::kWindow, u"-"},
+      {{u"--tag", u"--undo"}, Mode::kUsageError, nullptr},
+      {{u"--frob"}, Mode::kUsageError, nullptr},
+      {{u"a", u"b"}, Mode::kUsageError, nullptr},
+      {{u"--help", u"a"}, Mode::kUsageError, nullptr},
+      {{u""}, Mode::kUsageError, nullptr},
+  };
+  for (const auto& c : kCases) {
+    const CommandLine line = ParseCommandLine(c.arguments);
+    std::string shown;
+    for (const std::u16string& argument : c.arguments) shown += Utf8(argument) + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(line.mode, c.mode);
+    if (c.mode == Mode::kUsageError) {
+      EXPECT_FALSE(line.problem.empty());
+      continue;
+    }
+    EXPECT_EQ(line.folder.has_value(), c.folder != nullptr);
+    if (c.folder != nullptr && line.folder) {
+      EXPECT_EQ(*line.folder, c.folder);
+    }
+  }
+}
+
+// What a command-line mode wrote, in UTF-8.
+struct ConsoleLog {
+  std::string out;
+  std::string err;
+};
+
+ConsoleSide LoggingConsole(ConsoleLog& log) {
+  ConsoleSide console;
+  console.out = [&log](std::u16string_view text) { log.out += Utf8(std::u16string(text)); };
+  console.err = [&log](std::u16string_view text) { log.err += Utf8(std::u16string(text)); };
+  return console;
+}
+
+// The names "old → new" lines give.
+std::set<std::string> NewNamesOf(const std::string& out) {
+  std::set<std::string> names;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    const std::string line = out.substr(start, end - start);
+    start = end == std::string::npos ? out.size() : end + 1;
+    const std::size_t arrow = line.find(" → ");
+    if (arrow != std::string::npos) names.insert(line.substr(arrow + std::string(" → ").size()));
+    const std::size_t kept = line.find(" (");
+    if (arrow == std::string::npos && kept != std::string::npos) names.insert(line.substr(0, kept));
+  }
+  return names;
+}
+
+TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
+  MakeFile("Best of [2020]/a.jpg", 2048);
+  MakeFile("专辑/b.png", 10);
+  MakeFile("Jörg ☃/v.mp4", 10);
+  MakeFile("Done [1P-1 B]/c.jpg", 1);
+  MakeFile("Blocked/d.jpg", 10);
+  MakeFile("Blocked [1P-10 B]", 1);  // a file has the name Blocked would get
+  const std::set<std::string> before = Names();
+  TestJournal journal;
+  const BaseFolderState program = {BaseFolderState::Status::kEntered, u"/nowhere"};
+  const std::u16string folder = root_.u16string();
+
+  ConsoleLog preview;
+  EXPECT_EQ(RunCommandLine({CommandMode::kDryRun, folder, u""}, program, journal.get(),
+                           LoggingConsole(preview)),
+            kExitSomeLeft);
+  EXPECT_EQ(Names(), before);  // renames nothing
+  EXPECT_NE(preview.out.find("Best of [2020] → Best of [1P-2 KB]\n"), std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("Done [1P-1 B] (already tagged)\n"), std::string::npos);
+  EXPECT_NE(preview.out.find("Blocked (left alone: a file or folder already has the new name)\n"),
+            std::string::npos);
+  EXPECT_NE(preview.out.find("5 sets: 3 to rename, 1 already tagged, 1 left alone; nothing was "
+                             "renamed.\n"),
+            std::string::npos)
+      << preview.out;
+
+  ConsoleLog tag;
+  EXPECT_EQ(
+      RunCommandLine({CommandMode::kTag, folder, u""}, program, journal.get(), LoggingConsole(tag)),
+      kExitSomeLeft);
+  // The preview named exactly what the pass then did.
+  std::set<std::string> folders_after = NewNamesOf(preview.out);
+  folders_after.insert("Blocked [1P-10 B]");
+  EXPECT_EQ(Names(), folders_after);
+  EXPECT_NE(tag.out.find("5 sets: 3 renamed, 1 already tagged, 1 left alone.\n"), std::string::npos)
+      << tag.out;
+
+  ConsoleLog undo;
+  EXPECT_EQ(RunCommandLine({CommandMode::kUndo, folder, u""}, program, journal.get(),
+                           LoggingConsole(undo)),
+            kExitAllTagged);
+  EXPECT_EQ(Names(), before);
+  EXPECT_NE(undo.out.find("3 restored, 0 left alone"), std::string::npos) << undo.out;
+
+  ConsoleLog again;
+  EXPECT_EQ(RunCommandLine({CommandMode::kUndo, folder, u""}, program, journal.get(),
+                           LoggingConsole(again)),
+            kExitAllTagged);
+  EXPECT_NE(again.out.find("nothing to undo"), std::string::npos);
+  EXPECT_EQ(Names(), before);
+
+  // Every set tagged: 0.
+  fs::remove(root_ / "Blocked [1P-10 B]");
+  ConsoleLog all;
+  EXPECT_EQ(
+      RunCommandLine({CommandMode::kTag, folder, u""}, program, journal.get(), LoggingConsole(all)),
+      kExitAllTagged);
+  EXPECT_TRUE(all.err.empty()) << all.err;
+}
+
+TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
+  MakeFile("A/a.jpg", 1);
+  TestJournal journal;
+  const BaseFolderState program = {BaseFolderState::Status::kEntered, root_.u16string()};
+  const std::u16string missing = (root_ / "missing").u16string();
+  static const struct {
+    CommandMode mode;
+    bool missing_folder;
+    const char* err;
+  } kCases[] = {
+      {CommandMode::kDryRun, true, "fenmarrow: 文件夹不存在 / no such folder: "},
+      {CommandMode::kTag, true, "no such folder"},
+      {CommandMode::kUndo, true, "no such folder"},
+      {CommandMode::kUsageError, false, "usage"},
+  };
+  for (const auto& c : kCases) {
+    ConsoleLog log;
+    CommandLine line{c.mode, std::nullopt, u"未知的选项 / unknown option: --x"};
+    if (c.missing_folder) line.folder = missing;
+    EXPECT_EQ(RunCommandLine(line, program, journal.get(), LoggingConsole(log)), kExitRefused);
+    EXPECT_NE(log.err.find(c.err), std::string::npos) << log.err;
+    EXPECT_TRUE(log.out.empty());
+  }
+  EXPECT_EQ(Names(), std::set<std::string>{"A"});
+
+  // A journal that cannot be written: nothing renamed.
+  MakeFile("blocker", 1);
+  RenameJournal blocked(FilePath::FromUtf16((root_ / "blocker" / "j.txt").u16string()).value());
+  ConsoleLog log;
+  EXPECT_EQ(
+      RunCommandLine({CommandMode::kTag, std::nullopt, u""}, program, blocked, LoggingConsole(log)),
+      kExitRefused);
+  EXPECT_NE(log.err.find("无法写入重命名记录"), std::string::npos) << log.err;
+  EXPECT_EQ(Names(), (std::set<std::string>{"A", "blocker"}));
+}
+
+TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
+  MakeFile("Summer/a.jpg", 1536);
+  MakeFile("专辑 [2020]/b.png", 10);
+  PassController controller;
+  WindowLog log;
+  const WindowSide side = LoggingSide(log, controller);
+  EXPECT_EQ(Utf8(ButtonTip(Entered(), false)),
+            "为 " + Utf8(root_.u16string()) + " 中的 2 个文件夹加标签");
+
+  EXPECT_EQ(HandleClick(controller, Entered(), side), ClickOutcome::kPassRan);
+  EXPECT_EQ(Names(), (std::set<std::string>{"Summer [1P-1.5 KB]", "专辑 [1P-10 B]"}));
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_EQ(log.boxes[0], "Done");  // the completion box reads as it always did
+  ASSERT_EQ(log.tips.size(), 1u);
+  EXPECT_NE(log.tips[0].find("按 Ctrl+Z 可撤销本次重命名"), std::string::npos);
+
+  EXPECT_EQ(HandleUndo(controller, Entered(), side), ClickOutcome::kPassRan);
+  EXPECT_EQ(Names(), (std::set<std::string>{"Summer", "专辑 [2020]"}));
+  ASSERT_EQ(log.boxes.size(), 2u);
+  EXPECT_EQ(log.boxes[1], "已恢复 2 个文件夹原来的名称。");
+  EXPECT_EQ(log.tips.back().find("Ctrl+Z"), std::string::npos);
+
+  EXPECT_EQ(HandleUndo(controller, Entered(), side), ClickOutcome::kPassRan);
+  EXPECT_EQ(log.boxes.back(), "没有可撤销的重命名。");
+  EXPECT_EQ(Names(), (std::set<std::string>{"Summer", "专辑 [2020]"}));
+
+  // A folder renamed by hand after the pass is listed, the others restored.
+  HandleClick(controller, Entered(), side);
+  fs::rename(root_ / "Summer [1P-1.5 KB]", root_ / "Mine");
+  HandleUndo(controller, Entered(), side);
+  EXPECT_EQ(Names(), (std::set<std::string>{"Mine", "专辑 [2020]"}));
+  EXPECT_NE(log.boxes.back().find("已恢复 1 个"), std::string::npos) << log.boxes.back();
+  EXPECT_NE(log.boxes.back().find("Summer [1P-1.5 KB]（原名 Summer）：上次处理后名称已被改动"),
+            std::string::npos)
+      << log.boxes.back();
+
+  // Undo on a library that was not entered is refused, as a click is.
+  EXPECT_EQ(HandleUndo(controller, {BaseFolderState::Status::kNotChosen, u""}, side),
+            ClickOutcome::kRefused);
+  EXPECT_NE(log.boxes.back().find("没有选择要处理的文件夹"), std::string::npos);
+}
+
+TEST_F(AppFolder, AnUnwritableJournalStopsTheClickBeforeAnyRename) {
+  MakeFile("Summer/a.jpg", 1536);
+  PassController controller;
+  WindowLog log;
+  WindowSide side = LoggingSide(log, controller);
+  const fs::path blocker = fs::temp_directory_path() /
+                           ("fenmarrow-app-blocker-" + std::to_string(std::random_device()()));
+  std::ofstream(blocker, std::ios::binary).put('x');
+  RenameJournal blocked(FilePath::FromUtf16((blocker / "journal.txt").u16string()).value());
+  side.journal = &blocked;
+  HandleClick(controller, Entered(), side);
+  fs::remove(blocker);
+  EXPECT_EQ(Names(), std::set<std::string>{"Summer"});
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_NE(log.boxes[0].find("无法创建保存重命名记录的文件夹"), std::string::npos) << log.boxes[0];
+  EXPECT_NE(log.boxes[0].find("没有改动任何文件夹的名称"), std::string::npos);
 }
 
 }  // namespace

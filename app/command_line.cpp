@@ -1,9 +1,11 @@
 #include "app/command_line.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "app/program_folder.h"
+#include "fsquery/dir_entries.h"
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
@@ -110,6 +112,18 @@ std::u16string SetLine(const SetPlan& plan, RenameResult result) {
   return plan.display_name + std::u16string(kArrow) + NameForDisplay(plan.new_name) + u"\n";
 }
 
+// A name as the disk compares it: Windows names match without regard to
+// ASCII case.
+NativeString NameKey(NativeStringView name) {
+  NativeString key(name);
+  if constexpr (sizeof(NativeChar) != 1) {
+    for (NativeChar& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<NativeChar>(c - 'A' + 'a');
+    }
+  }
+  return key;
+}
+
 struct SetCounts {
   std::int32_t sets = 0;
   std::int32_t changed = 0;
@@ -146,7 +160,23 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
   };
   PassReport report;
   if (dry_run) {
+    // The names the folder would hold as the pass goes, so that a rename the
+    // pass would refuse (its new name taken) shows as left alone.
+    std::set<NativeString> taken;
+    for (const DirEntry& entry : DirEntries(base)) taken.insert(NameKey(entry.native_name));
     hooks.before_rename = [](const SetPlan&) { return RenameGate::kSkip; };
+    const auto tell = hooks.on_set_done;
+    hooks.on_set_done = [tell, &taken](const SetPlan& plan, RenameResult result) {
+      if (result == RenameResult::kRenamed && plan.new_name != plan.old_name) {
+        if (taken.count(NameKey(plan.new_name)) != 0) {
+          result = RenameResult::kTargetExists;
+        } else {
+          taken.erase(NameKey(plan.old_name));
+          taken.insert(NameKey(plan.new_name));
+        }
+      }
+      tell(plan, result);
+    };
     report = RunTaggingPass(base, hooks);
   } else {
     report = RunJournaledPass(base, hooks, journal, JournalTimeNow());
