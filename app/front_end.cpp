@@ -352,6 +352,20 @@ std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) 
   return text;
 }
 
+bool HandleDrop(const PassController& controller, BaseFolderState& base,
+                const std::vector<std::u16string>& paths, const WindowSide& window) {
+  if (controller.running()) return false;
+  for (const std::u16string& path : paths) {
+    BaseFolderState dropped = EnterLibrary(base, path, [] { return std::nullopt; });
+    if (dropped.status != BaseFolderState::Status::kEntered) continue;
+    base = std::move(dropped);
+    window.set_button_tip(ButtonTip(base, false));
+    return true;
+  }
+  // The library stays current: a failed attempt leaves the directory as it was.
+  return false;
+}
+
 ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
                         const WindowSide& window) {
   if (!controller.BeginPass()) return ClickOutcome::kIgnoredDuringPass;

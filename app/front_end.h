@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fenmarrow {
 
@@ -230,6 +231,13 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
 // there is no folder to tag. ({kEntered, u"D:\\图库"} with 120 subfolders,
 // false) → u"为 D:\\图库 中的 120 个文件夹加标签".
 std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now);
+
+// Files or folders dropped onto the window: the first one that is a folder
+// becomes the library of the next click, and the button's tip says so.
+// False, and nothing changes, during a pass or when none is a folder.
+// ({u"/tmp/a.jpg", u"/photos"}) → true, base {kEntered, u"/photos"}.
+bool HandleDrop(const PassController& controller, BaseFolderState& base,
+                const std::vector<std::u16string>& paths, const WindowSide& window);
 
 // The undo box's text: how many folders have their old names back, and a
 // line per folder that has not, with why; or why nothing was done.

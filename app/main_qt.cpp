@@ -1,27 +1,40 @@
 // The Linux program: the same one fixed window as on Windows, in Qt 6 Widgets.
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/front_end.h"
+#include "app/program_folder.h"
+#include "tagging/rename_journal.h"
+#include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
@@ -45,7 +58,7 @@ std::optional<std::u16string> AskForLibrary(QWidget* parent) {
 
 class MainWindow : public QWidget {
  public:
-  explicit MainWindow(const BaseFolderState& base) : base_(base) {
+  MainWindow(const BaseFolderState& base, RenameJournal& journal) : base_(base) {
     setWindowTitle(QString());
     setFixedSize(kWindowWidth, kWindowHeight);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -99,9 +112,38 @@ class MainWindow : public QWidget {
     side_.pump_messages = [] { QCoreApplication::processEvents(); };
     side_.close_window = [this] { close(); };
     side_.post_quit = [](int code) { QCoreApplication::exit(code); };
+    side_.set_button_tip = [this](const std::u16string& tip) {
+      button_.setToolTip(ToQString(tip));
+    };
+    side_.journal = &journal;
+    button_.setToolTip(ToQString(ButtonTip(base_, false)));
+
+    // Undo: Ctrl+Z anywhere in the window, and the same in its context menu.
+    undo_.setText(QStringLiteral("撤销上次重命名"));
+    undo_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo_.setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(&undo_, &QAction::triggered,
+                     [this] { HandleUndo(controller_, base_, side_); });
+    addAction(&undo_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // A folder dropped onto the window becomes the library of the next click.
+    setAcceptDrops(true);
   }
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!controller_.running() && !DroppedPaths(event->mimeData()).empty()) {
+      event->acceptProposedAction();
+    }
+  }
+
+  void dropEvent(QDropEvent* event) override {
+    if (HandleDrop(controller_, base_, DroppedPaths(event->mimeData()), side_)) {
+      event->acceptProposedAction();
+    }
+  }
+
   void closeEvent(QCloseEvent* event) override {
     // During a pass only note the wish: the pass stops after the folder in
     // progress and the window closes once the pass has returned.
@@ -121,17 +163,61 @@ class MainWindow : public QWidget {
     HandleClick(controller_, base_, side_);
   }
 
+  // The local files and folders of a drag.
+  static std::vector<std::u16string> DroppedPaths(const QMimeData* data) {
+    std::vector<std::u16string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+      if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdU16String());
+    }
+    return paths;
+  }
+
   BaseFolderState base_;
   PassController controller_;
   WindowSide side_;
   QLabel title_{this};
   QLabel credit_{this};
   QPushButton button_{this};
+  QAction undo_{this};
 };
 
+void WriteUtf8(std::FILE* stream, std::u16string_view text) {
+  // Names that are no valid text were shown with U+FFFD already.
+  const std::optional<std::string> bytes = Utf16ToUtf8(text);
+  if (bytes) std::fwrite(bytes->data(), 1, bytes->size(), stream);
+  std::fflush(stream);
+}
+
+// The modes without a window: no QApplication, so they run with no display
+// at all (over SSH on a NAS).
+int RunWithoutWindow(const CommandLine& line, const BaseFolderState& program_folder) {
+  ConsoleSide console;
+  console.out = [](std::u16string_view text) { WriteUtf8(stdout, text); };
+  console.err = [](std::u16string_view text) { WriteUtf8(stderr, text); };
+  console.progress_on_terminal = isatty(STDERR_FILENO) == 1;
+  RenameJournal journal = RenameJournal::ForUser();
+  return RunCommandLine(line, program_folder, journal, console);
+}
+
 int RunProgram(int argc, char** argv) {
+  // A FOLDER given relative is meant from where the program was started.
+  const std::optional<std::u16string> started_in = CurrentFolder();
   // The folder comes from /proc/self/exe before Qt may touch the directory.
   const BaseFolderState program_folder = EnterProgramFolder();
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::optional<std::u16string> argument = Utf8ToUtf16(argv[i]);
+    if (!argument) {
+      WriteUtf8(stderr, u"fenmarrow: 参数不是 UTF-8 文本 / an argument is not UTF-8 text\n");
+      return kExitRefused;
+    }
+    arguments.push_back(*argument);
+  }
+  const CommandLine line = ParseCommandLine(arguments);
+  if (line.folder && started_in) EnterFolder(*started_in);
+  if (line.mode != CommandMode::kWindow) return RunWithoutWindow(line, program_folder);
+
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenmarrow"));
   QIcon built_in;
@@ -141,12 +227,10 @@ int RunProgram(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fenmarrow"), built_in));
   // Started from a menu, the program is not in a library: a folder handed
   // over by the desktop, or else one the user chooses, takes its place.
-  const QStringList arguments = QApplication::arguments();
-  std::optional<std::u16string> given;
-  if (arguments.size() > 1) given = arguments.at(1).toStdU16String();
   const BaseFolderState base =
-      EnterLibrary(program_folder, given, [] { return AskForLibrary(nullptr); });
-  MainWindow window(base);
+      EnterLibrary(program_folder, line.folder, [] { return AskForLibrary(nullptr); });
+  RenameJournal journal = RenameJournal::ForUser();
+  MainWindow window(base, journal);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     const WindowOrigin origin = CentredOrigin(area.width(), area.height());
