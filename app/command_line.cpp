@@ -142,7 +142,10 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
   PassHooks hooks;
   if (console.progress_on_terminal) {
     hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
-      console.err(u"\r" + ProgressCaption(done, total) + u" ");
+      std::u16string line = u"\r";
+      line += ProgressCaption(done, total);
+      line += u' ';
+      console.err(line);
       progress_shown = true;
     };
   }

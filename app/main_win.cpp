@@ -5,17 +5,23 @@
 
 #include <commctrl.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/front_end.h"
+#include "app/program_folder.h"
 #include "app/resources.h"
+#include "tagging/rename_journal.h"
 
 namespace fenmarrow {
 namespace {
@@ -25,6 +31,11 @@ constexpr wchar_t kLabelClass[] = L"FenmarrowLabel";
 // 按钮1. Not IDOK (1): Enter must not act as a click on a button that is not
 // the default one.
 constexpr int kButtonId = 100;
+// Ctrl+Z, from the accelerator table.
+constexpr int kUndoId = 101;
+// The system menu's item; such ids stay below 0xF000 and keep their low four
+// bits clear, which the system uses.
+constexpr UINT kSystemUndoId = 0x0010;
 
 // char16_t and wchar_t are both UTF-16 units on Windows.
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
@@ -217,6 +228,7 @@ constexpr DWORD kMainExStyle = 0;
 // Everything the main window's procedure needs; lives in wWinMain.
 struct MainWindow {
   HWND window = nullptr;
+  HWND tip = nullptr;  // the button's tooltip
   HWND title = nullptr;
   HWND credit = nullptr;
   HWND button = nullptr;
@@ -336,7 +348,33 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         HandleClick(main->controller, main->base, main->side);
         return 0;
       }
+      if (LOWORD(wparam) == kUndoId && HIWORD(wparam) == 1) {  // 1: from an accelerator
+        HandleUndo(main->controller, main->base, main->side);
+        return 0;
+      }
       break;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == kSystemUndoId) {
+        HandleUndo(main->controller, main->base, main->side);
+        return 0;
+      }
+      break;
+    case WM_DROPFILES: {
+      const auto drop = reinterpret_cast<HDROP>(wparam);
+      std::vector<std::u16string> paths;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        if (length == 0) continue;
+        std::wstring path(length + 1, L'\0');
+        const UINT copied = DragQueryFileW(drop, i, path.data(), length + 1);
+        if (copied == 0) continue;
+        paths.emplace_back(path.begin(), path.begin() + copied);
+      }
+      DragFinish(drop);
+      HandleDrop(main->controller, main->base, paths, main->side);
+      return 0;
+    }
     case WM_CLOSE:
       // During a pass only note the wish: the pass stops after the folder in
       // progress and the window goes once the pass has returned.
@@ -416,13 +454,166 @@ void PumpWindowMessages(PassController& controller) {
   }
 }
 
+// Whether a standard handle leads somewhere.
+bool Usable(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// One output stream of the command-line modes: a console gets UTF-16 through
+// WriteConsoleW, so that Chinese shows whatever its code page; a file or pipe
+// gets UTF-8.
+class OutputStream {
+ public:
+  explicit OutputStream(HANDLE handle) : handle_(handle) {
+    DWORD mode = 0;
+    console_ = Usable(handle) && GetConsoleMode(handle, &mode) != 0;
+  }
+  bool console() const { return console_; }
+
+  void Write(std::u16string_view text) const {
+    if (!Usable(handle_) || text.empty()) return;
+    const std::wstring wide = Wide(text);
+    if (console_) {
+      std::size_t done = 0;
+      while (done < wide.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        DWORD written = 0;
+        if (!WriteConsoleW(handle_, wide.data() + done, chunk, &written, nullptr) || written == 0) {
+          return;
+        }
+        done += written;
+      }
+      return;
+    }
+    // Lone surrogates (names shown already with U+FFFD) become U+FFFD too.
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD written = 0;
+      if (!WriteFile(handle_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                     &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      done += written;
+    }
+  }
+
+ private:
+  HANDLE handle_;
+  bool console_ = false;
+};
+
+// The modes without a window. A program built for the window has no console
+// of its own: it writes to the handles it was given (redirected output), or
+// else to the console of the shell that started it.
+int RunWithoutWindow(const CommandLine& line, const BaseFolderState& program_folder) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if ((!Usable(out) || !Usable(err)) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (!Usable(out)) out = console;
+    if (!Usable(err)) err = console;
+  }
+  const OutputStream out_stream(out);
+  const OutputStream err_stream(err);
+  ConsoleSide console;
+  console.out = [&out_stream](std::u16string_view text) { out_stream.Write(text); };
+  console.err = [&err_stream](std::u16string_view text) { err_stream.Write(text); };
+  console.progress_on_terminal = err_stream.console();
+  RenameJournal journal = RenameJournal::ForUser();
+  return RunCommandLine(line, program_folder, journal, console);
+}
+
+// The arguments after the program's name, as the C runtime would split them.
+std::vector<std::u16string> ProgramArguments() {
+  std::vector<std::u16string> arguments;
+  int count = 0;
+  LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (split == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring_view argument(split[i]);
+    arguments.emplace_back(argument.begin(), argument.end());
+  }
+  LocalFree(split);
+  return arguments;
+}
+
+// Adds the button's tooltip, which says which folder a click tags.
+HWND MakeButtonTip(const MainWindow& main, HINSTANCE instance) {
+  HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                             main.window, nullptr, instance, nullptr);
+  if (tip == nullptr) return nullptr;
+  TOOLINFOW tool = {};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = main.window;
+  tool.uId = reinterpret_cast<UINT_PTR>(main.button);
+  std::wstring text = Wide(ButtonTip(main.base, false));
+  tool.lpszText = text.data();
+  SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // A width makes the tip break at its "\n".
+  SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 600);
+  return tip;
+}
+
+void SetButtonTip(const MainWindow& main, const std::u16string& text) {
+  if (main.tip == nullptr) return;
+  std::wstring wide = Wide(text);
+  TOOLINFOW tool = {};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = main.window;
+  tool.uId = reinterpret_cast<UINT_PTR>(main.button);
+  tool.lpszText = wide.data();
+  SendMessageW(main.tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// Ctrl+Z for undo; destroyed with the program.
+class UniqueAccelerators {
+ public:
+  UniqueAccelerators() {
+    ACCEL undo = {FCONTROL | FVIRTKEY, 'Z', kUndoId};
+    table_ = CreateAcceleratorTableW(&undo, 1);
+  }
+  ~UniqueAccelerators() {
+    if (table_ != nullptr) DestroyAcceleratorTable(table_);
+  }
+  UniqueAccelerators(const UniqueAccelerators&) = delete;
+  UniqueAccelerators& operator=(const UniqueAccelerators&) = delete;
+  HACCEL get() const { return table_; }
+
+ private:
+  HACCEL table_ = nullptr;
+};
+
 int RunProgram(HINSTANCE instance, int show) {
+  // A FOLDER given relative is meant from where the program was started.
   OleSession ole;  // first: the folder statistics use COM on this thread
 
-  MainWindow main;
-  main.base = EnterProgramFolder();
+  const std::optional<std::u16string> started_in = CurrentFolder();
+  const BaseFolderState program_folder = EnterProgramFolder();
+  const CommandLine line = ParseCommandLine(ProgramArguments());
+  if (line.folder && started_in) EnterFolder(*started_in);
+  if (line.mode != CommandMode::kWindow) return RunWithoutWindow(line, program_folder);
 
-  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES};
+  MainWindow main;
+  // A folder given (dragged onto the program's icon) is the library; without
+  // one, the program's folder, as always.
+  main.base = line.folder ? EnterLibrary(program_folder, line.folder, [] { return std::nullopt; })
+                          : program_folder;
+  RenameJournal journal = RenameJournal::ForUser();
+  const UniqueAccelerators accelerators;
+
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   if (!RegisterClasses(instance)) return 1;
 
@@ -463,6 +654,16 @@ int RunProgram(HINSTANCE instance, int show) {
   };
   main.side.post_quit = [](int code) { PostQuitMessage(code); };
   main.side.pump_messages = [&main] { PumpWindowMessages(main.controller); };
+  main.side.set_button_tip = [&main](const std::u16string& tip) { SetButtonTip(main, tip); };
+  main.side.journal = &journal;
+  main.tip = MakeButtonTip(main, instance);
+
+  // Undo also from the system menu, which leaves the window's layout as it is.
+  if (HMENU system = GetSystemMenu(main.window, FALSE)) {
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, kSystemUndoId, L"撤销上次重命名\tCtrl+Z");
+  }
+  DragAcceptFiles(main.window, TRUE);
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);
@@ -478,6 +679,10 @@ int RunProgram(HINSTANCE instance, int show) {
     if (got == -1) {
       exit_code = 1;
       break;
+    }
+    if (main.window != nullptr && accelerators.get() != nullptr &&
+        TranslateAcceleratorW(main.window, accelerators.get(), &message)) {
+      continue;
     }
     if (!IsDialogMessageW(main.window, &message)) {
       TranslateMessage(&message);
