@@ -2,6 +2,10 @@
 # sets, an X session, and the clicks that drive the real program.
 # Sourced, not run. Callers set E2E_TMP (a scratch folder of their own).
 
+# The rename journal of the Linux program goes to the scratch folder, not to
+# the user's home. (The Windows one lives in the Wine prefix.)
+export XDG_STATE_HOME="$E2E_TMP/state"
+
 e2e_log() { echo "[e2e] $*" >&2; }
 e2e_die() {
   echo "[e2e] ERROR: $*" >&2
@@ -241,6 +245,28 @@ e2e_run_pass() {
   }
 }
 
+# Takes the last pass back through the window, as a user does: HOW is "keys"
+# (Ctrl+Z) or "menu" (the driver's e2e_open_undo_menu WINDOW, which opens
+# the platform's menu and picks the undo item); then confirms the undo's box.
+e2e_undo() {
+  local window=$1 how=$2 box
+  xdotool windowfocus "$window" 2>/dev/null || true
+  sleep 0.5
+  if [ "$how" = keys ]; then
+    xdotool key ctrl+z
+  else
+    e2e_open_undo_menu "$window"
+  fi
+  box=$(e2e_wait_box 60) || {
+    e2e_fail "no box \"信息：\" after the undo ($how)"
+    return 1
+  }
+  e2e_confirm_box "$box" || {
+    e2e_fail "the undo's box would not go away"
+    return 1
+  }
+}
+
 # Waits up to TIMEOUT seconds for process PID to end.
 e2e_wait_exit() {
   local pid=$1 timeout=${2:-30} i
@@ -336,7 +362,8 @@ e2e_close_during_one_big_set() {
 # --- The whole scenario -----------------------------------------------------
 # The driver defines e2e_start_program LIB_PROGRAM CWD (starts the program in
 # the background with CWD as working directory and sets E2E_PROGRAM_PID) and
-# e2e_stop_program (ends it, whatever state it is in), and
+# e2e_stop_program (ends it, whatever state it is in), e2e_open_undo_menu
+# WINDOW (opens the window's menu and picks "撤销上次重命名"), and
 # sets E2E_CLASS (the window class to look for). Arguments: the program file,
 # the folder for screenshots, a tag for their names, and this script's folder.
 e2e_scenario() {
@@ -351,6 +378,8 @@ e2e_scenario() {
   e2e_make_library "$lib"
   cp "$program" "$lib/$name"
   before=$(e2e_checksums "$lib")
+  local original
+  original=$(e2e_names "$lib" "$name")
 
   # Started with another working directory, it must still tag its own folder.
   e2e_start_and_find_window "$lib/$name" "$elsewhere" || e2e_die "the window did not appear"
@@ -372,6 +401,18 @@ e2e_scenario() {
   e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "pass 1"
   [ "$(ls -A "$elsewhere")" = "Decoy" ] || e2e_fail "the working directory was touched"
   import -window "$window" "$shots/$tag-after.png" 2>/dev/null || true
+
+  e2e_log "Ctrl+Z takes pass 1 back, byte for byte"
+  e2e_undo "$window" keys
+  e2e_check_names "$lib" "$name" "$original" "undo by Ctrl+Z"
+  e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "undo by Ctrl+Z"
+  e2e_run_pass "$window"
+  e2e_check_names "$lib" "$name" "$(e2e_expect_first)" "pass 1 again"
+  e2e_log "the menu's undo item takes it back too"
+  e2e_undo "$window" menu
+  e2e_check_names "$lib" "$name" "$original" "undo from the menu"
+  e2e_run_pass "$window"
+  e2e_check_names "$lib" "$name" "$(e2e_expect_first)" "pass 1 once more"
 
   e2e_log "pass 2, nothing changed"
   mtime=$(stat -c %y "$lib")

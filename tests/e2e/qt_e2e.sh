@@ -35,5 +35,38 @@ e2e_stop_program() {
   wait "$E2E_PROGRAM_PID" 2>/dev/null || true
 }
 
+# The window's context menu: right-click, then the first (only) item.
+e2e_open_undo_menu() {
+  xdotool mousemove --window "$1" 40 40 click 3
+  sleep 1
+  xdotool key Down Return
+}
+
 e2e_start_xvfb
 e2e_scenario "$program" "$shots" linux "$here"
+
+# A folder dropped onto the window (a real XDND drop, as from a file manager)
+# becomes the library of the next click; the folder the window was started on
+# is left as it is.
+e2e_log "dropping a folder onto the window"
+cc -O2 -o "$E2E_TMP/x_drop" "$here/x_drop.c" -lX11 || e2e_die "cannot build x_drop"
+started="$E2E_TMP/拖放/起始"
+dropped="$E2E_TMP/拖放/放下 [库]"
+e2e_file "$started/One/a.jpg" 10
+e2e_file "$dropped/Two/b.png" 20
+(cd "$E2E_TMP" && exec "$program" "$started") >"$E2E_TMP/program.log" 2>&1 &
+E2E_PROGRAM_PID=$!
+window=$(e2e_wait_main_window "$E2E_CLASS" 90) || e2e_die "the window did not show for the drop"
+sleep 1
+# The middle of the window, in screen coordinates.
+"$E2E_TMP/x_drop" "$window" 640 400 "$dropped" || e2e_fail "the window did not take the drop"
+e2e_run_pass "$window"
+[ "$(ls "$dropped")" = "Two [1P-20 B]" ] || e2e_fail "the dropped library was not tagged: $(ls "$dropped")"
+[ "$(ls "$started")" = "One" ] || e2e_fail "the first library was tagged: $(ls "$started")"
+"$E2E_TMP/x_close" "$window" 2>/dev/null || true
+e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end after closing"
+if [ "$E2E_FAILURES" -ne 0 ]; then
+  e2e_log "$E2E_FAILURES check(s) failed"
+  exit 1
+fi
+e2e_log "the drop checks passed"

@@ -44,6 +44,14 @@ e2e_stop_program() {
   wait "$E2E_PROGRAM_PID" 2>/dev/null || true
 }
 
+# The system menu, by keys: Alt+Space opens it on its first item, Up wraps
+# to the last one, which is "撤销上次重命名".
+e2e_open_undo_menu() {
+  xdotool key alt+space
+  sleep 1
+  xdotool key Up Return
+}
+
 e2e_start_xvfb
 e2e_log "making a fresh Wine prefix ($locale)"
 wineboot -i >/dev/null 2>&1 || true

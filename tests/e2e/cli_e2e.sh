@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# End-to-end test of the command line: --dry-run, --tag and --undo of the
+# real program, with no display at all (Linux) or through Wine (Windows).
+# Usage: cli_e2e.sh PROGRAM linux|wine
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath "$1")
+how=$2
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-cli-e2e.XXXXXX")
+# shellcheck source=e2e_lib.sh
+. "$here/e2e_lib.sh"
+
+cleanup() {
+  if [ "$how" = wine ]; then WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; fi
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+if [ "$how" = wine ]; then
+  export WINEPREFIX="$E2E_TMP/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  e2e_log "making a fresh Wine prefix"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  journal=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Local' | head -n1)
+  journal="$journal/Fenmarrow/journal.txt"
+else
+  export XDG_STATE_HOME="$E2E_TMP/state"
+  journal="$XDG_STATE_HOME/fenmarrow/journal.txt"
+fi
+
+# Runs the program from the scratch folder (so that folders can be given
+# relative, which both builds read the same way) and keeps its exit status
+# in $status, its output in $E2E_TMP/out and $E2E_TMP/err.
+run() {
+  status=0
+  if [ "$how" = wine ]; then
+    (cd "$E2E_TMP" && wine "$program" "$@") >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
+  else
+    (cd "$E2E_TMP" && env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@") \
+      >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
+  fi
+  # Wine may end lines written to a pipe as they are; strip nothing else.
+  sed -i 's/\r$//' "$E2E_TMP/out" "$E2E_TMP/err"
+}
+
+expect_status() {
+  local expected=$1 what=$2
+  [ "$status" = "$expected" ] || {
+    e2e_fail "$what: exit status $status, expected $expected"
+    sed 's/^/  err: /' "$E2E_TMP/err" >&2
+  }
+}
+
+# The set lines of an output, sorted: everything but the summary.
+set_lines() { grep -v ' sets: ' "$1" | LC_ALL=C sort; }
+
+# The folder names a preview promises: the new name, or the old one for a set
+# left as it is; and the library's files, which no pass touches.
+promised_names() {
+  local lib=$1 out=$2
+  {
+    sed -n 's/^.* → \(.*\)$/\1/p' "$out"
+    grep -v ' → ' "$out" | grep -v ' sets: ' | sed -n 's/^\(.*\) (\(already tagged\|left alone: .*\))$/\1/p'
+    find "$lib" -mindepth 1 -maxdepth 1 -type f -printf '%f\n'
+  } | LC_ALL=C sort
+}
+
+lib="$E2E_TMP/图片库"
+e2e_make_library "$lib"
+original=$(e2e_names "$lib" "")
+before=$(e2e_checksums "$lib")
+
+e2e_log "--dry-run"
+run --dry-run 图片库
+expect_status 1 "--dry-run (Taken is left alone)"
+cp "$E2E_TMP/out" "$E2E_TMP/preview"
+[ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "--dry-run renamed something"
+[ ! -e "$journal" ] || e2e_fail "--dry-run wrote the journal"
+grep -qxF "专辑 [中字] → 专辑 [2P-1.5 MB]" "$E2E_TMP/preview" || e2e_fail "no line for 专辑 [中字]"
+grep -qxF "Taken (left alone: a file or folder already has the new name)" "$E2E_TMP/preview" ||
+  e2e_fail "no left-alone line for Taken"
+grep -qxF "11 sets: 9 to rename, 1 already tagged, 1 left alone; nothing was renamed." \
+  "$E2E_TMP/preview" || e2e_fail "summary: $(tail -n1 "$E2E_TMP/preview")"
+promised=$(promised_names "$lib" "$E2E_TMP/preview")
+
+e2e_log "--tag"
+run --tag 图片库
+expect_status 1 "--tag (Taken is left alone)"
+[ "$(set_lines "$E2E_TMP/out")" = "$(set_lines "$E2E_TMP/preview")" ] ||
+  e2e_fail "--tag printed other set lines than --dry-run"
+e2e_check_names "$lib" "" "$promised" "--tag gives the names --dry-run showed"
+e2e_check_names "$lib" "" "$(e2e_expect_first)" "--tag"
+e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "--tag"
+[ -s "$journal" ] || e2e_fail "no journal at $journal"
+[ -z "$(find "$lib" -name 'journal*')" ] || e2e_fail "a journal inside the library"
+
+e2e_log "--undo"
+run --undo 图片库
+expect_status 0 "--undo"
+[ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "--undo did not restore every name"
+grep -q "^9 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(cat "$E2E_TMP/out")"
+e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "--undo"
+run --undo 图片库
+expect_status 0 "second --undo"
+grep -q "nothing to undo" "$E2E_TMP/out" || e2e_fail "second --undo said: $(cat "$E2E_TMP/out")"
+[ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "the second --undo changed names"
+
+e2e_log "exit statuses"
+mkdir -p "$E2E_TMP/one/Set"
+: >"$E2E_TMP/one/Set/a.jpg"
+run --tag one
+expect_status 0 "--tag with every set tagged"
+[ "$(ls "$E2E_TMP/one")" = "Set [1P-0 B]" ] || e2e_fail "one: $(ls "$E2E_TMP/one")"
+run --dry-run 不在
+expect_status 2 "--dry-run on a missing folder"
+grep -qF "fenmarrow: 文件夹不存在 / no such folder: 不在" "$E2E_TMP/err" ||
+  e2e_fail "missing folder said: $(cat "$E2E_TMP/err")"
+run --tag --undo one
+expect_status 2 "two modes"
+run --frob
+expect_status 2 "an unknown option"
+grep -q "usage" "$E2E_TMP/err" || e2e_fail "no usage after an unknown option"
+run --version
+expect_status 0 "--version"
+grep -q "^fenmarrow [0-9]" "$E2E_TMP/out" || e2e_fail "--version said: $(cat "$E2E_TMP/out")"
+
+if [ "$E2E_FAILURES" -ne 0 ]; then
+  e2e_log "$E2E_FAILURES check(s) failed"
+  exit 1
+fi
+e2e_log "all checks passed"
