@@ -903,5 +903,53 @@ TEST_F(AppFolder, AnUnwritableJournalStopsTheClickBeforeAnyRename) {
   EXPECT_NE(log.boxes[0].find("没有改动任何文件夹的名称"), std::string::npos);
 }
 
+TEST_F(AppFolder, ADroppedFolderBecomesTheLibraryOfTheNextClick) {
+  MakeFile("first/One/a.jpg", 10);
+  MakeFile("dropped [库]/Two/b.png", 20);
+  MakeFile("note.txt", 1);
+  const std::u16string first = (root_ / "first").u16string();
+  const std::u16string dropped = (root_ / PathOf("dropped [库]")).u16string();
+  const std::u16string file = (root_ / "note.txt").u16string();
+  const std::u16string missing = (root_ / "missing").u16string();
+  static const struct {
+    const char* what;
+    std::vector<const std::u16string*> paths;
+    bool running;
+    bool taken;
+  } kCases[] = {
+      {"a folder", {&dropped}, false, true},
+      {"a file, then a folder", {&file, &dropped}, false, true},
+      {"only a file and a missing folder", {&file, &missing}, false, false},
+      {"nothing", {}, false, false},
+      {"a folder during a pass", {&dropped}, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::current_path(first);
+    PassController controller;
+    if (c.running) controller.BeginPass();
+    WindowLog log;
+    BaseFolderState base = {BaseFolderState::Status::kEntered, first};
+    std::vector<std::u16string> paths;
+    for (const std::u16string* path : c.paths) paths.push_back(*path);
+    EXPECT_EQ(HandleDrop(controller, base, paths, LoggingSide(log, controller)), c.taken);
+    EXPECT_EQ(base.status, BaseFolderState::Status::kEntered);
+    EXPECT_TRUE(
+        fs::equivalent(fs::path(base.folder), c.taken ? fs::path(dropped) : fs::path(first)));
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(base.folder)));
+    EXPECT_EQ(log.tips.size(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_NE(log.tips[0].find(" 中的 1 个文件夹加标签"), std::string::npos) << log.tips[0];
+      // The next click tags the dropped library, not the first one.
+      controller.EndPass();
+      HandleClick(controller, base, LoggingSide(log, controller));
+      EXPECT_TRUE(fs::is_directory(fs::path(dropped) / "Two [1P-20 B]"));
+      EXPECT_TRUE(fs::is_directory(fs::path(first) / "One"));
+      fs::rename(fs::path(dropped) / "Two [1P-20 B]", fs::path(dropped) / "Two");
+    }
+  }
+  fs::current_path(root_);
+}
+
 }  // namespace
 }  // namespace fenmarrow
