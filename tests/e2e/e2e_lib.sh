@@ -250,7 +250,9 @@ e2e_run_pass() {
 # the platform's menu and picks the undo item); then confirms the undo's box.
 e2e_undo() {
   local window=$1 how=$2 box
-  xdotool windowfocus "$window" 2>/dev/null || true
+  # A click on a bare spot activates the window (Wine without a window
+  # manager takes no keys before that).
+  xdotool mousemove --window "$window" 20 150 click 1
   sleep 0.5
   if [ "$how" = keys ]; then
     xdotool key ctrl+z

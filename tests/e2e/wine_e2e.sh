@@ -47,9 +47,15 @@ e2e_stop_program() {
 # The system menu, by keys: Alt+Space opens it on its first item, Up wraps
 # to the last one, which is "撤销上次重命名".
 e2e_open_undo_menu() {
-  xdotool key alt+space
+  xdotool keydown Alt_L
+  sleep 0.2
+  xdotool key space
+  sleep 0.2
+  xdotool keyup Alt_L
   sleep 1
-  xdotool key Up Return
+  xdotool key Up
+  sleep 0.3
+  xdotool key Return
 }
 
 e2e_start_xvfb
