@@ -298,7 +298,8 @@ TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
   RenameJournal journal = Journal();
   for (int i = 0; i < 105; ++i) {
     ASSERT_TRUE(journal.BeginPass(JournalPassKind::kTag, NativeOf(base_), std::to_string(i)));
-    ASSERT_TRUE(journal.Record(NativeName("A"), NativeName("A [" + std::to_string(i) + "]")));
+    // A folder named "#": its record starts as a header does.
+    ASSERT_TRUE(journal.Record(NativeName("#"), NativeName("# [" + std::to_string(i) + "]")));
     ASSERT_TRUE(journal.Record(NativeName("B"), NativeName("B [" + std::to_string(i) + "]")));
   }
   const auto passes = journal.ReadPasses();

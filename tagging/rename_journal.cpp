@@ -306,12 +306,15 @@ bool RenameJournal::MakeRoomForPass() {
   const FileBytes current = ReadFileBytes(file_);
   if (current.status == FileBytes::Status::kMissing) return true;
   if (current.status != FileBytes::Status::kOk) return false;
-  // Header lines start with "#\t"; no record does, as a name's tab is escaped.
+  // Where each header line starts: four fields, the first "#". (A record of a
+  // folder named "#" also starts with "#" and a tab, but has three fields.)
   std::vector<std::size_t> starts;
   std::string_view text = current.bytes;
   for (std::size_t at = 0; at < text.size();) {
-    if (text.substr(at, 2) == "#\t") starts.push_back(at);
     const std::size_t end = text.find('\n', at);
+    const std::vector<std::string_view> fields =
+        SplitTabs(text.substr(at, end == text.npos ? text.npos : end - at));
+    if (fields.size() == 4 && fields[0] == kHeaderMark) starts.push_back(at);
     if (end == text.npos) break;
     at = end + 1;
   }
