@@ -117,6 +117,8 @@ class MainWindow : public QWidget {
     };
     side_.journal = &journal;
     button_.setToolTip(ToQString(ButtonTip(base_, false)));
+    // The tip shows also while another window has the focus.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     // Undo: Ctrl+Z anywhere in the window, and the same in its context menu.
     undo_.setText(QStringLiteral("撤销上次重命名"));
