@@ -205,7 +205,19 @@ TEST_F(AppFolder, EntersTheFolderThatHoldsTheProgram) {
   // its own folder.
   const BaseFolderState state = EnterProgramFolder();
   ASSERT_EQ(state.status, BaseFolderState::Status::kEntered) << Utf8(state.folder);
-  EXPECT_EQ(Utf8(state.folder), Utf8(ProgramFolder(*program, kNativePathStyle)));
+  // This binary is built into the top of the build folder, which CMake
+  // names. Windows (Wine) sees that Linux path below a drive letter, with
+  // backslashes.
+  std::string build_folder = FENMARROW_TEST_BUILD_FOLDER;
+  if (kNativePathStyle == PathStyle::kWindows) {
+    std::replace(build_folder.begin(), build_folder.end(), '/', '\\');
+    const std::string folder = Utf8(state.folder);
+    EXPECT_TRUE(folder.size() == build_folder.size() + 2 && folder[1] == ':' &&
+                folder.ends_with(build_folder))
+        << folder << " is not " << build_folder << " on a drive";
+  } else {
+    EXPECT_EQ(Utf8(state.folder), fs::canonical(build_folder).string());
+  }
   EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(state.folder)));
   EXPECT_TRUE(fs::equivalent(fs::path(state.folder), fs::path(*program).parent_path()));
   const std::optional<std::u16string> current = ReadCurrentDirectory();
