@@ -5,6 +5,7 @@
 
 #include "fsquery/win_path.h"
 #include "tagging/folder_rename.h"
+#include "tagging/folder_rename_seam.h"
 
 namespace fenmarrow {
 namespace {
@@ -43,6 +44,10 @@ RenameResult FromLastError(DWORD error) {
 }
 
 }  // namespace
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING is the only way here, and
+// the check before it runs always.
+void SimulateRenameWithoutNoReplace(bool) {}
 
 RenameResult RenameFolder(const GbkText& base_folder, const GbkText& old_name,
                           const GbkText& new_name) {
