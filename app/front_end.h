@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -126,6 +127,13 @@ struct WindowSide {
   // Posts the quit message again (one the pump met during the pass).
   std::function<void(int exit_code)> post_quit;
 };
+
+// Appends a box the window is about to show to `log`, in UTF-8, for the
+// end-to-end tests, which name the file in FENMARROW_BOX_LOG:
+// (log, u"Done", u"信息：") → "=== 信息：\nDone\n=== end\n" appended.
+// False when the file cannot be written.
+bool AppendBoxToLog(const std::filesystem::path& log, const std::u16string& text,
+                    const std::u16string& caption);
 
 enum class ClickOutcome {
   kPassRan,            // a pass ran to its end, or until the window closed

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -123,6 +124,9 @@ struct MainWindow {
 };
 
 void ShowBox(const std::u16string& text, const std::u16string& caption) {
+  if (const wchar_t* log = _wgetenv(L"FENMARROW_BOX_LOG"); log != nullptr && *log != L'\0') {
+    AppendBoxToLog(log, text, caption);
+  }
   // No owner and task-modal: the main window takes no input while it shows.
   MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_TASKMODAL);
 }
