@@ -12,6 +12,33 @@
 
 namespace {
 
+// A skip message on one line. gtest appends the active SCOPED_TRACE labels
+// as "Google Test trace:" and "file:line: label" lines; only the labels stay.
+std::string OneLine(const std::string& message) {
+  const std::string kTrace = "\nGoogle Test trace:\n";
+  const std::size_t trace = message.find(kTrace);
+  std::string line = message.substr(0, trace);
+  if (trace != std::string::npos) {
+    std::size_t at = trace + kTrace.size();
+    while (at < message.size()) {
+      std::size_t end = message.find('\n', at);
+      if (end == std::string::npos) end = message.size();
+      const std::string entry = message.substr(at, end - at);
+      // "file:line: label": the label follows the second ": ".
+      const std::size_t label = entry.find(": ");
+      if (!entry.empty()) {
+        line += " [" + (label == std::string::npos ? entry : entry.substr(label + 2)) + "]";
+      }
+      at = end + 1;
+    }
+  }
+  for (char& c : line) {
+    if (c == '\n') c = ' ';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 class SkipLister : public ::testing::EmptyTestEventListener {
  public:
   void OnTestProgramEnd(const ::testing::UnitTest& unit_test) override {
@@ -27,9 +54,7 @@ class SkipLister : public ::testing::EmptyTestEventListener {
           const ::testing::TestPartResult& part = info.result()->GetTestPartResult(i);
           if (part.skipped()) reason = part.message();
         }
-        for (char& c : reason) {
-          if (c == '\n') c = ' ';
-        }
+        reason = OneLine(reason);
         std::printf("[ SKIPPED CASE ] %s.%s: %s\n", suite.name(), info.name(),
                     reason.empty() ? "(no reason given)" : reason.c_str());
       }
