@@ -10,6 +10,7 @@
 #include "tagging/folder_rename.h"
 #include "tagging/folder_rename_seam.h"
 #include "tagging/tagging_pass.h"
+#include "test_support/known_difference.h"
 #include "text/gbk_text.h"
 
 namespace fenmarrow {
@@ -280,8 +281,13 @@ TEST_F(Library, RenameThatOnlyChangesLetterCase) {
       const RenameResult result = RenameFolder(GbkPath(base_ / folder), "summer", "SUMMER");
       SimulateRenameWithoutNoReplace(false);
       EXPECT_EQ(result, c.result);
-      EXPECT_EQ(NamesIn(base_ / folder), c.names_after);
-      // Each folder kept its own picture: nothing merged.
+      test::ExpectOnRealWindows(
+          "a folder renamed to its own name in capitals shows the new name",
+          "Wine answers success for a rename that changes only letter case, and keeps the old "
+          "spelling",
+          [&] { EXPECT_EQ(NamesIn(base_ / folder), c.names_after); });
+      // Each folder kept its own picture: nothing merged (where case is
+      // ignored, either spelling finds it).
       for (const std::string& name : c.folders) {
         const fs::path kept =
             base_ / folder / (c.result == RenameResult::kRenamed ? "SUMMER" : name);
