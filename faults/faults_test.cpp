@@ -631,7 +631,10 @@ TEST_F(Faults, LinksAreNeitherRenamedNorFollowed) {
 
 TEST_F(Faults, NameThatIsNotTextIsLeftAlone) {
   const auto broken = faults::MakeBrokenNameFolder(base_, " broken");
-  if (!broken) GTEST_SKIP() << "the platform refuses a name that is not valid text";
+  if (!broken) {
+    GTEST_SKIP() << "the file system refused a folder name that is not valid text (Wine keeps "
+                    "names as UTF-8, which cannot hold a lone surrogate)";
+  }
   ASSERT_TRUE(faults::MakeFileExact(*broken / "a.jpg", "picture"));
   Make("ok/a.jpg", 10);
   const Snapshot before = Take(base_);
