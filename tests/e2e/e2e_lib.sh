@@ -394,20 +394,20 @@ e2e_scenario() {
   sleep 1
   : >"$E2E_BOX_LOG"
   # The close must come while the pass runs, however fast it is: the program
-  # is frozen at once after the click and let run in short steps until the
-  # first folder has its tag; then the close is sent and it goes on. It may
-  # finish the folder it was in, and no other.
-  e2e_click_button "$window"
+  # is frozen before the click (which waits for it in the X queue) and let
+  # run in short steps until the first folder has its tag; then the close is
+  # sent and it goes on. It may finish the folder it was in, and no other.
   kill -STOP "$E2E_PROGRAM_PID"
+  e2e_click_button "$window"
   e2e_log "stepping: $(ps -o pid=,comm= -p "$E2E_PROGRAM_PID" | tr -s ' ')"
   tagged_at_close=0
   # A pipe nobody writes to: "read -t" on it waits without starting a
-  # process, so a step lasts about a millisecond.
+  # process, so a step lasts a fraction of a millisecond.
   local idle
   exec {idle}<> <(:)
   for waited in $(seq 1 3000); do
     kill -CONT "$E2E_PROGRAM_PID"
-    read -r -t 0.001 -u "$idle" _ || true
+    read -r -t 0.0002 -u "$idle" _ || true
     kill -STOP "$E2E_PROGRAM_PID"
     tagged_at_close=$(ls "$lib" | grep -c '^Bulk [0-9]* \[20P-0 B\]$' || true)
     [ "$tagged_at_close" -eq 0 ] || break
