@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
@@ -223,6 +224,22 @@ TEST_F(AppFolder, EntersTheFolderThatHoldsTheProgram) {
   const std::optional<std::u16string> current = ReadCurrentDirectory();
   ASSERT_TRUE(current.has_value());
   EXPECT_EQ(Utf8(*current), Utf8(state.folder));
+}
+
+TEST_F(AppFolder, BoxLogKeepsEveryBoxInOrder) {
+  const fs::path log = root_ / PathOf("日志") / "box.log";
+  fs::create_directories(log.parent_path());
+  EXPECT_TRUE(AppendBoxToLog(log, u"Done", u"信息："));
+  EXPECT_TRUE(
+      AppendBoxToLog(log, u"Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限", u"信息："));
+  std::ifstream in(log, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written,
+            "=== 信息：\nDone\n=== end\n"
+            "=== 信息：\nDone\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限\n=== end\n");
+  // A log that cannot be written says so; nothing is made on the way.
+  EXPECT_FALSE(AppendBoxToLog(root_ / PathOf("不在") / "box.log", u"Done", u"信息："));
+  EXPECT_FALSE(fs::exists(root_ / PathOf("不在")));
 }
 
 TEST_F(AppFolder, EnteringAFolderThatIsNotThereChangesNothing) {
