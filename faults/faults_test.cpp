@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -232,7 +233,9 @@ class Faults : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '-';
     }
-    root_ = fs::temp_directory_path() / name;
+    // Its own folder per run: two runs of this binary at once (two checkouts
+    // on one machine) must not clear each other's sets.
+    root_ = fs::temp_directory_path() / (name + "-" + std::to_string(std::random_device()()));
     faults::RemoveTree(root_);
     fs::create_directories(root_);
     UseBase(root_ / "base");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -34,7 +35,9 @@ class Library : public ::testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / Utf8Path(std::string("fenmarrow-pass-") + info->name());
+    // Its own folder per run, so that two runs at once cannot meet.
+    root_ = fs::temp_directory_path() / Utf8Path(std::string("fenmarrow-pass-") + info->name() +
+                                                 "-" + std::to_string(std::random_device()()));
     fs::remove_all(root_);
     base_ = root_ / "base";
     fs::create_directories(base_);
