@@ -1,5 +1,6 @@
 #include "app/front_end.h"
 
+#include <fstream>
 #include <string>
 
 #include "app/program_folder.h"
@@ -7,6 +8,8 @@
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
+#include "text/gbk_text.h"
+#include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
@@ -386,6 +389,15 @@ ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
   window.set_button_tip(ButtonTip(base, false));
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;
+}
+
+bool AppendBoxToLog(const std::filesystem::path& log, const std::u16string& text,
+                    const std::u16string& caption) {
+  std::ofstream out(log, std::ios::binary | std::ios::app);
+  out << "=== " << Utf16ToUtf8(caption).value_or("<not UTF-16>") << "\n"
+      << Utf16ToUtf8(text).value_or("<not UTF-16>") << "\n=== end\n";
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace fenmarrow
