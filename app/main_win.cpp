@@ -600,9 +600,9 @@ class UniqueAccelerators {
 };
 
 int RunProgram(HINSTANCE instance, int show) {
-  // A FOLDER given relative is meant from where the program was started.
   OleSession ole;  // first: the folder statistics use COM on this thread
 
+  // A FOLDER given relative is meant from where the program was started.
   const std::optional<std::u16string> started_in = CurrentFolder();
   const BaseFolderState program_folder = EnterProgramFolder();
   const CommandLine line = ParseCommandLine(ProgramArguments());
