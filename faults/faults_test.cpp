@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -460,10 +462,12 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     }
     std::optional<Snapshot> before;
     std::vector<std::string> touched;
-    std::int32_t visits_done = -1;
-    bool injected = false;
+    // Sets are read on worker threads: what they share with the window's
+    // thread is atomic, and only the first to come injects.
+    std::atomic<std::int32_t> visits_done{-1};
+    std::atomic<bool> injected{false};
     const auto inject = [&] {
-      injected = true;
+      if (injected.exchange(true)) return;
       for (const char* set : {"s1", "s2", "s3"}) {
         const fs::path path = base_ / set;
         std::error_code error;
@@ -499,10 +503,18 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     hooks.keep_alive = [&] {
       if (!injected && c.when == When::kAfterFirstVisit && visits_done == 1) inject();
     };
-    // While the first set is read: as soon as its listing is open.
+    // While the first set is read: as soon as its listing is open. Until its
+    // read ends nothing can be renamed; the sets after it may be read
+    // meanwhile.
+    const auto listed = faults::ListFolder(base_);
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_FALSE(listed->empty());
+    const Native& first = listed->front().name;
     ScanProbe probe;
-    probe.listing_opened = [&](NativeStringView) {
-      if (!injected && c.when == When::kWhileReading && visits_done == 0) inject();
+    probe.listing_opened = [&](NativeStringView folder) {
+      if (!injected && c.when == When::kWhileReading &&
+          Native(folder.begin(), folder.end()) == first)
+        inject();
     };
     hooks.probe = &probe;
     const PassOutcome outcome = RunPassIn(base_, hooks);
@@ -610,27 +622,27 @@ TEST_F(Faults, ListingThatFailsPartWayKeepsTheSetsName) {
       Make(std::string(set) + "/\xE8\xA7\x86\xE9\xA2\x91/d.mp4", 10);
     }
     const Snapshot before = Take(base_);
-    // Which set is being read: the pass lists its sets in the platform's
-    // order, and says which visit it is at.
-    std::vector<std::string> order;
-    const auto listed = faults::ListFolder(base_);
-    ASSERT_TRUE(listed.has_value());
-    for (const faults::FolderEntry& entry : *listed) order.push_back(ExactUtf8(entry.name).value());
-    std::int32_t visiting = -1;
-    std::map<std::string, int> listings;  // "set/folder" → times listed
-    ScanProbe probe;
-    const auto where = [&](NativeStringView folder) {
-      const std::string set = visiting >= 0 && static_cast<std::size_t>(visiting) < order.size()
-                                  ? order[static_cast<std::size_t>(visiting)]
-                                  : "?";
-      return set + "|" + ExactUtf8(Native(folder.begin(), folder.end())).value_or("?");
+    // The probe names a folder from the base folder: the set, then the
+    // folder inside it. Sets are read on several threads at once.
+    const auto where = [](NativeStringView folder) {
+      const std::size_t separator = folder.find(FilePath::kSeparator);
+      const NativeStringView set = folder.substr(0, separator);
+      const NativeStringView inside =
+          separator == NativeStringView::npos ? NativeStringView() : folder.substr(separator + 1);
+      return ExactUtf8(Native(set.begin(), set.end())).value_or("?") + "|" +
+             ExactUtf8(Native(inside.begin(), inside.end())).value_or("?");
     };
-    probe.listing_opened = [&](NativeStringView folder) { ++listings[where(folder)]; };
+    std::mutex mutex;
+    std::map<std::string, int> listings;  // "set|folder" → times listed
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++listings[where(folder)];
+    };
     probe.fail_listing = [&](NativeStringView folder, std::int64_t read) {
       return read == c.after && where(folder) == std::string(c.set) + "|" + c.folder;
     };
     PassHooks hooks;
-    hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
     hooks.probe = &probe;
     const PassOutcome outcome = RunPassIn(base_, hooks);
     ExpectNothingLost(before, Take(base_));
