@@ -24,6 +24,6 @@ echo "=== fuzz (20 s per target) ==="
 ./fuzz.sh 20
 
 echo "=== benchmark smoke run (small library, no timing asserted) ==="
-BENCH_RECORD=0 RUNS=3 bench/run small
+BENCH_RECORD=0 BENCH_COLD=0 RUNS=3 PEER_RUNS=1 bench/run small
 
 echo "All test suites passed."
