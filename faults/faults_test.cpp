@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,6 +18,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/front_end.h"
@@ -544,6 +547,124 @@ TEST_F(Faults, ClosingTheWindowStopsAfterTheSetInProgress) {
   int tagged = 0;
   for (const std::string& name : Names()) tagged += name.ends_with(" [1P-10 B]/") ? 1 : 0;
   EXPECT_EQ(tagged, 2);
+}
+
+// Many sets, read several at a time ahead of the renames; the window closes
+// while readers are at work, at the start, part way and near the end.
+TEST_F(Faults, ClosingWhileSetsAreReadAheadLeavesEachSetOldOrRightlyTagged) {
+  constexpr int kSets = 120;
+  static const struct {
+    const char* label;
+    std::int32_t visits;  // visits done when the window closes
+    bool while_waiting;   // closed while the window waits for a read, else right
+                          // after the progress of that many visits
+  } kCloses[] = {
+      {"while the first set is awaited", 0, true},
+      {"after the first rename", 1, false},
+      {"while a set a third of the way is awaited", 40, true},
+      {"after most renames", 117, false},
+  };
+  int row = 0;
+  for (const auto& c : kCloses) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    // Set i: (i % 7) + 1 pictures of (i % 40) + 1 bytes, a video in 视频 for
+    // every third, and for every twentieth a folder of 300 one-byte files.
+    std::map<std::string, std::string> tagged;  // old name → its right new name
+    for (int i = 0; i < kSets; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "set%03d", i);
+      const int pictures = i % 7 + 1;
+      const int videos = i % 3 == 0 ? 1 : 0;
+      int bytes = 0;
+      for (int p = 0; p < pictures; ++p) {
+        Make(std::string(name) + "/p" + std::to_string(p) + ".jpg", i % 40 + 1);
+        bytes += i % 40 + 1;
+      }
+      if (videos > 0) {
+        Make(std::string(name) + "/\xE8\xA7\x86\xE9\xA2\x91/v.mp4", 3);
+        bytes += 3;
+      }
+      if (i % 20 == 0) {
+        for (int f = 0; f < 300; ++f) Make(std::string(name) + "/raw/" + std::to_string(f), 1);
+        bytes += 300;
+      }
+      tagged[name] = std::string(name) + " [" + std::to_string(pictures) + "P-" +
+                     (videos > 0 ? std::to_string(videos) + "V " : "") + std::to_string(bytes) +
+                     " B]";
+    }
+    const Snapshot before = Take(base_);
+    std::vector<std::string> order;  // the sets as listed, which the renames follow
+    const auto listed = faults::ListFolder(base_);
+    ASSERT_TRUE(listed.has_value());
+    for (const faults::FolderEntry& entry : *listed) order.push_back(ExactUtf8(entry.name).value());
+
+    // The window's thread sets these; readers only look.
+    std::atomic<bool> closed{false};
+    std::atomic<std::int32_t> visiting{-1};
+    bool right_after_progress = false;
+    // Read by the window's thread once it closed: the furthest set in list
+    // order a reader had started by then.
+    std::atomic<int> furthest_started{-1};
+    int furthest_at_close = -1;
+    std::map<std::string, int> position;
+    for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<int>(i);
+
+    PassHooks hooks;
+    hooks.on_progress = [&](std::int32_t done, std::int32_t) {
+      visiting = done;
+      right_after_progress = true;
+      if (!c.while_waiting && done == c.visits && !closed) {
+        furthest_at_close = furthest_started;
+        closed = true;
+      }
+    };
+    hooks.keep_alive = [&] {
+      if (c.while_waiting && !right_after_progress && visiting >= c.visits && !closed) {
+        furthest_at_close = furthest_started;
+        closed = true;
+      }
+      right_after_progress = false;
+    };
+    hooks.stop_requested = [&] { return closed.load(); };
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      const std::size_t separator = folder.find(FilePath::kSeparator);
+      if (separator != NativeStringView::npos) return;
+      const int at = position[ExactUtf8(Native(folder.begin(), folder.end())).value_or("?")];
+      int seen = furthest_started;
+      while (at > seen && !furthest_started.compare_exchange_weak(seen, at)) {
+      }
+      // A slow disk, and for the set the window is to wait on, a very slow
+      // one: the window waits for it, and pumps meanwhile.
+      const bool awaited = c.while_waiting && at == c.visits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(awaited ? 150 : 2));
+    };
+    hooks.probe = &probe;
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(outcome.report.stopped);
+    EXPECT_EQ(outcome.boxes_shown, 0);
+    ExpectNothingLost(before, Take(base_));
+    if (c.while_waiting) {
+      EXPECT_GE(outcome.report.visited, c.visits);
+      EXPECT_GE(furthest_at_close, outcome.report.visited) << "the set awaited was being read";
+    } else {
+      EXPECT_EQ(outcome.report.visited, c.visits);
+    }
+    EXPECT_LT(outcome.report.visited, kSets);
+    // The first sets in list order have their right new names, the others
+    // their old ones: nothing was renamed out of order, half way or twice.
+    std::set<std::string> expected;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const bool renamed = static_cast<std::int32_t>(i) < outcome.report.visited;
+      expected.insert((renamed ? tagged[order[i]] : order[i]) + "/");
+    }
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(outcome.report.renamed, outcome.report.visited);
+    EXPECT_TRUE(outcome.report.failures.empty());
+  }
 }
 
 TEST_F(Faults, UnreadableSetKeepsItsName) {
