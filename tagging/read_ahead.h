@@ -19,10 +19,14 @@
 
 namespace fenmarrow {
 
-// How many items to work out at once on a machine with `cores` cores (0 when
-// unknown): one per core, at least 2 (a read mostly waits on the disk), at
-// most 8 (more only adds memory and seeks). 0 → 2, 4 → 4, 64 → 8.
-inline int ReadAheadDepth(unsigned cores) { return static_cast<int>(std::clamp(cores, 2u, 8u)); }
+// How many sets to read at once, ahead of the renames, on a machine with
+// `cores` cores (0 when unknown). A read mostly waits: on the disk or the
+// share when the cache is cold, on the kernel's name lookups when it is
+// warm; a few reads per core keep both busy. Each costs a thread and holds
+// one result. 0 → 8, 2 → 8, 4 → 16, 64 → 16.
+inline int ReadAheadDepth(unsigned cores) {
+  return static_cast<int>(std::clamp(cores, 2u, 4u) * 4);
+}
 
 template <typename T>
 class ReadAhead {

@@ -28,7 +28,7 @@ TEST(ReadAhead, DepthFollowsTheCoresWithinBounds) {
   static const struct {
     unsigned cores;
     int depth;
-  } kCases[] = {{0, 2}, {1, 2}, {2, 2}, {4, 4}, {8, 8}, {64, 8}};
+  } kCases[] = {{0, 8}, {1, 8}, {2, 8}, {3, 12}, {4, 16}, {64, 16}};
   for (const auto& c : kCases) EXPECT_EQ(ReadAheadDepth(c.cores), c.depth) << c.cores;
 }
 
