@@ -138,7 +138,19 @@ SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& 
 }
 
 RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan) {
-  if (plan.stopped || plan.verdict != RenameResult::kRenamed) return plan.verdict;
+  if (plan.stopped) return plan.verdict;
+  if (plan.verdict != RenameResult::kRenamed) {
+    // The set was read a moment ago. One whose read failed because it was
+    // removed or renamed while it was read (a listing that breaks off, or a
+    // folder Windows will not open while it is being moved) is reported as
+    // gone, as its rename would have found it.
+    const bool read_failed = plan.verdict == RenameResult::kFolderUnreadable ||
+                             plan.verdict == RenameResult::kContentUnreadable;
+    if (read_failed && DirEntries(base.Append(plan.old_name)).status() == ReadStatus::kMissing) {
+      return RenameResult::kSourceMissing;
+    }
+    return plan.verdict;
+  }
   return RenameFolder(base, plan.old_name, plan.new_name);
 }
 

@@ -59,7 +59,8 @@ struct SetPlan {
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
 
 // Gives the set its planned name (kRenamed also when it already had it), or
-// returns the plan's verdict when there is nothing to give.
+// returns the plan's verdict when there is nothing to give; kSourceMissing
+// when the set could not be read and is gone by now.
 RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan);
 
 // A folder that does not carry its fresh tag after the pass, and why.

@@ -305,6 +305,40 @@ TEST_F(Library, ClosingTheWindowDuringAWalkLeavesThatSetAlone) {
       << "the set being read keeps its name";
 }
 
+// A set is read a little before its rename. When its read failed and it is
+// gone by the time of the rename, it went away while it was read: it is
+// reported gone, not unreadable.
+TEST_F(Library, SetWhoseReadFailedIsReportedGoneWhenItIsGone) {
+  static const struct {
+    const char* label;
+    const char* moved_to;  // nullptr: left where it is; "": removed
+    RenameResult reason;
+  } kCases[] = {
+      {"still there", nullptr, RenameResult::kContentUnreadable},
+      {"removed", "", RenameResult::kSourceMissing},
+      {"renamed", "Elsewhere", RenameResult::kSourceMissing},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(base_);
+    File("Summer/a.jpg", 1);
+    File("Summer/b.jpg", 1);
+    ScanProbe probe;
+    probe.fail_listing = [](NativeStringView, std::int64_t read) { return read == 2; };
+    ScanOptions options;
+    options.probe = &probe;
+    DirEntries entries(NativeOf(base_));
+    const DirEntry summer = *entries.begin();
+    const SetPlan plan = PlanSet(NativeOf(base_), summer, options);
+    ASSERT_EQ(plan.verdict, RenameResult::kContentUnreadable);
+    if (c.moved_to != nullptr && *c.moved_to == '\0') fs::remove_all(base_ / "Summer");
+    if (c.moved_to != nullptr && *c.moved_to != '\0')
+      fs::rename(base_ / "Summer", base_ / c.moved_to);
+    EXPECT_EQ(ApplyPlan(NativeOf(base_), plan), c.reason);
+    EXPECT_EQ(Names().size(), c.moved_to != nullptr && *c.moved_to == '\0' ? 0u : 1u);
+  }
+}
+
 TEST_F(Library, FolderRemovedDuringThePassIsReportedNotRecreated) {
   Folder("first");
   Folder("second");
