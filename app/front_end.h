@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -201,6 +202,13 @@ struct PassReport;
 // "……另有 N 个"). Names are shown as they are on disk, whatever code page
 // they need. All-success report → u"Done".
 std::u16string CompletionText(const PassReport& report);
+
+// Appends a box the window is about to show to `log`, in UTF-8, for the
+// end-to-end tests, which name the file in FENMARROW_BOX_LOG:
+// (log, u"Done", u"信息：") → "=== 信息：\nDone\n=== end\n" appended.
+// False when the file cannot be written.
+bool AppendBoxToLog(const std::filesystem::path& log, const std::u16string& text,
+                    const std::u16string& caption);
 
 enum class ClickOutcome {
   kPassRan,            // a pass ran to its end, or until the window closed

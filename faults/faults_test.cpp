@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -26,6 +27,7 @@
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/tagging_pass.h"
+#include "test_support/known_difference.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
 #include "text/utf8.h"
@@ -239,7 +241,9 @@ class Faults : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '-';
     }
-    root_ = fs::temp_directory_path() / name;
+    // Its own folder per run: two runs of this binary at once (two checkouts
+    // on one machine) must not clear each other's sets.
+    root_ = fs::temp_directory_path() / (name + "-" + std::to_string(std::random_device()()));
     faults::RemoveTree(root_);
     fs::create_directories(root_);
     UseBase(root_ / "base");
@@ -310,7 +314,8 @@ static const struct {
   int left_alone_linux;
   int left_alone_windows;
   const char* reason;  // shown in the box when a folder was left alone (nullptr: not checked)
-  bool reason_on_windows = true;
+  // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not).
+  const char* wine_differs = nullptr;
 } kCases[] = {
     {"two sets whose new names collide",
      "base",
@@ -333,17 +338,19 @@ static const struct {
      1,
      1,
      "新名称太长"},
-    // 255 bytes of UTF-8 but 85 UTF-16 units: too long for Linux. Wine keeps
-    // names as UTF-8 on a Linux file system, so the byte limit holds there
-    // too, and it reports the refusal as a missing path.
+    // 255 bytes of UTF-8 but 85 UTF-16 units: the tagged name (95 units) is
+    // too long for Linux and fine for NTFS. Wine keeps names as UTF-8 on a
+    // Linux file system, so the byte limit holds there too, and it reports
+    // the refusal as a missing path ("文件夹已不存在").
     {"a Chinese name at the byte limit",
      "base",
      {{Repeat("照", 85) + "/a.jpg", 10}},
      {},
      1,
-     1,
+     0,
      "新名称太长",
-     false},
+     "Wine stores names as UTF-8 on a Linux file system, where the tagged name is over 255 "
+     "bytes, and calls the refusal a missing folder"},
     // Code page 936 holds neither; they are tagged through their UTF-8 text.
     {"names with emoji and Hangul",
      "base",
@@ -420,8 +427,14 @@ TEST_F(Faults, KeepsEveryFileAndListsFoldersLeftAlone) {
       EXPECT_EQ(Names(), c.names_after);
     }
     const int left_alone = IsWindowsBuild() ? c.left_alone_windows : c.left_alone_linux;
-    ExpectBoxListsLeftAlone(outcome, left_alone, LeftAloneExactNames(before, after),
-                            IsWindowsBuild() && !c.reason_on_windows ? nullptr : c.reason);
+    const auto expect_box = [&] {
+      ExpectBoxListsLeftAlone(outcome, left_alone, LeftAloneExactNames(before, after), c.reason);
+    };
+    if (c.wine_differs != nullptr) {
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_box);
+    } else {
+      expect_box();
+    }
   }
 }
 
@@ -438,22 +451,28 @@ enum class When {
 
 // Sets "s1", "s2", "s3" with three pictures of 10 bytes each: "sN [3P-30 B]".
 TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
+  // Windows refuses to rename or delete a folder while a search of it is
+  // open (a sharing violation), so the set being counted escapes the other
+  // program there and the pass tags it; on Linux all three are changed.
   static const struct {
     const char* label;
     Injection injection;
     When when;
-    std::size_t left_alone;
+    std::size_t left_alone_linux;
+    std::size_t left_alone_windows;
     const char* reason;
   } kInjections[] = {
-      {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, "文件夹已不存在"},
-      {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2,
+      {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, 2,
        "文件夹已不存在"},
-      {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, "文件夹已不存在"},
-      {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, "文件夹已不存在"},
-      {"a file takes the new names", Injection::kMakeTargetFile, When::kWhileReading, 3,
+      {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2, 2,
+       "文件夹已不存在"},
+      {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, 2, "文件夹已不存在"},
+      {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, 2,
+       "文件夹已不存在"},
+      {"a file takes the new names", Injection::kMakeTargetFile, When::kWhileReading, 3, 3,
        "已有同名的文件或文件夹"},
       {"an empty folder takes the new names", Injection::kMakeTargetFolder, When::kWhileReading, 3,
-       "已有同名的文件或文件夹"},
+       3, "已有同名的文件或文件夹"},
   };
   int row = 0;
   for (const auto& c : kInjections) {
@@ -490,8 +509,7 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
             EXPECT_TRUE(faults::MakeFolderExact(target));
             break;
         }
-        // Windows refuses to delete a folder that is being listed; that is
-        // the platform, not a fault of the pass.
+        // Only what took effect counts; the table says how much must.
         if (!error && (c.injection == Injection::kMakeTargetFile ||
                        c.injection == Injection::kMakeTargetFolder || !fs::exists(path))) {
           touched.push_back(set);
@@ -524,10 +542,9 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     ASSERT_TRUE(injected);
     ASSERT_TRUE(before.has_value());
     ExpectNothingLost(*before, Take(base_));
-    if (!IsWindowsBuild()) {
-      EXPECT_EQ(touched.size(), c.left_alone);
-    }
-    ExpectBoxListsLeftAlone(outcome, touched.size(), touched, c.reason);
+    const std::size_t left_alone = IsWindowsBuild() ? c.left_alone_windows : c.left_alone_linux;
+    EXPECT_EQ(touched.size(), left_alone) << "the other program's changes that took effect";
+    ExpectBoxListsLeftAlone(outcome, left_alone, touched, c.reason);
   }
 }
 
@@ -859,21 +876,35 @@ TEST_F(Faults, LinksAreNeitherRenamedNorFollowed) {
   Make("A/a.jpg", 10);
   Make("B/b.jpg", 20);
   const std::string to_set = faults::MakeFolderLink("A", base_ / "link to A");
-  if (!to_set.empty()) GTEST_SKIP() << "no folder links here: " << to_set;
+  if (!to_set.empty()) {
+    GTEST_SKIP() << "the platform made no folder link (a reparse point on Windows) here: "
+                 << to_set;
+  }
   // A loop inside a set: B/loop/loop/... and B/self/self/...
   ASSERT_EQ(faults::MakeFolderLink(fs::path("..") / "B", base_ / "B" / "loop"), "");
   ASSERT_EQ(faults::MakeFolderLink(".", base_ / "B" / "self"), "");
   const Snapshot before = Take(base_);
   const PassOutcome outcome = RunPassIn(base_);
   ExpectNothingLost(before, Take(base_));
-  // The link stays a link (now dangling) and adds nothing to any size.
+  // Neither loop adds to B's size. The link to A stays a link (now
+  // dangling). Linux does not list it as a folder at all. Windows lists it
+  // as one (its attributes say folder), after A and B in NTFS's name order:
+  // by then A has its new name, the link leads nowhere, and it is left
+  // alone as a folder that cannot be read.
   EXPECT_EQ(Names(), std::set<std::string>({"A [1P-10 B]/", "B [1P-20 B]/", "link to A"}));
-  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+  if (IsWindowsBuild()) {
+    ExpectBoxListsLeftAlone(outcome, 1, {"link to A"}, "无法读取该文件夹");
+  } else {
+    ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+  }
 }
 
 TEST_F(Faults, NameThatIsNotTextIsLeftAlone) {
   const auto broken = faults::MakeBrokenNameFolder(base_, " broken");
-  if (!broken) GTEST_SKIP() << "the platform refuses a name that is not valid text";
+  if (!broken) {
+    GTEST_SKIP() << "the file system refused a folder name that is not valid text (Wine keeps "
+                    "names as UTF-8, which cannot hold a lone surrogate)";
+  }
   ASSERT_TRUE(faults::MakeFileExact(*broken / "a.jpg", "picture"));
   Make("ok/a.jpg", 10);
   const Snapshot before = Take(base_);
@@ -942,13 +973,17 @@ TEST_F(Faults, PathsLongerThan260Characters) {
   ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
 }
 
-TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
+TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
   static const struct {
     const char* label;
     const char* held;  // under the base folder
+    // Why Wine lets the rename through where Windows refuses it (nullptr: it
+    // refuses too).
+    const char* wine_differs;
   } kHeld[] = {
-      {"the set folder itself", "held"},
-      {"a picture in the set", "held/a.jpg"},
+      {"the set folder itself", "held", nullptr},
+      {"a picture in the set", "held/a.jpg",
+       "Wine renames a folder while a file in it is open without FILE_SHARE_DELETE"},
   };
   int row = 0;
   for (const auto& c : kHeld) {
@@ -957,22 +992,29 @@ TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
     Make("held/a.jpg", 10);
     Make("free/b.jpg", 10);
     std::string why;
-    auto handle = faults::OpenWithoutDeleteSharing(base_ / Utf8Path(c.held), why);
-    if (!handle) GTEST_SKIP() << "cannot hold a folder open: " << why;
+    auto holder = faults::HoldAgainstRename(base_ / Utf8Path(c.held), why);
+    if (!holder) {
+      GTEST_SKIP() << "cannot hold " << c.label << " against a rename here: " << why;
+    }
     const Snapshot before = Take(base_);
     const PassOutcome outcome = RunPassIn(base_);
-    handle.reset();
+    holder.reset();
     ExpectNothingLost(before, Take(base_));
     EXPECT_TRUE(Names().count("free [1P-10 B]/"));
-    if (Names().count("held [1P-10 B]/")) {
-      GTEST_SKIP() << "Wine renamed a folder while " << c.label
-                   << " was open without FILE_SHARE_DELETE: it does not enforce share modes here";
+    const auto expect_held_kept = [&] {
+      EXPECT_TRUE(Names().count("held/")) << "renamed while held";
+      ExpectBoxListsLeftAlone(outcome, 1, {"held"}, nullptr);
+      ASSERT_EQ(outcome.report.failures.size(), 1u);
+      const RenameResult reason = outcome.report.failures[0].reason;
+      EXPECT_TRUE(reason == RenameResult::kInUse || reason == RenameResult::kAccessDenied)
+          << static_cast<int>(reason);
+    };
+    if (c.wine_differs != nullptr) {
+      test::ExpectOnRealWindows(std::string(c.label) + " held open keeps the set's name",
+                                c.wine_differs, expect_held_kept);
+    } else {
+      expect_held_kept();
     }
-    ExpectBoxListsLeftAlone(outcome, 1, {"held"}, nullptr);
-    ASSERT_EQ(outcome.report.failures.size(), 1u);
-    const RenameResult reason = outcome.report.failures[0].reason;
-    EXPECT_TRUE(reason == RenameResult::kInUse || reason == RenameResult::kAccessDenied)
-        << static_cast<int>(reason);
   }
 }
 
