@@ -29,13 +29,19 @@ struct PassHooks {
   // Progress, (visits done, visits in all): before each visit and after the
   // last. keep_alive runs right after it, so the window repaints per folder.
   std::function<void(std::int32_t done, std::int32_t total)> on_progress;
-  // The window's pump: runs after each progress call and, while a set is
-  // read, at least every 50 ms, however big the set.
+  // The window's pump: runs after each progress call and, while the pass
+  // waits for a set to be read, at least every 50 ms, however big the set.
   std::function<void()> keep_alive;
   // True once the user closed the window: the pass ends at once, leaves the
   // set in progress as it was and renames nothing more.
   std::function<bool()> stop_requested;
-  // A look inside each set's walk, for tests and benchmarks.
+  // on_progress, keep_alive, stop_requested, before_rename and on_set_done
+  // run only on the thread that called RunTaggingPass, in list order.
+
+  // A look inside each set's walk, for tests and benchmarks. Folders are
+  // named relative to the base folder ("Summer", "Summer/sub"). Sets are
+  // read on worker threads, several at once: its functions must be safe to
+  // call from any thread, concurrently.
   const ScanProbe* probe = nullptr;
   // Asked right before each rename that changes a name. The rename journal
   // records it here, so that no rename is made that was not written down
@@ -44,6 +50,9 @@ struct PassHooks {
   // Told of each set visited to its end, in list order, with its outcome
   // (kRenamed also for a set that had its name already or that kSkip left).
   std::function<void(const SetPlan& plan, RenameResult result)> on_set_done;
+  // How many sets are read ahead of the renames, each on its own thread;
+  // 0 picks ReadAheadDepth of the machine's cores.
+  int read_ahead = 0;
 };
 
 // One set and the name it should get, worked out before anything changes.
@@ -66,7 +75,8 @@ struct SetPlan {
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
 
 // Gives the set its planned name (kRenamed also when it already had it), or
-// returns the plan's verdict when there is nothing to give.
+// returns the plan's verdict when there is nothing to give; kSourceMissing
+// when the set could not be read and is gone by now.
 RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan);
 
 // A folder that does not carry its fresh tag after the pass, and why.
@@ -91,9 +101,12 @@ struct PassReport {
   bool renames_refused = false;
 };
 
-// Lists the subfolders of `base` once, then visits each exactly once: reads
-// it with ScanSet, builds its tagged name and renames it. A set that could
-// not be read whole keeps its name and is reported. A base folder holding
+// Lists the subfolders of `base` once, then visits each exactly once, in
+// the order listed: reads it with ScanSet, builds its tagged name and renames
+// it. The reads run on worker threads a few sets ahead of the renames, which
+// stay on the calling thread; every worker has ended when the pass returns.
+// A set that could not be read whole keeps its name and is reported; so does
+// one that vanished or changed between its read and its rename. A base folder holding
 // "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
 
