@@ -6,9 +6,11 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "fsquery/dir_entries.h"
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/state_file.h"
@@ -313,6 +315,37 @@ TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
 // The program dies after the journal line and before the rename: the seam is
 // the hook asked once the line is on the disk. Undo then restores every folder
 // that did move and leaves the one that never moved as it is.
+TEST_F(JournalLibrary, SetsReadAheadAreJournaledInListOrderOnTheCallingThread) {
+  const std::vector<std::string> sets = {"A", "B", "C", "D", "E", "F", "G", "H"};
+  for (const std::string& set : sets) File(set + "/p.jpg", 1);
+  std::vector<NativeString> listed;
+  const FilePath base = NativeOf(base_);
+  for (const DirEntry& entry : DirEntries(base)) listed.push_back(entry.native_name);
+
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<NativeString> asked;
+  bool elsewhere = false;
+  PassHooks hooks;
+  hooks.read_ahead = 4;
+  hooks.before_rename = [&](const SetPlan& plan) {
+    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    asked.push_back(plan.old_name);
+    return RenameGate::kRename;
+  };
+  const PassReport pass = Pass(hooks);
+  EXPECT_EQ(pass.renamed, 8);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(asked, listed);
+  std::vector<NativeString> journaled;
+  const std::vector<JournalPass> passes = ParseJournal(JournalText());
+  ASSERT_EQ(passes.size(), 1u);
+  for (const JournalRename& rename : passes.back().renames) {
+    journaled.push_back(rename.old_name);
+  }
+  EXPECT_EQ(journaled, listed);
+  EXPECT_EQ(Undo().restored, 8);
+}
+
 TEST_F(JournalLibrary, UndoAfterAKillBetweenJournalAndRename) {
   File("A/a.jpg", 1);
   File("B/b.jpg", 1);
