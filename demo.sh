@@ -21,7 +21,7 @@ die() {
 
 # --- What the demo needs -----------------------------------------------------
 packages=(cmake make g++ pkg-config googletest qt6-base-dev libgl-dev xvfb xdotool imagemagick
-  x11-utils fonts-wqy-zenhei locales coreutils)
+  x11-utils fonts-wqy-zenhei locales coreutils python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

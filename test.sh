@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the native, sanitizer and Windows builds and runs every test suite
-# (the Windows one under Wine), then runs each fuzz target for 20 seconds and
-# the benchmark once on its small library. Exits non-zero on the first
+# (the Windows one under Wine), builds the Debian package and installs, runs
+# and removes it, then runs each fuzz target for 20 seconds and the benchmark
+# once on its small library. Exits non-zero on the first
 # failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +16,9 @@ for preset in linux linux-asan windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "=== Debian package: build, install, run, remove ==="
+packaging/test.sh build/linux
 
 echo "=== fuzz (20 s per target) ==="
 ./fuzz.sh 20

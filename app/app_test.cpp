@@ -53,6 +53,138 @@ TEST(App, CentresTheWindowOnTheScreen) {
   }
 }
 
+TEST(App, ScalesLengthsToTheScreensDpi) {
+  static const struct {
+    int length;
+    int dpi;
+    int scaled;
+  } kCases[] = {
+      {24, 96, 24},
+      {24, 120, 30},
+      {24, 144, 36},
+      {24, 192, 48},
+      {7, 120, 9},     // 8.75
+      {7, 144, 11},    // 10.5: halves go away from zero
+      {95, 144, 143},  // 142.5
+      {-7, 144, -11},
+      {-24, 120, -30},
+      {0, 144, 0},
+      {183, 0, 183},  // unknown DPI: the layout as it is
+      {183, -1, 183},
+      // Far beyond any screen, but no overflow on the way.
+      {1000000, 480, 5000000},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ScaleToDpi(c.length, c.dpi), c.scaled) << c.length << " at " << c.dpi;
+  }
+}
+
+TEST(App, ControlsKeepTheirRelativePlacesAtAnyDpi) {
+  static const struct {
+    ControlPlace place;
+    int dpi;
+    ControlPlace scaled;
+  } kCases[] = {
+      {kButtonPlace, 96, kButtonPlace},         {kButtonPlace, 144, {143, 156, 274, 45}},
+      {kTitlePlace, 144, {83, 36, 396, 96}},    {kCreditPlace, 144, {420, 216, 132, 24}},
+      {kButtonPlace, 120, {119, 130, 229, 38}}, {kButtonPlace, 192, {190, 208, 366, 60}},
+  };
+  for (const auto& c : kCases) {
+    const ControlPlace scaled = ScalePlace(c.place, c.dpi);
+    EXPECT_EQ(scaled.left, c.scaled.left) << c.dpi;
+    EXPECT_EQ(scaled.top, c.scaled.top) << c.dpi;
+    EXPECT_EQ(scaled.width, c.scaled.width) << c.dpi;
+    EXPECT_EQ(scaled.height, c.scaled.height) << c.dpi;
+  }
+  // Edges are scaled, not sizes: at 125 % the credit line's right edge lands
+  // where 368 × 1.25 rounds to, whatever its left edge and width round to.
+  for (int dpi : {96, 110, 120, 144, 168, 192, 240, 288}) {
+    for (const ControlPlace& place : {kTitlePlace, kCreditPlace, kButtonPlace}) {
+      const ControlPlace scaled = ScalePlace(place, dpi);
+      EXPECT_EQ(scaled.left + scaled.width, ScaleToDpi(place.left + place.width, dpi));
+      EXPECT_EQ(scaled.top + scaled.height, ScaleToDpi(place.top + place.height, dpi));
+    }
+    // The controls stay inside the client area at every DPI.
+    const PixelSize outer = OuterSizeAtDpi({6, 25}, {6, 25}, dpi);
+    const ControlPlace credit = ScalePlace(kCreditPlace, dpi);
+    EXPECT_LE(credit.left + credit.width, outer.width - 6) << dpi;
+    EXPECT_LE(credit.top + credit.height, outer.height - 25) << dpi;
+  }
+}
+
+TEST(App, WindowKeepsItsClientAreaScaledAndItsFrameAsDrawn) {
+  static const struct {
+    PixelSize frame_96;
+    PixelSize frame_dpi;
+    int dpi;
+    PixelSize outer;
+  } kCases[] = {
+      // At 96 DPI the outer size is the layout's, whatever the frame.
+      {{6, 25}, {6, 25}, 96, {380, 195}},
+      {{16, 39}, {16, 39}, 96, {380, 195}},
+      // Wine's frame at 144: client 374 × 170 → 561 × 255.
+      {{6, 25}, {8, 33}, 144, {569, 288}},
+      // Windows 10's frame: 16 × 39 at 96, 22 × 53 at 144 (client 364 × 156).
+      {{16, 39}, {22, 53}, 144, {568, 287}},
+      {{16, 39}, {26, 63}, 192, {754, 375}},
+      // No frame known (the call failed): the whole window scales.
+      {{0, 0}, {0, 0}, 144, {570, 293}},
+  };
+  for (const auto& c : kCases) {
+    const PixelSize outer = OuterSizeAtDpi(c.frame_96, c.frame_dpi, c.dpi);
+    EXPECT_EQ(outer.width, c.outer.width) << c.dpi;
+    EXPECT_EQ(outer.height, c.outer.height) << c.dpi;
+  }
+}
+
+TEST(App, CentresTheWindowOnTheMonitorItOpensOn) {
+  static const struct {
+    ScreenArea monitor;
+    PixelSize window;
+    int left;
+    int top;
+  } kCases[] = {
+      // One 96-DPI monitor: the place of the primary-screen rule.
+      {{0, 0, 1920, 1080}, {380, 195}, 770, 442},
+      // A second monitor to the right, and one to the left of the primary.
+      {{1920, 0, 1280, 800}, {380, 195}, 2370, 302},
+      {{-1280, 0, 1280, 1024}, {380, 195}, -830, 414},
+      // A 150 % monitor above: the bigger window is centred there.
+      {{0, -1440, 2560, 1440}, {569, 288}, 995, -864},
+      // A monitor smaller than the window: halves truncated toward zero.
+      {{100, 0, 379, 194}, {380, 195}, 100, 0},
+  };
+  for (const auto& c : kCases) {
+    const WindowOrigin origin = CentredIn(c.monitor, c.window);
+    EXPECT_EQ(origin.left, c.left) << c.monitor.left << "," << c.monitor.top;
+    EXPECT_EQ(origin.top, c.top) << c.monitor.left << "," << c.monitor.top;
+  }
+}
+
+TEST(App, TakesTheFirstInstalledFace) {
+  static const struct {
+    std::vector<std::u16string_view> installed;
+    std::u16string_view title;
+    std::u16string_view credit;
+  } kCases[] = {
+      {{u"Microsoft YaHei", u"SimSun", u"SimHei"}, u"Microsoft YaHei", u"Microsoft YaHei"},
+      {{u"SimSun", u"SimHei"}, u"SimHei", u"SimSun"},
+      {{u"SimSun"}, u"SimSun", u"SimSun"},
+      // None there: the font mapper chooses.
+      {{u"Tahoma"}, u"", u""},
+      {{}, u"", u""},
+  };
+  for (const auto& c : kCases) {
+    const auto installed = [&c](std::u16string_view face) {
+      return std::find(c.installed.begin(), c.installed.end(), face) != c.installed.end();
+    };
+    EXPECT_EQ(Utf8(std::u16string(FirstInstalledFace(kTitleFaces, installed))),
+              Utf8(std::u16string(c.title)));
+    EXPECT_EQ(Utf8(std::u16string(FirstInstalledFace(kCreditFaces, installed))),
+              Utf8(std::u16string(c.credit)));
+  }
+}
+
 TEST(App, ProgramFolderIsThePathBeforeTheLastSeparator) {
   static const struct {
     std::u16string_view path;
@@ -225,6 +357,94 @@ TEST_F(AppFolder, EnteringAFolderThatIsNotThereChangesNothing) {
   EXPECT_TRUE(fs::equivalent(fs::current_path(), chinese));
 }
 
+TEST_F(AppFolder, TellsAFolderWithSubfoldersFromOneWithout) {
+  MakeFile("files only/a.jpg", 10);
+  MakeFile("files only/b.txt", 10);
+  fs::create_directories(root_ / "empty");
+  fs::create_directories(root_ / PathOf("library/相册 集"));
+  MakeFile("library/readme.txt", 10);
+  MakeFile("nested/deep/sub/x.jpg", 10);
+  static const struct {
+    const char* folder;
+    bool has_subfolders;
+  } kCases[] = {
+      {"files only", false}, {"empty", false},     {"library", true},
+      {"nested", true},      {"not there", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(HasSubfolders((root_ / PathOf(c.folder)).u16string()), c.has_subfolders) << c.folder;
+  }
+  EXPECT_FALSE(HasSubfolders(u""));
+
+  // Links to folders, as /usr/bin/X11 → . is one, make no library.
+  fs::create_directories(root_ / "bin");
+  MakeFile("bin/fenmarrow", 10);
+  std::error_code error;
+  fs::create_directory_symlink(".", root_ / "bin" / "X11", error);
+  if (!error) fs::create_directory_symlink(root_ / "library", root_ / "bin" / "photos", error);
+  if (error) GTEST_SKIP() << "no folder links here: " << error.message();
+  EXPECT_FALSE(HasSubfolders((root_ / "bin").u16string()));
+}
+
+TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
+  fs::create_directories(root_ / PathOf("bin"));
+  MakeFile("bin/fenmarrow", 10);
+  MakeFile("相册/Summer/a.jpg", 10);
+  MakeFile("sets/Trip/a.jpg", 10);
+  const std::u16string bin = (root_ / PathOf("bin")).u16string();
+  const std::u16string library = (root_ / PathOf("相册")).u16string();
+  const std::u16string sets = (root_ / PathOf("sets")).u16string();
+  const std::u16string missing = (root_ / PathOf("不在")).u16string();
+  using Status = BaseFolderState::Status;
+  static const struct {
+    const char* what;
+    Status program_status;
+    const std::u16string* program_folder;
+    const std::u16string* given;   // nullptr: started without a folder
+    const std::u16string* answer;  // nullptr: the chooser is closed
+    bool asked;
+    Status status;
+    const std::u16string* entered;  // nullptr: the folder stays empty
+  } kCases[] = {
+      {"program in its library", Status::kEntered, &sets, nullptr, &library, false,
+       Status::kEntered, &sets},
+      {"program in bin", Status::kEntered, &bin, nullptr, &library, true, Status::kEntered,
+       &library},
+      {"program in bin, chooser closed", Status::kEntered, &bin, nullptr, nullptr, true,
+       Status::kNotChosen, nullptr},
+      {"program path unknown", Status::kNoProgramPath, &bin, nullptr, &library, true,
+       Status::kEntered, &library},
+      {"folder given", Status::kEntered, &sets, &library, &sets, false, Status::kEntered, &library},
+      {"folder given from bin", Status::kEntered, &bin, &sets, &library, false, Status::kEntered,
+       &sets},
+      {"missing folder given", Status::kEntered, &bin, &missing, &library, false,
+       Status::kCannotEnter, &missing},
+      {"missing folder chosen", Status::kEntered, &bin, nullptr, &missing, true,
+       Status::kCannotEnter, &missing},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::current_path(*c.program_folder);
+    int asked = 0;
+    const BaseFolderState program = {c.program_status, *c.program_folder};
+    const std::optional<std::u16string> given =
+        c.given ? std::optional<std::u16string>(*c.given) : std::nullopt;
+    const BaseFolderState state = EnterLibrary(program, given, [&] {
+      ++asked;
+      return c.answer ? std::optional<std::u16string>(*c.answer) : std::nullopt;
+    });
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_EQ(state.status, c.status);
+    EXPECT_EQ(Utf8(state.folder), c.entered ? Utf8(*c.entered) : "");
+    // Only a library that was entered becomes the current directory.
+    const fs::path expected_current =
+        c.status == Status::kEntered ? fs::path(*c.entered) : fs::path(*c.program_folder);
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), expected_current))
+        << fs::current_path().string();
+  }
+  fs::current_path(root_);
+}
+
 TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
   MakeFile("Summer/a.jpg", 1536);
   static const struct {
@@ -235,6 +455,7 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
       {BaseFolderState::Status::kCannotEnter, u"D:\\相册", "无法进入程序所在的文件夹"},
       {BaseFolderState::Status::kNoProgramPath, u"", "无法读取程序文件的路径"},
       {BaseFolderState::Status::kNoFolderPart, u"fenmarrow.exe", "fenmarrow.exe"},
+      {BaseFolderState::Status::kNotChosen, u"", "没有选择要处理的文件夹"},
   };
   for (const auto& c : kCases) {
     PassController controller;

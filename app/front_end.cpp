@@ -82,8 +82,43 @@ std::u16string CompletionText(const PassReport& report) {
 }
 
 WindowOrigin CentredOrigin(int screen_width, int screen_height) {
+  return CentredIn({0, 0, screen_width, screen_height}, {kWindowWidth, kWindowHeight});
+}
+
+int ScaleToDpi(int length, int dpi) {
+  if (dpi <= 0) dpi = kLayoutDpi;
+  // 64 bits: a length times a dpi may not fit in an int.
+  const std::int64_t scaled = static_cast<std::int64_t>(length) * dpi;
+  const std::int64_t half = kLayoutDpi / 2;
+  return static_cast<int>(scaled >= 0 ? (scaled + half) / kLayoutDpi
+                                      : -((-scaled + half) / kLayoutDpi));
+}
+
+ControlPlace ScalePlace(const ControlPlace& place, int dpi) {
+  const int left = ScaleToDpi(place.left, dpi);
+  const int top = ScaleToDpi(place.top, dpi);
+  return {left, top, ScaleToDpi(place.left + place.width, dpi) - left,
+          ScaleToDpi(place.top + place.height, dpi) - top};
+}
+
+PixelSize OuterSizeAtDpi(PixelSize frame_at_layout_dpi, PixelSize frame_at_dpi, int dpi) {
+  const int client_width = kWindowWidth - frame_at_layout_dpi.width;
+  const int client_height = kWindowHeight - frame_at_layout_dpi.height;
+  return {ScaleToDpi(client_width, dpi) + frame_at_dpi.width,
+          ScaleToDpi(client_height, dpi) + frame_at_dpi.height};
+}
+
+WindowOrigin CentredIn(const ScreenArea& area, PixelSize size) {
   // Integer division truncates toward zero, as the window's place wants.
-  return {(screen_width - kWindowWidth) / 2, (screen_height - kWindowHeight) / 2};
+  return {area.left + (area.width - size.width) / 2, area.top + (area.height - size.height) / 2};
+}
+
+std::u16string_view FirstInstalledFace(std::span<const std::u16string_view> faces,
+                                       const std::function<bool(std::u16string_view)>& installed) {
+  for (std::u16string_view face : faces) {
+    if (installed(face)) return face;
+  }
+  return u"";
 }
 
 std::u16string ProgramFolder(std::u16string_view program_path, PathStyle style) {
@@ -127,6 +162,24 @@ BaseFolderState EnterProgramFolder() {
   return state;
 }
 
+BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
+                             const std::optional<std::u16string>& given,
+                             const std::function<std::optional<std::u16string>()>& ask) {
+  const auto enter = [](const std::u16string& folder) {
+    return BaseFolderState{EnterFolder(folder) ? BaseFolderState::Status::kEntered
+                                               : BaseFolderState::Status::kCannotEnter,
+                           folder};
+  };
+  if (given) return enter(*given);
+  if (program_folder.status == BaseFolderState::Status::kEntered &&
+      HasSubfolders(program_folder.folder)) {
+    return program_folder;
+  }
+  const std::optional<std::u16string> chosen = ask();
+  if (!chosen || chosen->empty()) return {BaseFolderState::Status::kNotChosen, u""};
+  return enter(*chosen);
+}
+
 std::u16string BaseFolderProblemText(const BaseFolderState& state) {
   switch (state.status) {
     case BaseFolderState::Status::kEntered:
@@ -137,6 +190,8 @@ std::u16string BaseFolderProblemText(const BaseFolderState& state) {
     case BaseFolderState::Status::kNoFolderPart:
       return u"无法从程序文件的路径中取得它所在的文件夹：\n" + state.folder + u"\n\n" +
              std::u16string(kNothingRenamed);
+    case BaseFolderState::Status::kNotChosen:
+      return u"没有选择要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
     case BaseFolderState::Status::kCannotEnter:
       return u"无法进入程序所在的文件夹：\n" + state.folder + u"\n\n" +
              std::u16string(kNothingRenamed);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,11 @@ inline constexpr ControlPlace kButtonPlace = {95, 104, 183, 30};  // 按钮1
 inline constexpr std::u16string_view kTitleText = u"Fenmarrow";
 inline constexpr std::u16string_view kCreditText = u"Quillhaven Torvelle";
 inline constexpr std::u16string_view kButtonText = u"执行";
-inline constexpr std::u16string_view kCreditFace = u"微软雅黑";
+// Faces by their English names, which every Windows knows whatever its
+// language; the first one installed is taken. Microsoft YaHei carries both
+// Latin and Chinese; SimSun and SimHei stand in where it is missing.
+inline constexpr std::u16string_view kCreditFaces[] = {u"Microsoft YaHei", u"SimSun"};
+inline constexpr std::u16string_view kTitleFaces[] = {u"Microsoft YaHei", u"SimHei", u"SimSun"};
 // The title of the completion box and of every other box the program shows.
 inline constexpr std::u16string_view kBoxCaption = u"信息：";
 
@@ -47,6 +52,50 @@ struct WindowOrigin {
 // the screen; each half truncated toward zero. (1920, 1080) → {770, 442};
 // (300, 100) → {-40, -47}.
 WindowOrigin CentredOrigin(int screen_width, int screen_height);
+
+// --- The layout on screens of any density ---------------------------------
+// Every place and size above is given at 96 dots per inch; a screen set to
+// 150 % runs at 144 and gets everything 1.5 times as large.
+inline constexpr int kLayoutDpi = 96;
+
+struct PixelSize {
+  int width;
+  int height;
+};
+
+// A rectangle in screen pixels, such as a monitor.
+struct ScreenArea {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// A length of the 96-DPI layout at `dpi`, rounded to the nearest pixel with
+// halves away from zero. (24, 144) → 36; (7, 120) → 9; (-7, 144) → -11;
+// (183, 96) → 183. A dpi of 0 or less (unknown) counts as 96.
+int ScaleToDpi(int length, int dpi);
+
+// A control's place at `dpi`: its edges scaled, so that neighbours that touch
+// at 96 DPI still touch. ({95, 104, 183, 30}, 144) → {143, 156, 274, 45}.
+ControlPlace ScalePlace(const ControlPlace& place, int dpi);
+
+// The window's outer size at `dpi`. Its client area is the 96-DPI one (the
+// outer 380 × 195 less the frame at 96 DPI) scaled; the frame is the one the
+// system draws at `dpi`. Frames {6, 25} at 96 and {8, 33} at 144 → {569, 288}
+// (client 374 × 170 → 561 × 255).
+PixelSize OuterSizeAtDpi(PixelSize frame_at_layout_dpi, PixelSize frame_at_dpi, int dpi);
+
+// Where a window of `size` begins so that it sits in the middle of `area`;
+// each half truncated toward zero, as CentredOrigin.
+// ({1920, 0, 1280, 800}, {380, 195}) → {2370, 302}.
+WindowOrigin CentredIn(const ScreenArea& area, PixelSize size);
+
+// The first face of `faces` that `installed` accepts; u"" (the font mapper
+// chooses) when none does. ({u"Microsoft YaHei", u"SimSun"}, only SimSun
+// installed) → u"SimSun".
+std::u16string_view FirstInstalledFace(std::span<const std::u16string_view> faces,
+                                       const std::function<bool(std::u16string_view)>& installed);
 
 // How a platform writes paths.
 enum class PathStyle {
@@ -72,6 +121,7 @@ struct BaseFolderState {
     kNoProgramPath,  // the platform did not give the program's own path
     kNoFolderPart,   // the path has no folder part
     kCannotEnter,    // the folder exists in the path but could not be entered
+    kNotChosen,      // the user was asked for the library and chose none
   };
   Status status = Status::kNoProgramPath;
   std::u16string folder;  // the folder tried, for the message; may be empty
@@ -81,6 +131,20 @@ struct BaseFolderState {
 // makes the folder current. In a program at /sets/fenmarrow →
 // {kEntered, u"/sets"} and the current directory is /sets.
 BaseFolderState EnterProgramFolder();
+
+// Start-up of a program that may have been started from a desktop menu
+// rather than from inside its library (Linux). A folder given when the
+// program was started is the library. Without one, the program's folder is,
+// as on Windows, unless it holds no subfolders (a program installed in
+// /usr/bin): then `ask` is called once for the library, and nullopt from it
+// means the user chose none. The library becomes the current directory.
+// (program {kEntered, u"/sets"} with subfolders, none given) → unchanged;
+// (program {kEntered, u"/usr/bin"}, none given, ask → u"/photos") →
+// {kEntered, u"/photos"}; (…, ask → nullopt) → {kNotChosen, u""};
+// (any, given u"/photos") → {kEntered, u"/photos"} without asking.
+BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
+                             const std::optional<std::u16string>& given,
+                             const std::function<std::optional<std::u16string>()>& ask);
 
 // The box text that says why a click tagged nothing, in Chinese; u"" for a
 // folder that was entered. {kCannotEnter, u"D:\\相册"} →

@@ -1,18 +1,24 @@
 // The Linux program: the same one fixed window as on Windows, in Qt 6 Widgets.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/front_end.h"
@@ -26,6 +32,15 @@ QString ToQString(std::u16string_view text) {
 
 void Place(QWidget& widget, const ControlPlace& place) {
   widget.setGeometry(place.left, place.top, place.width, place.height);
+}
+
+// The platform's folder chooser; nullopt when it is closed without a folder.
+std::optional<std::u16string> AskForLibrary(QWidget* parent) {
+  const QString folder = QFileDialog::getExistingDirectory(
+      parent, QStringLiteral("选择图片库文件夹（其中的每个子文件夹是一个图片集）"),
+      QDir::homePath());
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdU16String();
 }
 
 class MainWindow : public QWidget {
@@ -55,7 +70,10 @@ class MainWindow : public QWidget {
     // 标签2
     credit_.setText(ToQString(kCreditText));
     credit_.setTextFormat(Qt::PlainText);
-    QFont credit_font(ToQString(kCreditFace));
+    QFont credit_font;
+    QStringList credit_faces;
+    for (std::u16string_view face : kCreditFaces) credit_faces << ToQString(face);
+    credit_font.setFamilies(credit_faces);
     credit_font.setPixelSize(kCreditFontPixels);
     credit_font.setWeight(QFont::Normal);
     credit_.setFont(credit_font);
@@ -95,7 +113,13 @@ class MainWindow : public QWidget {
   }
 
  private:
-  void OnClick() { HandleClick(controller_, base_, side_); }
+  void OnClick() {
+    // The chooser was closed without a folder at start: ask once more.
+    if (base_.status == BaseFolderState::Status::kNotChosen && !controller_.running()) {
+      base_ = EnterLibrary(base_, std::nullopt, [this] { return AskForLibrary(this); });
+    }
+    HandleClick(controller_, base_, side_);
+  }
 
   BaseFolderState base_;
   PassController controller_;
@@ -107,9 +131,21 @@ class MainWindow : public QWidget {
 
 int RunProgram(int argc, char** argv) {
   // The folder comes from /proc/self/exe before Qt may touch the directory.
-  const BaseFolderState base = EnterProgramFolder();
+  const BaseFolderState program_folder = EnterProgramFolder();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenmarrow"));
+  QIcon built_in;
+  for (const char* size : {"16", "32", "48", "256"}) {
+    built_in.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
+  }
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fenmarrow"), built_in));
+  // Started from a menu, the program is not in a library: a folder handed
+  // over by the desktop, or else one the user chooses, takes its place.
+  const QStringList arguments = QApplication::arguments();
+  std::optional<std::u16string> given;
+  if (arguments.size() > 1) given = arguments.at(1).toStdU16String();
+  const BaseFolderState base =
+      EnterLibrary(program_folder, given, [] { return AskForLibrary(nullptr); });
   MainWindow window(base);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();

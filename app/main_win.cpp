@@ -6,11 +6,16 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/front_end.h"
+#include "app/resources.h"
 
 namespace fenmarrow {
 namespace {
@@ -38,21 +43,111 @@ class OleSession {
   bool ok_;
 };
 
-class UniqueFont {
+struct FontDeleter {
+  void operator()(HFONT font) const { DeleteObject(font); }
+};
+using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+// The per-monitor calls exist only in the user32 of Windows 10 (1607) and
+// later. Linking them would stop the program loading on Windows 7 and 8, so
+// they are looked up at run time; without them every window has the system's
+// DPI, which is what those systems scale for anyway.
+class DpiApi {
  public:
-  explicit UniqueFont(HFONT font) : font_(font) {}
-  ~UniqueFont() {
-    if (font_ != nullptr) DeleteObject(font_);
+  DpiApi() {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) return;
+    Find(user32, "GetDpiForWindow", get_dpi_for_window_);
+    Find(user32, "AdjustWindowRectExForDpi", adjust_window_rect_ex_for_dpi_);
+    Find(user32, "SystemParametersInfoForDpi", system_parameters_info_for_dpi_);
   }
-  UniqueFont(const UniqueFont&) = delete;
-  UniqueFont& operator=(const UniqueFont&) = delete;
-  HFONT get() const { return font_; }
+
+  // The DPI of the whole screen (the only one before per-monitor DPI): the
+  // screen's LOGPIXELSY; 96 if even that fails.
+  static int SystemDpi() {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return kLayoutDpi;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kLayoutDpi;
+  }
+
+  int WindowDpi(HWND window) const {
+    if (get_dpi_for_window_ != nullptr) {
+      // 0 means an invalid window; the system's DPI is the best guess then.
+      const UINT dpi = get_dpi_for_window_(window);
+      if (dpi != 0) return static_cast<int>(dpi);
+    }
+    return SystemDpi();
+  }
+
+  // The frame the system draws around a client area at `dpi`. Without the
+  // per-monitor call only the system DPI's frame is known, and it stands for
+  // any DPI: only Windows 8.1 can move such a window to another DPI, and
+  // there WM_DPICHANGED brings the rectangle to take.
+  PixelSize FrameAt(DWORD style, DWORD ex_style, int dpi) const {
+    RECT frame = {0, 0, 0, 0};
+    const bool ok = adjust_window_rect_ex_for_dpi_ != nullptr
+                        ? adjust_window_rect_ex_for_dpi_(&frame, style, FALSE, ex_style,
+                                                         static_cast<UINT>(dpi)) != FALSE
+                        : AdjustWindowRectEx(&frame, style, FALSE, ex_style) != FALSE;
+    if (!ok) return {0, 0};
+    return {frame.right - frame.left, frame.bottom - frame.top};
+  }
+
+  // The font the system uses for the text of message boxes, at `dpi`.
+  bool MessageFont(int dpi, LOGFONTW& font) const {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (system_parameters_info_for_dpi_ != nullptr &&
+        system_parameters_info_for_dpi_(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0,
+                                        static_cast<UINT>(dpi)) != FALSE) {
+      font = metrics.lfMessageFont;
+      return true;
+    }
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) == FALSE) {
+      return false;
+    }
+    // That one is given at the system's DPI.
+    font = metrics.lfMessageFont;
+    font.lfHeight = MulDiv(font.lfHeight, dpi, SystemDpi());
+    return true;
+  }
 
  private:
-  HFONT font_;
+  template <typename Function>
+  static void Find(HMODULE module, const char* name, Function& function) {
+    // Through void(*)(), the one function type that converts to any other
+    // without a warning.
+    function =
+        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  }
+
+  UINT(WINAPI* get_dpi_for_window_)(HWND) = nullptr;
+  BOOL(WINAPI* adjust_window_rect_ex_for_dpi_)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+  BOOL(WINAPI* system_parameters_info_for_dpi_)(UINT, UINT, void*, UINT, UINT) = nullptr;
 };
 
-HFONT MakeLabelFont(int pixels, LONG weight, std::u16string_view face) {
+bool FaceInstalled(std::u16string_view face) {
+  if (face.empty() || face.size() >= LF_FACESIZE) return false;
+  LOGFONTW query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  for (std::size_t i = 0; i < face.size(); ++i) query.lfFaceName[i] = face[i];
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return false;
+  bool found = false;
+  EnumFontFamiliesExW(
+      screen, &query,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_flag) -> int {
+        *reinterpret_cast<bool*>(found_flag) = true;
+        return 0;  // one is enough
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+UniqueFont MakeLabelFont(int pixels, LONG weight, std::u16string_view face) {
   LOGFONTW font = {};
   font.lfHeight = -pixels;
   font.lfWeight = weight;
@@ -63,7 +158,7 @@ HFONT MakeLabelFont(int pixels, LONG weight, std::u16string_view face) {
   font.lfPitchAndFamily = DEFAULT_PITCH;
   const std::size_t length = face.size() < LF_FACESIZE - 1 ? face.size() : LF_FACESIZE - 1;
   for (std::size_t i = 0; i < length; ++i) font.lfFaceName[i] = face[i];
-  return CreateFontIndirectW(&font);
+  return UniqueFont(CreateFontIndirectW(&font));
 }
 
 // How a label draws its text; lives as long as the label.
@@ -112,14 +207,116 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wparam, LPARAM lpara
   return DefWindowProcW(label, message, wparam, lparam);
 }
 
+// Every character the button shows that is not a digit, "/" or a space:
+// "执行" and the progress "已处理 12/120".
+constexpr std::u16string_view kButtonCharacters = u"执行已处理";
+
+constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kMainExStyle = 0;
+
 // Everything the main window's procedure needs; lives in wWinMain.
 struct MainWindow {
   HWND window = nullptr;
+  HWND title = nullptr;
+  HWND credit = nullptr;
   HWND button = nullptr;
   BaseFolderState base;
   PassController controller;
   WindowSide side;
+
+  DpiApi dpi_api;
+  std::u16string_view title_face;
+  std::u16string_view credit_face;
+  // The fonts for the window's DPI; the labels draw with the ones their
+  // styles name.
+  UniqueFont title_font;
+  UniqueFont credit_font;
+  UniqueFont button_font;
+  LabelStyle title_style = {nullptr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX};
+  LabelStyle credit_style = {nullptr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX};
 };
+
+// Whether `font` itself has a glyph for every character of `text`.
+bool FontCovers(HFONT font, std::u16string_view text) {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return true;  // unknown: keep the system's choice
+  HGDIOBJ old_font = SelectObject(screen, font);
+  const std::wstring wide = Wide(text);
+  std::wstring glyphs(wide.size(), L'\0');
+  const DWORD done =
+      GetGlyphIndicesW(screen, wide.c_str(), static_cast<int>(wide.size()),
+                       reinterpret_cast<WORD*>(glyphs.data()), GGI_MARK_NONEXISTING_GLYPHS);
+  SelectObject(screen, old_font);
+  ReleaseDC(nullptr, screen);
+  if (done == GDI_ERROR) return true;
+  return glyphs.find(static_cast<wchar_t>(0xFFFF)) == std::wstring::npos;
+}
+
+// The system's message font at `dpi`. A Western Windows names a face without
+// Chinese (Segoe UI, Tahoma) and counts on font linking to borrow the
+// characters from another face; where the button's texts are not in the
+// face itself, a face that has them is asked for by name, at the same size
+// and weight, so that "执行" never depends on that borrowing.
+UniqueFont MakeButtonFont(const DpiApi& api, int dpi, std::u16string_view chinese_face) {
+  LOGFONTW font = {};
+  if (!api.MessageFont(dpi, font)) return nullptr;
+  UniqueFont made(CreateFontIndirectW(&font));
+  if (made == nullptr || chinese_face.empty() || chinese_face.size() >= LF_FACESIZE) return made;
+  if (FontCovers(made.get(), kButtonCharacters)) return made;
+  std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), L'\0');
+  for (std::size_t i = 0; i < chinese_face.size(); ++i) font.lfFaceName[i] = chinese_face[i];
+  UniqueFont chinese(CreateFontIndirectW(&font));
+  return chinese != nullptr ? std::move(chinese) : std::move(made);
+}
+
+void MoveControl(HWND control, const ControlPlace& layout_place, int dpi) {
+  if (control == nullptr) return;
+  const ControlPlace place = ScalePlace(layout_place, dpi);
+  SetWindowPos(control, nullptr, place.left, place.top, place.width, place.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Makes fonts for `dpi` and puts the controls at their places for it. The
+// old fonts go only once nothing uses them any more.
+void ApplyDpi(MainWindow& main, int dpi) {
+  UniqueFont title_font =
+      MakeLabelFont(ScaleToDpi(kTitleFontPixels, dpi), FW_BOLD, main.title_face);
+  UniqueFont credit_font =
+      MakeLabelFont(ScaleToDpi(kCreditFontPixels, dpi), FW_NORMAL, main.credit_face);
+  UniqueFont button_font = MakeButtonFont(main.dpi_api, dpi, main.credit_face);
+  main.title_style.font = title_font.get();
+  main.credit_style.font = credit_font.get();
+  HFONT shown_button_font = button_font != nullptr
+                                ? button_font.get()
+                                : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (main.button != nullptr) {
+    SendMessageW(main.button, WM_SETFONT, reinterpret_cast<WPARAM>(shown_button_font), TRUE);
+  }
+  main.title_font = std::move(title_font);
+  main.credit_font = std::move(credit_font);
+  main.button_font = std::move(button_font);
+
+  MoveControl(main.title, kTitlePlace, dpi);
+  MoveControl(main.credit, kCreditPlace, dpi);
+  MoveControl(main.button, kButtonPlace, dpi);
+  if (main.window != nullptr) InvalidateRect(main.window, nullptr, TRUE);
+}
+
+// The monitor the program opens on: the one under the mouse, which is where
+// the user just started it. The whole monitor, as the primary screen's full
+// size was used before there were several.
+ScreenArea OpeningMonitor() {
+  POINT cursor = {0, 0};
+  GetCursorPos(&cursor);
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  HMONITOR monitor = MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
+  if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) {
+    return {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right - info.rcMonitor.left,
+            info.rcMonitor.bottom - info.rcMonitor.top};
+  }
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
 
 void ShowBox(const std::u16string& text, const std::u16string& caption) {
   // No owner and task-modal: the main window takes no input while it shows.
@@ -145,6 +342,17 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       // progress and the window goes once the pass has returned.
       if (main->controller.RequestClose()) DestroyWindow(window);
       return 0;
+    case WM_DPICHANGED: {
+      // Dragged to a monitor of another density, or the user changed the
+      // scale: the system suggests the new rectangle, the fonts and the
+      // controls follow.
+      ApplyDpi(*main, HIWORD(wparam));
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_DESTROY:
       main->window = nullptr;
       PostQuitMessage(0);
@@ -155,12 +363,23 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// The program's own icon at the size the system asks; the stock one should
+// the resource be missing.
+HICON LoadProgramIcon(HINSTANCE instance, int width_metric, int height_metric) {
+  HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(FENMARROW_ICON), IMAGE_ICON,
+                           GetSystemMetrics(width_metric), GetSystemMetrics(height_metric),
+                           LR_DEFAULTCOLOR | LR_SHARED);
+  if (icon != nullptr) return static_cast<HICON>(icon);
+  return LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
+
 bool RegisterClasses(HINSTANCE instance) {
   WNDCLASSEXW main_class = {};
   main_class.cbSize = sizeof(main_class);
   main_class.lpfnWndProc = MainProc;
   main_class.hInstance = instance;
-  main_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  main_class.hIcon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
+  main_class.hIconSm = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
   main_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   main_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   main_class.lpszClassName = kMainClass;
@@ -207,31 +426,31 @@ int RunProgram(HINSTANCE instance, int show) {
   InitCommonControlsEx(&controls);
   if (!RegisterClasses(instance)) return 1;
 
-  const UniqueFont title_font(MakeLabelFont(kTitleFontPixels, FW_BOLD, u""));
-  const UniqueFont credit_font(MakeLabelFont(kCreditFontPixels, FW_NORMAL, kCreditFace));
-  LabelStyle title_style = {title_font.get(), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX};
-  LabelStyle credit_style = {credit_font.get(), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX};
+  main.title_face = FirstInstalledFace(kTitleFaces, FaceInstalled);
+  main.credit_face = FirstInstalledFace(kCreditFaces, FaceInstalled);
 
-  const WindowOrigin origin =
-      CentredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-  main.window =
-      CreateWindowExW(0, kMainClass, L"", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, origin.left,
-                      origin.top, kWindowWidth, kWindowHeight, nullptr, nullptr, instance, &main);
+  // Made hidden on the opening monitor at the 96-DPI size, so that the
+  // system gives it that monitor's DPI; then sized for that DPI and centred.
+  const ScreenArea monitor = OpeningMonitor();
+  const WindowOrigin first = CentredIn(monitor, {kWindowWidth, kWindowHeight});
+  main.window = CreateWindowExW(kMainExStyle, kMainClass, L"", kMainStyle, first.left, first.top,
+                                kWindowWidth, kWindowHeight, nullptr, nullptr, instance, &main);
   if (main.window == nullptr) return 1;
-  RECT outer;
-  if (GetWindowRect(main.window, &outer) &&
-      (outer.right - outer.left != kWindowWidth || outer.bottom - outer.top != kWindowHeight)) {
-    SetWindowPos(main.window, nullptr, 0, 0, kWindowWidth, kWindowHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  const int dpi = main.dpi_api.WindowDpi(main.window);
+  const PixelSize outer = OuterSizeAtDpi(main.dpi_api.FrameAt(kMainStyle, kMainExStyle, kLayoutDpi),
+                                         main.dpi_api.FrameAt(kMainStyle, kMainExStyle, dpi), dpi);
+  const WindowOrigin origin = CentredIn(monitor, outer);
+  SetWindowPos(main.window, nullptr, origin.left, origin.top, outer.width, outer.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 
-  MakeChild(main.window, kLabelClass, kTitleText, 0, kTitlePlace, 0, &title_style);     // 标签1
-  MakeChild(main.window, kLabelClass, kCreditText, 0, kCreditPlace, 0, &credit_style);  // 标签2
+  main.title = MakeChild(main.window, kLabelClass, kTitleText, 0, kTitlePlace, 0,
+                         &main.title_style);  // 标签1
+  main.credit = MakeChild(main.window, kLabelClass, kCreditText, 0, kCreditPlace, 0,
+                          &main.credit_style);  // 标签2
   main.button = MakeChild(main.window, L"BUTTON", kButtonText,
                           WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE,
                           kButtonPlace, kButtonId, nullptr);  // 按钮1
-  SendMessageW(main.button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-               TRUE);
+  ApplyDpi(main, dpi);
 
   main.side.set_button_caption = [&main](const std::u16string& caption) {
     SetWindowTextW(main.button, Wide(caption).c_str());

@@ -22,4 +22,10 @@ std::optional<std::u16string> ReadProgramPath();
 // missing folder or u"" → false, and the current directory stays as it was.
 bool EnterFolder(std::u16string_view folder);
 
+// Whether the folder holds at least one folder of its own. A library of
+// picture sets does; /usr/bin does not. Links to folders do not count, as the
+// pass leaves them alone (and /usr/bin holds one to itself, X11 → .).
+// A missing or unreadable folder → false.
+bool HasSubfolders(std::u16string_view folder);
+
 }  // namespace fenmarrow

@@ -1,4 +1,8 @@
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include <vector>
 
@@ -28,6 +32,31 @@ bool EnterFolder(std::u16string_view folder) {
   const std::optional<std::string> bytes = Utf16ToUtf8(folder);
   if (!bytes) return false;
   return chdir(bytes->c_str()) == 0;
+}
+
+bool HasSubfolders(std::u16string_view folder) {
+  const std::optional<std::string> bytes = Utf16ToUtf8(folder);
+  if (!bytes || bytes->empty()) return false;
+  DIR* dir = opendir(bytes->c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (entry->d_type == DT_DIR) {
+      found = true;
+    } else if (entry->d_type == DT_UNKNOWN) {
+      // Some file systems do not say. A link is no folder here, as the pass
+      // leaves links alone; and /usr/bin holds one to itself (X11 → .).
+      struct stat info;
+      const std::string path = *bytes + "/" + name;
+      found = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+  }
+  closedir(dir);
+  return found;
 }
 
 }  // namespace fenmarrow

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program_folder.h"
@@ -28,6 +30,27 @@ bool EnterFolder(std::u16string_view folder) {
   if (folder.empty()) return false;
   const std::wstring wide(folder.begin(), folder.end());
   return SetCurrentDirectoryW(wide.c_str()) != FALSE;
+}
+
+bool HasSubfolders(std::u16string_view folder) {
+  if (folder.empty()) return false;
+  std::wstring pattern(folder.begin(), folder.end());
+  if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                   FindExSearchLimitToDirectories, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do {
+    const std::wstring_view name = found.cFileName;
+    // The search limit is only a hint: the attribute decides.
+    any = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." &&
+          name != L"..";
+  } while (!any && FindNextFileW(search, &found));
+  FindClose(search);
+  return any;
 }
 
 }  // namespace fenmarrow

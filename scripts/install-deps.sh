@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   xvfb xdotool x11-utils imagemagick fonts-wqy-zenhei
   locales clang time libx11-dev
+  python3 dpkg-dev desktop-file-utils
 )
 
 missing=()

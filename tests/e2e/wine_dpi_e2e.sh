@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The Windows program on a Western Windows (code page 1252) at 100 % and at
+# 150 % (96 and 144 DPI), under Wine: the window must scale as a whole, the
+# button must still work, and "执行" and the box's Chinese must be real
+# characters. Wine reads the DPI from HKCU\Control Panel\Desktop\LogPixels.
+# Usage: wine_dpi_e2e.sh FENMARROW_EXE SCREENSHOT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$(realpath "$1")
+shots=$(realpath -m "$2")
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-wine-dpi.XXXXXX")
+# shellcheck source=e2e_lib.sh
+. "$here/e2e_lib.sh"
+
+export WINEPREFIX="$E2E_TMP/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+E2E_CLASS=fenmarrow.exe
+
+cleanup() {
+  if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
+  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+  e2e_stop_xvfb
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+e2e_start_program() {
+  local program=$1 cwd=$2
+  (cd "$cwd" && exec wine "$program") >"$E2E_TMP/program.log" 2>&1 &
+  E2E_PROGRAM_PID=$!
+}
+e2e_stop_program() {
+  kill "$E2E_PROGRAM_PID" 2>/dev/null || true
+  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+  wait "$E2E_PROGRAM_PID" 2>/dev/null || true
+}
+
+mkdir -p "$shots"
+x_close=$(e2e_build_x_close "$here")
+e2e_start_xvfb
+e2e_log "making a fresh Wine prefix (en_US, code page 1252)"
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+# Wine has none of Windows' Chinese faces. WenQuanYi Zen Hei stands in for
+# the two every Windows carries; the Western UI faces (Tahoma, Segoe UI) are
+# left alone, so that Chinese there shows only through the program's own
+# choice of face or through the system's font linking, as on Windows.
+for face in "Microsoft YaHei" "SimSun"; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Zen Hei" /f \
+    >/dev/null 2>&1
+done
+wineserver -w
+
+# A length of the 96-DPI layout at DPI, rounded as the program rounds.
+scaled() { echo $((($1 * $2 + 48) / 96)); }
+
+for dpi in 96 144; do
+  e2e_log "--- $dpi DPI"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  # The DPI is read when Wine's processes start.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+
+  lib="$E2E_TMP/library-$dpi"
+  e2e_make_library "$lib"
+  cp "$exe" "$lib/fenmarrow.exe"
+  before=$(e2e_checksums "$lib")
+  e2e_start_and_find_window "$lib/fenmarrow.exe" "$E2E_TMP" || e2e_die "no window at $dpi DPI"
+  window=$E2E_WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  e2e_log "client area ${WIDTH}x${HEIGHT} at $X,$Y"
+  # Without a window manager the X window is the client area: 374 × 170 at
+  # 96 DPI, and that times DPI/96 within a pixel per side.
+  want_w=$(scaled 374 "$dpi") want_h=$(scaled 170 "$dpi")
+  [ $((WIDTH - want_w)) -le 2 ] && [ $((want_w - WIDTH)) -le 2 ] ||
+    e2e_fail "client width $WIDTH at $dpi DPI, want $want_w"
+  [ $((HEIGHT - want_h)) -le 2 ] && [ $((want_h - HEIGHT)) -le 2 ] ||
+    e2e_fail "client height $HEIGHT at $dpi DPI, want $want_h"
+  # Centred on the 1280 × 800 screen: the client's middle is the screen's,
+  # but for the caption bar above it.
+  mid_x=$((X + WIDTH / 2)) mid_y=$((Y + HEIGHT / 2))
+  [ "$mid_x" -ge 638 ] && [ "$mid_x" -le 642 ] && [ "$mid_y" -ge 400 ] && [ "$mid_y" -le 420 ] ||
+    e2e_fail "window not centred at $dpi DPI: client middle at $mid_x,$mid_y"
+  sleep 1
+  import -window "$window" "$shots/windows-${dpi}dpi.png"
+
+  # The button's middle (95 + 183 / 2, 104 + 30 / 2 in the layout).
+  xdotool mousemove --window "$window" "$(scaled 186 "$dpi")" "$(scaled 119 "$dpi")" click 1
+  box=$(e2e_wait_box 180) || e2e_die "no box after the click at $dpi DPI"
+  sleep 1
+  import -window "$box" "$shots/windows-${dpi}dpi-box.png"
+  import -window root "$shots/windows-${dpi}dpi-screen.png"
+  e2e_confirm_box "$box" || e2e_fail "the box would not go away"
+  e2e_check_names "$lib" fenmarrow.exe "$(e2e_expect_first)" "pass at $dpi DPI"
+  e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "pass at $dpi DPI"
+
+  "$x_close" "$window"
+  e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end at $dpi DPI"
+  E2E_PROGRAM_PID=
+done
+
+e2e_log "--- the 144-DPI window is the 96-DPI one, 1.5 times as large"
+python3 "$here/shot_check.py" layout "$shots/windows-96dpi.png" "$shots/windows-144dpi.png" 1.5 ||
+  e2e_fail "the controls did not keep their places"
+for dpi in 96 144; do
+  e2e_log "--- Chinese at $dpi DPI under code page 1252"
+  python3 "$here/shot_check.py" button "$shots/windows-${dpi}dpi.png" ||
+    e2e_fail "\"执行\" is not drawn as characters at $dpi DPI"
+  python3 "$here/shot_check.py" text "$shots/windows-${dpi}dpi-box.png" ||
+    e2e_fail "the box's text is not drawn as characters at $dpi DPI"
+done
+
+if [ "$E2E_FAILURES" -ne 0 ]; then
+  e2e_log "$E2E_FAILURES check(s) failed"
+  exit 1
+fi
+e2e_log "all checks passed"
