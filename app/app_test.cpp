@@ -600,7 +600,7 @@ TEST(App, CompletionTextListsAtMostTenFolders) {
   const std::string text = Utf8(CompletionText(report));
   EXPECT_EQ(text.rfind("Done\n", 0), 0u);
   EXPECT_NE(text.find("以下 12 个文件夹保留了原来的名称"), std::string::npos) << text;
-  EXPECT_NE(text.find("set9：正被其他程序使用"), std::string::npos);
+  EXPECT_NE(text.find("set9：文件夹或其中的文件正被使用，或没有权限"), std::string::npos);
   EXPECT_EQ(text.find("set10："), std::string::npos);
   EXPECT_NE(text.find("……另有 2 个"), std::string::npos) << text;
   EXPECT_EQ(CompletionText(PassReport()), u"Done");

@@ -55,6 +55,9 @@ bool EntryExists(int dir_fd, const std::string& name) {
 
 }  // namespace
 
+// Linux programs reach paths of any length through the kernel.
+const std::size_t kShortPathLimit = 0;
+
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name) {
   const std::string& base = base_folder.value();

@@ -31,9 +31,12 @@ RenameResult FromLastError(DWORD error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return RenameResult::kSourceMissing;
-    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
       return RenameResult::kAccessDenied;
+    // A folder with a file held open without delete sharing refuses to move
+    // with access denied, not only with a sharing violation: all three are
+    // what a brief lock looks like, and are worth another try.
+    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return RenameResult::kInUse;
@@ -48,6 +51,10 @@ RenameResult FromLastError(DWORD error) {
 }
 
 }  // namespace
+
+// MAX_PATH: the longest path, terminator included, that the ANSI and
+// classic wide calls of most programs (Explorer among them) accept.
+const std::size_t kShortPathLimit = MAX_PATH;
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name) {

@@ -12,6 +12,7 @@
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/folder_rename.h"
+#include "tagging/system_folders.h"
 
 namespace fenmarrow {
 
@@ -28,6 +29,11 @@ struct PassHooks {
   std::function<bool()> stop_requested;
   // A look inside each set's walk, for tests and benchmarks.
   const ScanProbe* probe = nullptr;
+  // For tests: the system's folders instead of this machine's, and the clock
+  // and pause of the wait for a brief lock instead of the real ones.
+  const SystemFolders* system_folders = nullptr;
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::steady_clock::duration)> sleep;
 };
 
 // One set and the name it should get, worked out before anything changes.
@@ -44,14 +50,16 @@ struct SetPlan {
 
 // Reads the set `entry` of `base` once and builds its new name. A name that
 // code page 936 holds is tagged as 936 text, exactly as it always was; any
-// other name that is valid text is tagged as UTF-8. Renames nothing.
+// other name that is valid text is tagged as UTF-8. A new name that would
+// take a path inside the set to kShortPathLimit is refused. Renames nothing.
 // ("/sets", "Summer" with 120 pictures, 3 videos, 1.25 GB) →
 // {new_name "Summer [120P-3V 1.25 GB]", verdict kRenamed}.
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
 
-// Gives the set its planned name (kRenamed also when it already had it), or
-// returns the plan's verdict when there is nothing to give.
-RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan);
+// Gives the set its planned name (kRenamed also when it already had it),
+// waiting as `wait` says for a brief lock, or returns the plan's verdict when
+// there is nothing to give.
+RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait = {});
 
 // A folder that does not carry its fresh tag after the pass, and why.
 struct FolderFailure {
@@ -70,11 +78,17 @@ struct PassReport {
   std::int32_t visited = 0;     // visits made to their end
   std::int32_t renamed = 0;     // folders whose name changed
   std::vector<FolderFailure> failures;
+  // A folder the system relies on, where renaming its subfolders would do
+  // harm: nothing listed, nothing visited.
+  BaseRefusal base_refused = BaseRefusal::kNone;
 };
 
 // Lists the subfolders of `base` once, then visits each exactly once: reads
 // it with ScanSet, builds its tagged name and renames it. A set that could
-// not be read whole keeps its name and is reported. A base folder holding
+// not be read whole keeps its name and is reported. Hidden and system
+// folders (dot names on Linux) and links are no sets and pass unmentioned;
+// a folder the system relies on is kept and reported; a base folder that is
+// one of the system's own is refused whole. A base folder holding
 // "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
 
