@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -840,6 +841,178 @@ TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
     const RenameResult reason = outcome.report.failures[0].reason;
     EXPECT_TRUE(reason == RenameResult::kInUse || reason == RenameResult::kAccessDenied)
         << static_cast<int>(reason);
+  }
+}
+
+TEST_F(Faults, HiddenSystemAndLinkedFoldersAreNoSets) {
+  Make("Normal/a.jpg", 10);
+  Make(".git/objects/b.jpg", 11);
+  Make(".cache/c.png", 12);
+  Make("Hidden/d.jpg", 13);
+  Make("System/e.jpg", 14);
+  Make("Target/f.jpg", 15);
+  std::vector<std::string> skipped;  // what this platform cannot make, and why
+  std::set<std::string> expected = {"Normal [1P-10 B]/", ".git/", ".cache/", "Target [1P-15 B]/"};
+  if (const std::string why = faults::MarkFolder(base_ / "Hidden", true, false); why.empty()) {
+    expected.insert("Hidden/");
+  } else {
+    skipped.push_back("hidden attribute: " + why);
+    expected.insert("Hidden [1P-13 B]/");
+  }
+  if (const std::string why = faults::MarkFolder(base_ / "System", false, true); why.empty()) {
+    expected.insert("System/");
+  } else {
+    skipped.push_back("system attribute: " + why);
+    expected.insert("System [1P-14 B]/");
+  }
+  const std::string junction = faults::MakeJunction(base_ / "Target", base_ / "Junction");
+  if (junction.empty()) {
+    expected.insert("Junction/");
+  } else {
+    skipped.push_back("junction: " + junction);
+  }
+
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), expected);
+  // Not counted, not listed: only the sets that are sets were visited.
+  EXPECT_EQ(outcome.report.subfolders,
+            static_cast<std::int32_t>(expected.size()) -
+                static_cast<std::int32_t>(std::count_if(
+                    expected.begin(), expected.end(),
+                    [](const std::string& name) { return name.find(" [") == std::string::npos; })));
+  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+  // Linux has dot names and links only, and both were checked.
+  if (IsWindowsBuild() && !skipped.empty()) {
+    std::string why;
+    for (const std::string& piece : skipped) why += piece + "; ";
+    GTEST_SKIP() << "checked without: " << why;
+  }
+}
+
+TEST_F(Faults, TheUsersPicturesFolderKeepsItsName) {
+  Make("Pictures/a.jpg", 10);
+  Make("Album/b.jpg", 20);
+  std::string why;
+  const auto pointed = faults::PointPicturesAt(base_ / "Pictures", root_ / "config", why);
+  if (!pointed) GTEST_SKIP() << "cannot point the Pictures folder at a test folder: " << why;
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), std::set<std::string>({"Pictures/", "Album [1P-20 B]/"}));
+  ExpectBoxListsLeftAlone(outcome, 1, {"Pictures"}, "Pictures：系统使用的文件夹");
+}
+
+TEST_F(Faults, BriefLockIsWaitedOut) {
+  using Clock = std::chrono::steady_clock;
+  static const struct {
+    const char* label;
+    const char* held;                // under the base folder
+    Clock::duration released_after;  // Clock::duration::max(): never
+    bool renamed;
+  } kLocks[] = {
+      {"the set folder, for 300 ms", "held", std::chrono::milliseconds(300), true},
+      {"the set folder, for good", "held", Clock::duration::max(), false},
+      // Last: Wine does not enforce this one, and the test ends there.
+      {"a picture in the set, for 300 ms", "held/a.jpg", std::chrono::milliseconds(300), true},
+  };
+  int row = 0;
+  for (const auto& c : kLocks) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    Make("free/b.jpg", 10);
+    // The lock: a handle without delete sharing on Windows; on Linux a mount
+    // on the set folder, which a rename refuses with EBUSY.
+    std::unique_ptr<faults::OpenHandle> handle;
+    const fs::path held = base_ / Utf8Path(c.held);
+    bool mounted = false;
+    std::string why;
+    if (IsWindowsBuild()) {
+      Make("held/a.jpg", 10);
+      handle = faults::OpenWithoutDeleteSharing(held, why);
+      if (!handle) GTEST_SKIP() << "cannot hold a folder open: " << why;
+    } else {
+      if (std::string(c.held) != "held") continue;  // an open file never stops a rename here
+      Make("held/", 0);
+      why = faults::MountTmpfs(held);
+      if (!why.empty()) GTEST_SKIP() << "cannot mount on a set: " << why;
+      mounts_.push_back(held);
+      mounted = true;
+    }
+    const auto release = [&] {
+      handle.reset();
+      if (mounted) faults::Unmount(held);
+      mounted = false;
+    };
+    // A clock that moves only when the pass pauses, so that the test does not
+    // wait for real.
+    Clock::time_point now{};
+    const Clock::time_point start = now;
+    int pumps = 0;
+    PassHooks hooks;
+    hooks.now = [&] { return now; };
+    hooks.sleep = [&](Clock::duration pause) {
+      EXPECT_LE(pause, std::chrono::milliseconds(50));
+      now += pause;
+      if (c.released_after != Clock::duration::max() && now - start >= c.released_after) {
+        release();
+      }
+    };
+    hooks.keep_alive = [&] { ++pumps; };
+    const Snapshot before = Take(base_);
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+    release();
+    ExpectNothingLost(before, Take(base_));
+    const bool renamed = Names().count("held [1P-10 B]/") + Names().count("held [0 B]/") > 0;
+    if (IsWindowsBuild() && renamed && now == start) {
+      GTEST_SKIP() << "Wine renamed the set at once while " << c.label
+                   << " was held without FILE_SHARE_DELETE: it does not enforce that here";
+    }
+    EXPECT_TRUE(Names().count("free [1P-10 B]/"));
+    EXPECT_EQ(renamed, c.renamed) << outcome.box;
+    EXPECT_GT(pumps, 0);
+    if (c.renamed) {
+      EXPECT_GE(now - start, c.released_after);
+      EXPECT_LT(now - start, std::chrono::milliseconds(600));
+      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+    } else {
+      EXPECT_GE(now - start, std::chrono::seconds(2));
+      EXPECT_LT(now - start, std::chrono::seconds(3));
+      ExpectBoxListsLeftAlone(outcome, 1, {"held"}, "held：文件夹或其中的文件正被使用，或没有权限");
+    }
+  }
+}
+
+TEST_F(Faults, TagThatPushesAPathTo260CharactersIsRefused) {
+  // The deepest file's full path, after the tag, is `total` units long.
+  static const struct {
+    std::size_t total;
+    bool refused_on_windows;
+  } kLengths[] = {{260, true}, {259, false}};
+  int row = 0;
+  for (const auto& c : kLengths) {
+    SCOPED_TRACE(c.total);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    const std::u16string base_text = Literal(base_).u16string();
+    const std::size_t base_units = base_text.size() - (base_text.rfind(u"\\\\?\\", 0) == 0 ? 4 : 0);
+    const std::string tagged = "S [1P-10 B]";
+    // base \ tagged \ file
+    const std::size_t rest = c.total - base_units - 1 - tagged.size() - 1;
+    ASSERT_GT(rest, 10u);
+    ASSERT_LT(rest, 250u);
+    Make("S/" + std::string(rest - 4, 'f') + ".jpg", 10);
+    const Snapshot before = Take(base_);
+    const PassOutcome outcome = RunPassIn(base_);
+    ExpectNothingLost(before, Take(base_));
+    if (IsWindowsBuild() && c.refused_on_windows) {
+      EXPECT_EQ(Names(), std::set<std::string>({"S/"}));
+      ExpectBoxListsLeftAlone(outcome, 1, {"S"}, "S：重命名后路径过长");
+    } else {
+      // Linux programs reach any path: no limit to keep below.
+      EXPECT_EQ(Names(), std::set<std::string>({tagged + "/"}));
+      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+    }
   }
 }
 
