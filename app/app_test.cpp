@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -472,6 +473,30 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
     EXPECT_TRUE(log.captions.empty());
     EXPECT_FALSE(controller.running());
   }
+}
+
+TEST_F(AppFolder, ClickInTheUsersHomeFolderRenamesNothingAndSaysWhy) {
+  if (ReadSystemFolders().rules == PathRules::kWindows) {
+    GTEST_SKIP() << "the profile folder comes from the system, not from HOME";
+  }
+  MakeFile("Documents/a.jpg", 10);
+  MakeFile(".ssh/id.png", 10);
+  // putenv keeps the text it is given, so it must outlive the test.
+  static std::string home;
+  static std::string old_home;
+  const char* old = std::getenv("HOME");
+  old_home = std::string("HOME=") + (old != nullptr ? old : "");
+  home = "HOME=" + Utf8(root_.u16string());
+  putenv(home.data());
+  PassController controller;
+  WindowLog log;
+  const ClickOutcome outcome = HandleClick(controller, Entered(), LoggingSide(log, controller));
+  putenv(old_home.data());
+  EXPECT_EQ(outcome, ClickOutcome::kPassRan);
+  EXPECT_EQ(Names(), (std::set<std::string>{"Documents", ".ssh"}));
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_EQ(log.boxes[0], "程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。");
+  EXPECT_EQ(log.captions, std::vector<std::string>{"执行"});
 }
 
 TEST_F(AppFolder, ClickRunsOnePassWithProgressOnTheButton) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -502,6 +503,38 @@ TEST(SystemFolders, FindsWhenATagPushesAPathTo260Units) {
   for (const auto& c : kCases) {
     EXPECT_EQ(CrossesPathLimit(c.base, c.old_units, c.new_units, c.longest, c.limit), c.crosses)
         << c.old_units << " → " << c.new_units << ", " << c.longest;
+  }
+}
+
+// This machine's own folders, as the environment names them too.
+TEST(SystemFolders, KnowsThisMachinesFolders) {
+  const SystemFolders facts = ReadSystemFolders();
+  const auto refusal = [&facts](const std::string& path) {
+    return RefusedBase(ComparablePath(NativeOf(Utf8Path(path))), facts);
+  };
+  const auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  const std::string temp = Utf8Of(fs::temp_directory_path());
+  EXPECT_EQ(refusal(temp), BaseRefusal::kNone) << temp;
+  if (facts.rules == PathRules::kWindows) {
+    const std::string windows = env("SystemRoot");
+    const std::string profile = env("USERPROFILE");
+    ASSERT_GE(windows.size(), 3u);
+    EXPECT_EQ(refusal(windows), BaseRefusal::kSystemFolder) << windows;
+    EXPECT_EQ(refusal(env("ProgramFiles")), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal(windows.substr(0, 3)), BaseRefusal::kSystemRoot) << windows;
+    EXPECT_EQ(refusal(profile), BaseRefusal::kUserHome) << profile;
+    EXPECT_EQ(refusal(profile + "\\Documents"), BaseRefusal::kNone);
+  } else {
+    EXPECT_EQ(refusal("/"), BaseRefusal::kSystemRoot);
+    EXPECT_EQ(refusal("/usr"), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal("/etc/"), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal("/bin"), BaseRefusal::kSystemFolder);  // a link to /usr/bin on many systems
+    EXPECT_EQ(refusal("/usr/share"), BaseRefusal::kNone);
+    EXPECT_NE(refusal(env("HOME")), BaseRefusal::kNone);
+    EXPECT_TRUE(IsKeptFolder(ComparablePath(NativeOf(Utf8Path(env("HOME")))), facts));
   }
 }
 
