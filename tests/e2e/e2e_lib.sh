@@ -53,8 +53,11 @@ e2e_make_library() {
   # Taken's new name belongs to another folder, which keeps it.
   e2e_file "$lib/Taken/a.jpg" 1024
   e2e_file "$lib/Taken [1P-1 KB]/a.jpg" 1024
-  # Hidden folders are tagged too.
+  # Hidden folders are no sets and are left alone: a dot name (which Wine
+  # also hides), marked hidden on Windows too, and a repository's .git.
   e2e_file "$lib/.hidden/p.bmp" 2048
+  if declare -F e2e_mark_hidden >/dev/null; then e2e_mark_hidden "$lib/.hidden"; fi
+  e2e_file "$lib/.git/objects/pack.png" 100
   mkdir -p "$lib/Empty"
   # 1.25 GB, sparse.
   e2e_file "$lib/Big/movie.MP4" 1342177280
@@ -69,7 +72,7 @@ e2e_make_library() {
 # Folder names expected after the first pass (and after a second one with
 # nothing changed), one per line, besides the program file.
 e2e_expect_first() {
-  printf '%s\n' ".hidden [1P-2 KB]" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [0 B]" \
+  printf '%s\n' ".git" ".hidden" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [0 B]" \
     "Smile 😀 [1P-10 B]" "Summer [4P-3V 6 KB]" "Taken" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
     "readme.txt" "专辑 [2P-1.5 MB]" "视频 [2V 3 KB]"
 }
@@ -83,7 +86,7 @@ e2e_change_library() {
   rm -rf "$lib/Taken [1P-1 KB]"
 }
 e2e_expect_third() {
-  printf '%s\n' ".hidden [1P-2 KB]" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [1V 1 B]" \
+  printf '%s\n' ".git" ".hidden" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [1V 1 B]" \
     "Smile 😀 [1P-10 B]" "Summer [5P-3V 7 KB]" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
     "readme.txt" "专辑 [2P-1.5 MB]" "视频 [2V 3 KB]"
 }
