@@ -847,12 +847,21 @@ TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
 TEST_F(Faults, HiddenSystemAndLinkedFoldersAreNoSets) {
   Make("Normal/a.jpg", 10);
   Make(".git/objects/b.jpg", 11);
-  Make(".cache/c.png", 12);
+  if (!IsWindowsBuild()) Make(".cache/c.png", 12);  // Windows shows dot names
   Make("Hidden/d.jpg", 13);
   Make("System/e.jpg", 14);
   Make("Target/f.jpg", 15);
   std::vector<std::string> skipped;  // what this platform cannot make, and why
-  std::set<std::string> expected = {"Normal [1P-10 B]/", ".git/", ".cache/", "Target [1P-15 B]/"};
+  std::set<std::string> expected = {"Normal [1P-10 B]/", ".git/", "Target [1P-15 B]/"};
+  if (!IsWindowsBuild()) expected.insert(".cache/");
+  // git hides its folder on Windows with the attribute.
+  if (IsWindowsBuild()) {
+    if (const std::string why = faults::MarkFolder(base_ / ".git", true, false); !why.empty()) {
+      skipped.push_back(".git hidden: " + why);
+      expected.erase(".git/");
+      expected.insert(".git [11 B]/");
+    }
+  }
   if (const std::string why = faults::MarkFolder(base_ / "Hidden", true, false); why.empty()) {
     expected.insert("Hidden/");
   } else {

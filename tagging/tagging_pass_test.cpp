@@ -73,6 +73,10 @@ class Library : public ::testing::Test {
 
 FilePath NativeOf(const fs::path& path) { return FilePath::FromUtf16(path.u16string()).value(); }
 
+// A dot name hides a folder on Linux. On Windows only the hidden attribute
+// does (Wine sets it on dot names, Windows does not); faults/ covers that.
+constexpr bool kDotNamesHide = FilePath::kSeparator == '/';
+
 // The names of the folders that kept their names, in UTF-8, with why.
 std::multiset<std::pair<std::string, RenameResult>> FailuresOf(const PassReport& report) {
   std::multiset<std::pair<std::string, RenameResult>> failures;
@@ -98,20 +102,16 @@ TEST_F(Library, TagsEverySubfolderAndRefreshesOnTheNextPass) {
   File("Trip [1P-1 KB]/one.png", 2048);
   File("专辑/1.gif", 1536);
   File("视频/m.ts", 1024);
-  File(".hidden/h.bmp", 1);  // hidden: no set (Wine hides dot names too)
+  if (kDotNamesHide) File(".hidden/h.bmp", 1);  // no set
   Folder("Empty");
   File("loose.jpg", 5);
 
   const PassReport first = Pass();
-  const std::set<std::string> tagged = {
-      "Summer [3P-5V 5.04 KB]/",
-      "Trip [1P-2 KB]/",
-      "专辑 [1P-1.5 KB]/",
-      "视频 [1V 1 KB]/",
-      ".hidden/",
-      "Empty [0 B]/",
-      "loose.jpg",
+  std::set<std::string> tagged = {
+      "Summer [3P-5V 5.04 KB]/", "Trip [1P-2 KB]/", "专辑 [1P-1.5 KB]/",
+      "视频 [1V 1 KB]/",         "Empty [0 B]/",    "loose.jpg",
   };
+  if (kDotNamesHide) tagged.insert(".hidden/");  // untouched
   EXPECT_EQ(Names(), tagged);
   EXPECT_FALSE(first.stopped);
   EXPECT_FALSE(first.base_unreadable);
@@ -541,14 +541,18 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
 TEST_F(Library, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {
   File("Summer/a.jpg", 10);
   File("Pictures/b.jpg", 10);
-  File(".git/objects/x.jpg", 10);
-  File(".cache/y.png", 10);
+  if (kDotNamesHide) {
+    File(".git/objects/x.jpg", 10);
+    File(".cache/y.png", 10);
+  }
   SystemFolders facts = ReadSystemFolders();
   facts.kept.push_back(ComparablePath(NativeOf(base_ / "Pictures")));
   PassHooks hooks;
   hooks.system_folders = &facts;
   const PassReport report = Pass(hooks);
-  EXPECT_EQ(Names(), std::set<std::string>({"Summer [1P-10 B]/", "Pictures/", ".git/", ".cache/"}));
+  std::set<std::string> expected = {"Summer [1P-10 B]/", "Pictures/"};
+  if (kDotNamesHide) expected.insert({".git/", ".cache/"});
+  EXPECT_EQ(Names(), expected);
   EXPECT_EQ(report.subfolders, 1);
   EXPECT_EQ(report.renamed, 1);
   EXPECT_EQ(FailuresOf(report), (std::multiset<std::pair<std::string, RenameResult>>{
