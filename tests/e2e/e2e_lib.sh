@@ -58,6 +58,7 @@ e2e_make_library() {
   e2e_file "$lib/.hidden/p.bmp" 2048
   if declare -F e2e_mark_hidden >/dev/null; then e2e_mark_hidden "$lib/.hidden"; fi
   e2e_file "$lib/.git/objects/pack.png" 100
+  if declare -F e2e_mark_hidden >/dev/null; then e2e_mark_hidden "$lib/.git"; fi
   mkdir -p "$lib/Empty"
   # 1.25 GB, sparse.
   e2e_file "$lib/Big/movie.MP4" 1342177280
