@@ -828,7 +828,12 @@ TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
     auto handle = faults::OpenWithoutDeleteSharing(base_ / Utf8Path(c.held), why);
     if (!handle) GTEST_SKIP() << "cannot hold a folder open: " << why;
     const Snapshot before = Take(base_);
-    const PassOutcome outcome = RunPassIn(base_);
+    // The wait for the lock to go runs on a clock of its own, not for real.
+    std::chrono::steady_clock::time_point now{};
+    PassHooks hooks;
+    hooks.now = [&now] { return now; };
+    hooks.sleep = [&now](std::chrono::steady_clock::duration pause) { now += pause; };
+    const PassOutcome outcome = RunPassIn(base_, hooks);
     handle.reset();
     ExpectNothingLost(before, Take(base_));
     EXPECT_TRUE(Names().count("free [1P-10 B]/"));
