@@ -9,12 +9,24 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
+# Every case that did not run, and every check that Wine answers differently
+# from real Windows, with the reason each test printed for it. CTest keeps the
+# whole output of the last run in LastTest.log.
+skip_report=""
+collect_skips() {
+  local preset=$1 log="build/$1/Testing/Temporary/LastTest.log" lines
+  lines=$(grep -aE '^\[ (SKIPPED CASE|KNOWN WINE DIFFERENCE) \]|^\[e2e\] SKIPPED' "$log" 2>/dev/null |
+    LC_ALL=C sort -u || true)
+  skip_report+="--- $preset ---"$'\n'"${lines:-(none)}"$'\n'
+}
+
 jobs=$(nproc)
 for preset in linux linux-asan windows; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  collect_skips "$preset"
 done
 
 echo "=== Debian package: build, install, run, remove ==="
@@ -26,4 +38,6 @@ echo "=== fuzz (20 s per target) ==="
 echo "=== benchmark smoke run (small library, no timing asserted) ==="
 BENCH_RECORD=0 RUNS=3 bench/run small
 
+echo "=== skipped cases and known Wine differences, per preset ==="
+printf '%s' "$skip_report"
 echo "All test suites passed."

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
@@ -338,12 +339,40 @@ TEST_F(AppFolder, EntersTheFolderThatHoldsTheProgram) {
   // its own folder.
   const BaseFolderState state = EnterProgramFolder();
   ASSERT_EQ(state.status, BaseFolderState::Status::kEntered) << Utf8(state.folder);
-  EXPECT_EQ(Utf8(state.folder), Utf8(ProgramFolder(*program, kNativePathStyle)));
+  // This binary is built into the top of the build folder, which CMake
+  // names. Windows (Wine) sees that Linux path below a drive letter, with
+  // backslashes.
+  std::string build_folder = FENMARROW_TEST_BUILD_FOLDER;
+  if (kNativePathStyle == PathStyle::kWindows) {
+    std::replace(build_folder.begin(), build_folder.end(), '/', '\\');
+    const std::string folder = Utf8(state.folder);
+    EXPECT_TRUE(folder.size() == build_folder.size() + 2 && folder[1] == ':' &&
+                folder.ends_with(build_folder))
+        << folder << " is not " << build_folder << " on a drive";
+  } else {
+    EXPECT_EQ(Utf8(state.folder), fs::canonical(build_folder).string());
+  }
   EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(state.folder)));
   EXPECT_TRUE(fs::equivalent(fs::path(state.folder), fs::path(*program).parent_path()));
   const std::optional<std::u16string> current = ReadCurrentDirectory();
   ASSERT_TRUE(current.has_value());
   EXPECT_EQ(Utf8(*current), Utf8(state.folder));
+}
+
+TEST_F(AppFolder, BoxLogKeepsEveryBoxInOrder) {
+  const fs::path log = root_ / PathOf("日志") / "box.log";
+  fs::create_directories(log.parent_path());
+  EXPECT_TRUE(AppendBoxToLog(log, u"Done", u"信息："));
+  EXPECT_TRUE(
+      AppendBoxToLog(log, u"Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限", u"信息："));
+  std::ifstream in(log, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written,
+            "=== 信息：\nDone\n=== end\n"
+            "=== 信息：\nDone\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限\n=== end\n");
+  // A log that cannot be written says so; nothing is made on the way.
+  EXPECT_FALSE(AppendBoxToLog(root_ / PathOf("不在") / "box.log", u"Done", u"信息："));
+  EXPECT_FALSE(fs::exists(root_ / PathOf("不在")));
 }
 
 TEST_F(AppFolder, EnteringAFolderThatIsNotThereChangesNothing) {

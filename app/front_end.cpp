@@ -1,9 +1,12 @@
 #include "app/front_end.h"
 
+#include <fstream>
 #include <string>
 
 #include "app/program_folder.h"
 #include "tagging/tagging_pass.h"
+#include "text/gbk_text.h"
+#include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
@@ -278,6 +281,15 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   window.set_button_caption(std::u16string(kButtonText));
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;
+}
+
+bool AppendBoxToLog(const std::filesystem::path& log, const std::u16string& text,
+                    const std::u16string& caption) {
+  std::ofstream out(log, std::ios::binary | std::ios::app);
+  out << "=== " << Utf16ToUtf8(caption).value_or("<not UTF-16>") << "\n"
+      << Utf16ToUtf8(text).value_or("<not UTF-16>") << "\n=== end\n";
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace fenmarrow

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -202,6 +203,12 @@ struct PassReport;
 // they need. All-success report → u"Done". A refused base folder gets one
 // sentence that says why instead.
 std::u16string CompletionText(const PassReport& report);
+// Appends a box the window is about to show to `log`, in UTF-8, for the
+// end-to-end tests, which name the file in FENMARROW_BOX_LOG:
+// (log, u"Done", u"信息：") → "=== 信息：\nDone\n=== end\n" appended.
+// False when the file cannot be written.
+bool AppendBoxToLog(const std::filesystem::path& log, const std::u16string& text,
+                    const std::u16string& caption);
 
 enum class ClickOutcome {
   kPassRan,            // a pass ran to its end, or until the window closed

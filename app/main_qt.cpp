@@ -92,6 +92,9 @@ class MainWindow : public QWidget {
       button_.repaint();
     };
     side_.show_box = [](const std::u16string& text, const std::u16string& caption) {
+      if (const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG"); !log.isEmpty()) {
+        AppendBoxToLog(log.toStdU16String(), text, caption);
+      }
       QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok);
       box.setWindowModality(Qt::ApplicationModal);
       box.exec();

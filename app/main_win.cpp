@@ -7,6 +7,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -319,6 +320,9 @@ ScreenArea OpeningMonitor() {
 }
 
 void ShowBox(const std::u16string& text, const std::u16string& caption) {
+  if (const wchar_t* log = _wgetenv(L"FENMARROW_BOX_LOG"); log != nullptr && *log != L'\0') {
+    AppendBoxToLog(log, text, caption);
+  }
   // No owner and task-modal: the main window takes no input while it shows.
   MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_TASKMODAL);
 }

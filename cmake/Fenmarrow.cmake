@@ -28,8 +28,13 @@ function(fenmarrow_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} fenmarrow_test_support)
   fenmarrow_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  # A skipped case must not read as a pass. The line matched is printed by
+  # the shared test main only when nothing failed: CTest takes a match for a
+  # skip whatever the exit code, so matching gtest's own "[  SKIPPED ]" count
+  # would turn a failing binary into a skipped one.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] no failures")
 endfunction()

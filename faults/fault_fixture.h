@@ -85,14 +85,17 @@ std::optional<std::string> RunUnprivileged(const std::function<std::string()>& w
 void LockFolder(const std::filesystem::path& path);
 void UnlockFolder(const std::filesystem::path& path);
 
-// An open handle on a folder or a file that does not let anyone delete or
-// rename it while it lives (Windows share mode without FILE_SHARE_DELETE).
-class OpenHandle {
+// Something that keeps a folder or a file from being renamed while it lives,
+// the way another program does: on Windows an open handle without
+// FILE_SHARE_DELETE (what an image viewer or an indexer holds); on Linux a
+// folder made a mount point (bound onto itself in this process's private
+// mount namespace), which rename refuses with EBUSY. Linux has no share
+// modes, so a file cannot be held: nullptr, with why not.
+class Holder {
  public:
-  virtual ~OpenHandle() = default;
+  virtual ~Holder() = default;
 };
-std::unique_ptr<OpenHandle> OpenWithoutDeleteSharing(const std::filesystem::path& path,
-                                                     std::string& why_not);
+std::unique_ptr<Holder> HoldAgainstRename(const std::filesystem::path& path, std::string& why_not);
 
 // Gives the folder `path` the hidden or the system attribute. "" on success,
 // else why not (Linux has no such attributes).

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "faults/fault_fixture.h"
 
@@ -194,9 +195,34 @@ std::optional<std::string> RunUnprivileged(const std::function<std::string()>& w
 void LockFolder(const fs::path& path) { chmod(path.c_str(), 0); }
 void UnlockFolder(const fs::path& path) { chmod(path.c_str(), 0755); }
 
-std::unique_ptr<OpenHandle> OpenWithoutDeleteSharing(const fs::path&, std::string& why_not) {
-  why_not = "Linux has no share modes: an open file never stops a rename";
-  return nullptr;
+namespace {
+
+class MountHolder : public Holder {
+ public:
+  explicit MountHolder(fs::path at) : at_(std::move(at)) {}
+  ~MountHolder() override { Unmount(at_); }
+
+ private:
+  fs::path at_;
+};
+
+}  // namespace
+
+std::unique_ptr<Holder> HoldAgainstRename(const fs::path& path, std::string& why_not) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(path, error))) {
+    why_not = "Linux has no share modes: an open file never stops its folder's rename";
+    return nullptr;
+  }
+  if (std::string why = EnterPrivateMounts(); !why.empty()) {
+    why_not = why;
+    return nullptr;
+  }
+  if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    why_not = Why("mount --bind onto itself");
+    return nullptr;
+  }
+  return std::make_unique<MountHolder>(path);
 }
 
 }  // namespace fenmarrow::faults

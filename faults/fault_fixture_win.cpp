@@ -53,7 +53,7 @@ void RemoveLiteral(const std::wstring& path) {
   RemoveDirectoryW(path.c_str());
 }
 
-class WinHandle : public OpenHandle {
+class WinHandle : public Holder {
  public:
   explicit WinHandle(HANDLE handle) : handle_(handle) {}
   ~WinHandle() override { CloseHandle(handle_); }
@@ -174,7 +174,7 @@ std::optional<std::string> RunUnprivileged(const std::function<std::string()>&,
 void LockFolder(const fs::path&) {}
 void UnlockFolder(const fs::path&) {}
 
-std::unique_ptr<OpenHandle> OpenWithoutDeleteSharing(const fs::path& path, std::string& why_not) {
+std::unique_ptr<Holder> HoldAgainstRename(const fs::path& path, std::string& why_not) {
   // FILE_FLAG_BACKUP_SEMANTICS opens a folder too. Sharing read and write but
   // not delete is what an image viewer or an indexer holds.
   HANDLE handle =

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -22,6 +23,7 @@
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/tagging_pass.h"
+#include "test_support/known_difference.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
 #include "text/utf8.h"
@@ -235,7 +237,9 @@ class Faults : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '-';
     }
-    root_ = fs::temp_directory_path() / name;
+    // Its own folder per run: two runs of this binary at once (two checkouts
+    // on one machine) must not clear each other's sets.
+    root_ = fs::temp_directory_path() / (name + "-" + std::to_string(std::random_device()()));
     faults::RemoveTree(root_);
     fs::create_directories(root_);
     UseBase(root_ / "base");
@@ -306,7 +310,8 @@ static const struct {
   int left_alone_linux;
   int left_alone_windows;
   const char* reason;  // shown in the box when a folder was left alone (nullptr: not checked)
-  bool reason_on_windows = true;
+  // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not).
+  const char* wine_differs = nullptr;
 } kCases[] = {
     {"two sets whose new names collide",
      "base",
@@ -329,17 +334,19 @@ static const struct {
      1,
      1,
      "新名称太长"},
-    // 255 bytes of UTF-8 but 85 UTF-16 units: too long for Linux. Wine keeps
-    // names as UTF-8 on a Linux file system, so the byte limit holds there
-    // too, and it reports the refusal as a missing path.
+    // 255 bytes of UTF-8 but 85 UTF-16 units: the tagged name (95 units) is
+    // too long for Linux and fine for NTFS. Wine keeps names as UTF-8 on a
+    // Linux file system, so the byte limit holds there too, and it reports
+    // the refusal as a missing path ("文件夹已不存在").
     {"a Chinese name at the byte limit",
      "base",
      {{Repeat("照", 85) + "/a.jpg", 10}},
      {},
      1,
-     1,
+     0,
      "新名称太长",
-     false},
+     "Wine stores names as UTF-8 on a Linux file system, where the tagged name is over 255 "
+     "bytes, and calls the refusal a missing folder"},
     // Code page 936 holds neither; they are tagged through their UTF-8 text.
     {"names with emoji and Hangul",
      "base",
@@ -416,8 +423,14 @@ TEST_F(Faults, KeepsEveryFileAndListsFoldersLeftAlone) {
       EXPECT_EQ(Names(), c.names_after);
     }
     const int left_alone = IsWindowsBuild() ? c.left_alone_windows : c.left_alone_linux;
-    ExpectBoxListsLeftAlone(outcome, left_alone, LeftAloneExactNames(before, after),
-                            IsWindowsBuild() && !c.reason_on_windows ? nullptr : c.reason);
+    const auto expect_box = [&] {
+      ExpectBoxListsLeftAlone(outcome, left_alone, LeftAloneExactNames(before, after), c.reason);
+    };
+    if (c.wine_differs != nullptr) {
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_box);
+    } else {
+      expect_box();
+    }
   }
 }
 
@@ -438,18 +451,21 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     const char* label;
     Injection injection;
     When when;
-    std::size_t left_alone;
+    std::size_t left_alone_linux;
+    std::size_t left_alone_windows;
     const char* reason;
   } kInjections[] = {
-      {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, "文件夹已不存在"},
-      {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2,
+      {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, 3,
        "文件夹已不存在"},
-      {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, "文件夹已不存在"},
-      {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, "文件夹已不存在"},
-      {"a file takes the new names", Injection::kMakeTargetFile, When::kWhileReading, 3,
+      {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2, 2,
+       "文件夹已不存在"},
+      {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, 3, "文件夹已不存在"},
+      {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, 2,
+       "文件夹已不存在"},
+      {"a file takes the new names", Injection::kMakeTargetFile, When::kWhileReading, 3, 3,
        "已有同名的文件或文件夹"},
       {"an empty folder takes the new names", Injection::kMakeTargetFolder, When::kWhileReading, 3,
-       "已有同名的文件或文件夹"},
+       3, "已有同名的文件或文件夹"},
   };
   int row = 0;
   for (const auto& c : kInjections) {
@@ -484,8 +500,7 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
             EXPECT_TRUE(faults::MakeFolderExact(target));
             break;
         }
-        // Windows refuses to delete a folder that is being listed; that is
-        // the platform, not a fault of the pass.
+        // Only what took effect counts; the table says how much must.
         if (!error && (c.injection == Injection::kMakeTargetFile ||
                        c.injection == Injection::kMakeTargetFolder || !fs::exists(path))) {
           touched.push_back(set);
@@ -510,10 +525,9 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     ASSERT_TRUE(injected);
     ASSERT_TRUE(before.has_value());
     ExpectNothingLost(*before, Take(base_));
-    if (!IsWindowsBuild()) {
-      EXPECT_EQ(touched.size(), c.left_alone);
-    }
-    ExpectBoxListsLeftAlone(outcome, touched.size(), touched, c.reason);
+    const std::size_t left_alone = IsWindowsBuild() ? c.left_alone_windows : c.left_alone_linux;
+    EXPECT_EQ(touched.size(), left_alone) << "the other program's changes that took effect";
+    ExpectBoxListsLeftAlone(outcome, left_alone, touched, c.reason);
   }
 }
 
@@ -727,21 +741,35 @@ TEST_F(Faults, LinksAreNeitherRenamedNorFollowed) {
   Make("A/a.jpg", 10);
   Make("B/b.jpg", 20);
   const std::string to_set = faults::MakeFolderLink("A", base_ / "link to A");
-  if (!to_set.empty()) GTEST_SKIP() << "no folder links here: " << to_set;
+  if (!to_set.empty()) {
+    GTEST_SKIP() << "the platform made no folder link (a reparse point on Windows) here: "
+                 << to_set;
+  }
   // A loop inside a set: B/loop/loop/... and B/self/self/...
   ASSERT_EQ(faults::MakeFolderLink(fs::path("..") / "B", base_ / "B" / "loop"), "");
   ASSERT_EQ(faults::MakeFolderLink(".", base_ / "B" / "self"), "");
   const Snapshot before = Take(base_);
   const PassOutcome outcome = RunPassIn(base_);
   ExpectNothingLost(before, Take(base_));
-  // The link stays a link (now dangling) and adds nothing to any size.
+  // Neither loop adds to B's size. The link to A stays a link (now
+  // dangling). Linux does not list it as a folder at all. Windows lists it
+  // as one (its attributes say folder), after A and B in NTFS's name order:
+  // by then A has its new name, the link leads nowhere, and it is left
+  // alone as a folder that cannot be read.
   EXPECT_EQ(Names(), std::set<std::string>({"A [1P-10 B]/", "B [1P-20 B]/", "link to A"}));
-  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+  if (IsWindowsBuild()) {
+    ExpectBoxListsLeftAlone(outcome, 1, {"link to A"}, "无法读取该文件夹");
+  } else {
+    ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+  }
 }
 
 TEST_F(Faults, NameThatIsNotTextIsLeftAlone) {
   const auto broken = faults::MakeBrokenNameFolder(base_, " broken");
-  if (!broken) GTEST_SKIP() << "the platform refuses a name that is not valid text";
+  if (!broken) {
+    GTEST_SKIP() << "the file system refused a folder name that is not valid text (Wine keeps "
+                    "names as UTF-8, which cannot hold a lone surrogate)";
+  }
   ASSERT_TRUE(faults::MakeFileExact(*broken / "a.jpg", "picture"));
   Make("ok/a.jpg", 10);
   const Snapshot before = Take(base_);
@@ -810,13 +838,17 @@ TEST_F(Faults, PathsLongerThan260Characters) {
   ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
 }
 
-TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
+TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
   static const struct {
     const char* label;
     const char* held;  // under the base folder
+    // Why Wine lets the rename through where Windows refuses it (nullptr: it
+    // refuses too).
+    const char* wine_differs;
   } kHeld[] = {
-      {"the set folder itself", "held"},
-      {"a picture in the set", "held/a.jpg"},
+      {"the set folder itself", "held", nullptr},
+      {"a picture in the set", "held/a.jpg",
+       "Wine renames a folder while a file in it is open without FILE_SHARE_DELETE"},
   };
   int row = 0;
   for (const auto& c : kHeld) {
@@ -825,8 +857,10 @@ TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
     Make("held/a.jpg", 10);
     Make("free/b.jpg", 10);
     std::string why;
-    auto handle = faults::OpenWithoutDeleteSharing(base_ / Utf8Path(c.held), why);
-    if (!handle) GTEST_SKIP() << "cannot hold a folder open: " << why;
+    auto holder = faults::HoldAgainstRename(base_ / Utf8Path(c.held), why);
+    if (!holder) {
+      GTEST_SKIP() << "cannot hold " << c.label << " against a rename here: " << why;
+    }
     const Snapshot before = Take(base_);
     // The wait for the lock to go runs on a clock of its own, not for real.
     std::chrono::steady_clock::time_point now{};
@@ -834,18 +868,23 @@ TEST_F(Faults, SetHeldOpenWithoutDeleteSharing) {
     hooks.now = [&now] { return now; };
     hooks.sleep = [&now](std::chrono::steady_clock::duration pause) { now += pause; };
     const PassOutcome outcome = RunPassIn(base_, hooks);
-    handle.reset();
+    holder.reset();
     ExpectNothingLost(before, Take(base_));
     EXPECT_TRUE(Names().count("free [1P-10 B]/"));
-    if (Names().count("held [1P-10 B]/")) {
-      GTEST_SKIP() << "Wine renamed a folder while " << c.label
-                   << " was open without FILE_SHARE_DELETE: it does not enforce share modes here";
+    const auto expect_held_kept = [&] {
+      EXPECT_TRUE(Names().count("held/")) << "renamed while held";
+      ExpectBoxListsLeftAlone(outcome, 1, {"held"}, nullptr);
+      ASSERT_EQ(outcome.report.failures.size(), 1u);
+      const RenameResult reason = outcome.report.failures[0].reason;
+      EXPECT_TRUE(reason == RenameResult::kInUse || reason == RenameResult::kAccessDenied)
+          << static_cast<int>(reason);
+    };
+    if (c.wine_differs != nullptr) {
+      test::ExpectOnRealWindows(std::string(c.label) + " held open keeps the set's name",
+                                c.wine_differs, expect_held_kept);
+    } else {
+      expect_held_kept();
     }
-    ExpectBoxListsLeftAlone(outcome, 1, {"held"}, nullptr);
-    ASSERT_EQ(outcome.report.failures.size(), 1u);
-    const RenameResult reason = outcome.report.failures[0].reason;
-    EXPECT_TRUE(reason == RenameResult::kInUse || reason == RenameResult::kAccessDenied)
-        << static_cast<int>(reason);
   }
 }
 
@@ -925,42 +964,30 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
     const char* held;                // under the base folder
     Clock::duration released_after;  // Clock::duration::max(): never
     bool renamed;
+    // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not).
+    const char* wine_differs;
   } kLocks[] = {
-      {"the set folder, for 300 ms", "held", std::chrono::milliseconds(300), true},
-      {"the set folder, for good", "held", Clock::duration::max(), false},
-      // Last: Wine does not enforce this one, and the test ends there.
-      {"a picture in the set, for 300 ms", "held/a.jpg", std::chrono::milliseconds(300), true},
+      {"the set folder, for 300 ms", "held", std::chrono::milliseconds(300), true, nullptr},
+      {"the set folder, for good", "held", Clock::duration::max(), false, nullptr},
+      {"a picture in the set, for 300 ms", "held/a.jpg", std::chrono::milliseconds(300), true,
+       "Wine renames a folder at once while a file in it is open without FILE_SHARE_DELETE"},
   };
   int row = 0;
   for (const auto& c : kLocks) {
     SCOPED_TRACE(c.label);
     UseBase(root_ / ("row" + std::to_string(++row)));
+    Make("held/a.jpg", 10);
     Make("free/b.jpg", 10);
-    // The lock: a handle without delete sharing on Windows; on Linux a mount
-    // on the set folder, which a rename refuses with EBUSY.
-    std::unique_ptr<faults::OpenHandle> handle;
-    const fs::path held = base_ / Utf8Path(c.held);
-    bool mounted = false;
+    // A handle without delete sharing on Windows; a mount on the set folder
+    // on Linux, whose rename then fails with EBUSY.
     std::string why;
-    if (IsWindowsBuild()) {
-      Make("held/a.jpg", 10);
-      handle = faults::OpenWithoutDeleteSharing(held, why);
-      if (!handle) GTEST_SKIP() << "cannot hold a folder open: " << why;
-    } else {
-      if (std::string(c.held) != "held") continue;  // an open file never stops a rename here
-      Make("held/", 0);
-      why = faults::MountTmpfs(held);
-      if (!why.empty()) GTEST_SKIP() << "cannot mount on a set: " << why;
-      mounts_.push_back(held);
-      mounted = true;
+    auto holder = faults::HoldAgainstRename(base_ / Utf8Path(c.held), why);
+    if (!holder) {
+      if (!IsWindowsBuild() && std::string(c.held) != "held") continue;  // no share modes
+      GTEST_SKIP() << "cannot hold " << c.label << " against a rename here: " << why;
     }
-    const auto release = [&] {
-      handle.reset();
-      if (mounted) faults::Unmount(held);
-      mounted = false;
-    };
     // A clock that moves only when the pass pauses, so that the test does not
-    // wait for real.
+    // wait for real; the lock goes once it has moved far enough.
     Clock::time_point now{};
     const Clock::time_point start = now;
     int pumps = 0;
@@ -970,30 +997,33 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
       EXPECT_LE(pause, std::chrono::milliseconds(50));
       now += pause;
       if (c.released_after != Clock::duration::max() && now - start >= c.released_after) {
-        release();
+        holder.reset();
       }
     };
     hooks.keep_alive = [&] { ++pumps; };
     const Snapshot before = Take(base_);
     const PassOutcome outcome = RunPassIn(base_, hooks);
-    release();
+    holder.reset();
     ExpectNothingLost(before, Take(base_));
-    const bool renamed = Names().count("held [1P-10 B]/") + Names().count("held [0 B]/") > 0;
-    if (IsWindowsBuild() && renamed && now == start) {
-      GTEST_SKIP() << "Wine renamed the set at once while " << c.label
-                   << " was held without FILE_SHARE_DELETE: it does not enforce that here";
-    }
     EXPECT_TRUE(Names().count("free [1P-10 B]/"));
-    EXPECT_EQ(renamed, c.renamed) << outcome.box;
     EXPECT_GT(pumps, 0);
-    if (c.renamed) {
-      EXPECT_GE(now - start, c.released_after);
-      EXPECT_LT(now - start, std::chrono::milliseconds(600));
-      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+    const auto expect_waited = [&] {
+      EXPECT_EQ(Names().count("held [1P-10 B]/") == 1, c.renamed) << outcome.box;
+      if (c.renamed) {
+        EXPECT_GE(now - start, c.released_after);
+        EXPECT_LT(now - start, std::chrono::milliseconds(600));
+        ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      } else {
+        EXPECT_GE(now - start, std::chrono::seconds(2));
+        EXPECT_LT(now - start, std::chrono::seconds(3));
+        ExpectBoxListsLeftAlone(outcome, 1, {"held"},
+                                "held：文件夹或其中的文件正被使用，或没有权限");
+      }
+    };
+    if (c.wine_differs != nullptr) {
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_waited);
     } else {
-      EXPECT_GE(now - start, std::chrono::seconds(2));
-      EXPECT_LT(now - start, std::chrono::seconds(3));
-      ExpectBoxListsLeftAlone(outcome, 1, {"held"}, "held：文件夹或其中的文件正被使用，或没有权限");
+      expect_waited();
     }
   }
 }

@@ -293,12 +293,10 @@ TEST(Fsquery, FindDirEntryWalksDirectoriesAndAgreesWithTheCount) {
   std::vector<GbkText> walked = WalkDirectories(tree.Text(""));
   std::sort(walked.begin(), walked.end());
   std::vector<GbkText> expected = {".", "..", ".dot", "A", GbkFromUtf8("\xE4\xB8\x93\xE8\xBE\x91")};
-  // A link to a folder is not a folder on Linux; on Windows the platform's
-  // attribute decides, and the count below must follow the same rule.
-  if (test::IsWindowsBuild() && linked &&
-      std::find(walked.begin(), walked.end(), "link") != walked.end()) {
-    expected.push_back("link");
-  }
+  // A link to a folder is not a folder on Linux. On Windows a folder link
+  // carries the directory attribute, which is what decides there, so it is
+  // listed (and counted below) like a folder.
+  if (test::IsWindowsBuild() && linked) expected.push_back("link");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(walked, expected);
   EXPECT_EQ(GetSubfolderCount(tree.Text("")), static_cast<std::int32_t>(walked.size()) - 2);
@@ -457,7 +455,8 @@ TEST(Fsquery, FolderSizeNeverFollowsLinks) {
   // A loop back to the top, one to itself, a link out of the tree and a link
   // to a file: none adds anything, none is a subfolder.
   if (!test::MakeFolderLink(tree.root(), tree.Path("sub/back"))) {
-    GTEST_SKIP() << "links cannot be made here";
+    GTEST_SKIP() << "no folder link could be made here (Wine makes no reparse point; Windows "
+                    "needs developer mode or the right to make links)";
   }
   ASSERT_TRUE(test::MakeFolderLink(tree.Path("sub"), tree.Path("sub/self")) &&
               test::MakeFolderLink(outside.root(), tree.Path("out")) &&
@@ -486,7 +485,9 @@ TEST(Fsquery, PathsLongerThanTheClassicLimit) {
 }
 
 TEST(Fsquery, UnreadableSubfolderIsPassedOver) {
-  if (test::IsWindowsBuild()) GTEST_SKIP() << "folder rights are not modelled under Wine";
+  if (test::IsWindowsBuild())
+    GTEST_SKIP() << "the fixture takes rights away the Linux way only (Wine enforces no "
+                    "folder rights)";
   TempTree tree;
   ASSERT_TRUE(tree.File("ok.bin", 100) && tree.Folder("locked") &&
               tree.File("locked/secret.bin", 50) && tree.File("locked/s.jpg", 1) &&

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fsquery/pattern_count.h"
@@ -48,8 +49,91 @@ std::u16string LowerAscii(std::u16string text) {
   return text;
 }
 
+// The matcher again, written the plainest way and kept apart from the real
+// one: "*" tries every character boundary from here on, "?" takes one
+// character (a surrogate pair is one), anything else one unit, ASCII case
+// folded. Remembered per (pattern, name) position so that many stars stay
+// cheap.
+class ReferenceMatcher {
+ public:
+  ReferenceMatcher(std::u16string_view pattern, std::u16string_view name)
+      : pattern_(pattern), name_(name), seen_((pattern.size() + 1) * (name.size() + 1), kUnknown) {}
+
+  bool Matches() { return From(0, 0); }
+
+ private:
+  static constexpr signed char kUnknown = -1;
+
+  static char16_t Fold(char16_t u) {
+    return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
+  }
+
+  std::size_t NextCharacter(std::size_t n) const {
+    return (IsHigh(name_[n]) && n + 1 < name_.size() && IsLow(name_[n + 1])) ? n + 2 : n + 1;
+  }
+
+  bool From(std::size_t p, std::size_t n) {
+    signed char& memo = seen_[p * (name_.size() + 1) + n];
+    if (memo == kUnknown) memo = Decide(p, n) ? 1 : 0;
+    return memo == 1;
+  }
+
+  bool Decide(std::size_t p, std::size_t n) {
+    if (p == pattern_.size()) return n == name_.size();
+    if (pattern_[p] == u'*') {
+      for (std::size_t k = n;; k = NextCharacter(k)) {
+        if (From(p + 1, k)) return true;
+        if (k >= name_.size()) return false;
+      }
+    }
+    if (n == name_.size()) return false;
+    if (pattern_[p] == u'?') return From(p + 1, NextCharacter(n));
+    return Fold(pattern_[p]) == Fold(name_[n]) && From(p + 1, n + 1);
+  }
+
+  std::u16string_view pattern_;
+  std::u16string_view name_;
+  std::vector<signed char> seen_;
+};
+
+bool ReferenceMatch(std::u16string_view pattern, std::u16string_view name) {
+  return ReferenceMatcher(pattern, name).Matches();
+}
+
+std::string Describe(const std::u16string& pattern, const std::u16string& name) {
+  std::string text = "pattern:";
+  for (char16_t u : pattern) text += " " + std::to_string(static_cast<unsigned>(u));
+  text += "\nname:";
+  for (char16_t u : name) text += " " + std::to_string(static_cast<unsigned>(u));
+  return text;
+}
+
+// The real matcher and the reference agree, whichever way the answer goes:
+// a match the reference refuses is as wrong as a refusal it accepts.
+void CheckAgainstReference(const std::u16string& pattern, const std::u16string& name) {
+  const bool real = WildcardMatch(pattern, name);
+  const bool reference = ReferenceMatch(pattern, name);
+  if (real && !reference) {
+    FailProperty("the matcher accepts a name the reference refuses", Describe(pattern, name));
+  }
+  if (!real && reference) {
+    FailProperty("the matcher refuses a name the reference accepts", Describe(pattern, name));
+  }
+}
+
 void CheckWildcard(const std::u16string& pattern, const std::u16string& name) {
   const bool matched = WildcardMatch(pattern, name);
+  CheckAgainstReference(pattern, name);
+  // Near misses of the pass's own shape, "*" and a literal: the name with a
+  // unit more or less at its end, and the literal taken from the name's tail.
+  CheckAgainstReference(pattern, name + u"x");
+  if (!name.empty()) {
+    CheckAgainstReference(pattern, name.substr(0, name.size() - 1));
+    const std::u16string tail = name.substr(name.size() / 2);
+    CheckAgainstReference(u"*" + tail, name);
+    CheckAgainstReference(u"*" + tail, name + u"x");
+    CheckAgainstReference(u"*" + tail + u"x", name);
+  }
   Check(WildcardMatch(u"*", name), "\"*\" matches every name");
   Check(WildcardMatch(u"**", name), "\"**\" matches every name");
   Check(WildcardMatch(QuestionMarksFor(name), name), "one '?' per character matches");

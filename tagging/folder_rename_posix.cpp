@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tagging/folder_rename.h"
+#include "tagging/folder_rename_seam.h"
 
 namespace fenmarrow {
 namespace {
@@ -48,6 +49,18 @@ RenameResult FromErrno(int error) {
   }
 }
 
+bool simulate_without_no_replace = false;
+
+// renameat2 with RENAME_NOREPLACE in one folder; -1 with EINVAL where the
+// file system cannot refuse to replace (or a test says so).
+int RenameNoReplace(int dir_fd, const std::string& from, const std::string& to) {
+  if (simulate_without_no_replace) {
+    errno = EINVAL;
+    return -1;
+  }
+  return renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE);
+}
+
 bool EntryExists(int dir_fd, const std::string& name) {
   struct stat st;
   return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
@@ -57,6 +70,8 @@ bool EntryExists(int dir_fd, const std::string& name) {
 
 // Linux programs reach paths of any length through the kernel.
 const std::size_t kShortPathLimit = 0;
+
+void SimulateRenameWithoutNoReplace(bool on) { simulate_without_no_replace = on; }
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name) {
@@ -80,7 +95,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   }
   if (from == to) return RenameResult::kRenamed;
 
-  if (renameat2(dir.get(), from.c_str(), dir.get(), to.c_str(), RENAME_NOREPLACE) == 0) {
+  if (RenameNoReplace(dir.get(), from, to) == 0) {
     return RenameResult::kRenamed;
   }
   if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);

@@ -5,6 +5,7 @@
 
 #include "fsquery/win_path.h"
 #include "tagging/folder_rename.h"
+#include "tagging/folder_rename_seam.h"
 
 namespace fenmarrow {
 namespace {
@@ -55,6 +56,10 @@ RenameResult FromLastError(DWORD error) {
 // MAX_PATH: the longest path, terminator included, that the ANSI and
 // classic wide calls of most programs (Explorer among them) accept.
 const std::size_t kShortPathLimit = MAX_PATH;
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING is the only way here, and
+// the check before it runs always.
+void SimulateRenameWithoutNoReplace(bool) {}
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name) {

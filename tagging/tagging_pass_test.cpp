@@ -5,13 +5,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "tagging/folder_rename.h"
+#include "tagging/folder_rename_seam.h"
 #include "tagging/tagging_pass.h"
+#include "test_support/known_difference.h"
 #include "text/codepage.h"
 
 namespace fenmarrow {
@@ -37,12 +41,15 @@ class Library : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / Utf8Path(std::string("fenmarrow-pass-") + info->name());
+    // Its own folder per run, so that two runs at once cannot meet.
+    root_ = fs::temp_directory_path() / Utf8Path(std::string("fenmarrow-pass-") + info->name() +
+                                                 "-" + std::to_string(std::random_device()()));
     fs::remove_all(root_);
     base_ = root_ / "base";
     fs::create_directories(base_);
   }
   void TearDown() override {
+    SimulateRenameWithoutNoReplace(false);
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -299,6 +306,117 @@ TEST_F(Library, FolderRemovedDuringThePassIsReportedNotRecreated) {
   ASSERT_EQ(report.failures.size(), 2u);
   for (const FolderFailure& failure : report.failures) {
     EXPECT_EQ(failure.reason, RenameResult::kSourceMissing);
+  }
+}
+
+// Names in `folder`, UTF-8; folders end with "/".
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(Utf8Of(entry.path().filename()) + (entry.is_directory() ? "/" : ""));
+  }
+  return names;
+}
+
+// A name as the platform holds it on disk.
+NativeString NameOf(const std::string& utf8) {
+  return NameFromUtf16(Utf8Path(utf8).u16string()).value();
+}
+
+// Both ways of renaming: where the file system refuses to replace by itself,
+// and where only the check made first stands between the set and what holds
+// its new name.
+TEST_F(Library, RenameNeverReplacesWhatHoldsTheNewName) {
+  static const struct {
+    const char* label;
+    bool without_no_replace;
+    const char* taken_by;  // "folder" (empty), "file", or nullptr: the name is free
+    RenameResult result;
+    std::set<std::string> names_after;
+  } kCases[] = {
+      {"empty folder", false, "folder", RenameResult::kTargetExists, {"S/", "S [1P-5 B]/"}},
+      {"file", false, "file", RenameResult::kTargetExists, {"S/", "S [1P-5 B]"}},
+      {"free", false, nullptr, RenameResult::kRenamed, {"S [1P-5 B]/"}},
+      {"empty folder, check first",
+       true,
+       "folder",
+       RenameResult::kTargetExists,
+       {"S/", "S [1P-5 B]/"}},
+      {"file, check first", true, "file", RenameResult::kTargetExists, {"S/", "S [1P-5 B]"}},
+      {"free, check first", true, nullptr, RenameResult::kRenamed, {"S [1P-5 B]/"}},
+  };
+  int row = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = "row" + std::to_string(++row);
+    File(folder + "/S/a.jpg", 5);
+    if (c.taken_by != nullptr && std::string(c.taken_by) == "folder")
+      Folder(folder + "/S [1P-5 B]");
+    if (c.taken_by != nullptr && std::string(c.taken_by) == "file") File(folder + "/S [1P-5 B]", 3);
+    SimulateRenameWithoutNoReplace(c.without_no_replace);
+    const RenameResult result =
+        RenameFolder(NativeOf(base_ / folder), NameOf("S"), NameOf("S [1P-5 B]"));
+    SimulateRenameWithoutNoReplace(false);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(NamesIn(base_ / folder), c.names_after);
+    // The set's picture went wherever the set went; the empty folder or
+    // the file that held the name is still what it was.
+    const std::string set = c.result == RenameResult::kRenamed ? "/S [1P-5 B]" : "/S";
+    EXPECT_EQ(fs::file_size(base_ / folder / Utf8Path(set.substr(1)) / "a.jpg"), 5u);
+    if (c.taken_by != nullptr && std::string(c.taken_by) == "folder") {
+      EXPECT_TRUE(fs::is_empty(base_ / folder / "S [1P-5 B]"));
+    }
+    if (c.taken_by != nullptr && std::string(c.taken_by) == "file") {
+      EXPECT_EQ(fs::file_size(base_ / folder / "S [1P-5 B]"), 3u);
+    }
+  }
+}
+
+TEST_F(Library, RenameThatOnlyChangesLetterCase) {
+  // The volume decides: on a case-insensitive one "summer" and "SUMMER" are
+  // one folder, so a twin cannot exist beside it.
+  Folder("probe");
+  const bool ignores_case = fs::exists(base_ / "PROBE");
+  fs::remove(base_ / "probe");
+  static const struct {
+    const char* label;
+    std::vector<std::string> folders;
+    RenameResult result;
+    std::set<std::string> names_after;
+    bool needs_case_sensitive_volume;
+  } kCases[] = {
+      {"alone", {"summer"}, RenameResult::kRenamed, {"SUMMER/"}, false},
+      {"beside a twin that differs in case",
+       {"summer", "SUMMER"},
+       RenameResult::kTargetExists,
+       {"summer/", "SUMMER/"},
+       true},
+  };
+  int row = 0;
+  for (const bool without_no_replace : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.label) + (without_no_replace ? ", check first" : ""));
+      if (c.needs_case_sensitive_volume && ignores_case) continue;  // cannot be made here
+      const std::string folder = "row" + std::to_string(++row);
+      for (const std::string& name : c.folders) File(folder + "/" + name + "/" + name + ".jpg", 7);
+      SimulateRenameWithoutNoReplace(without_no_replace);
+      const RenameResult result =
+          RenameFolder(NativeOf(base_ / folder), NameOf("summer"), NameOf("SUMMER"));
+      SimulateRenameWithoutNoReplace(false);
+      EXPECT_EQ(result, c.result);
+      test::ExpectOnRealWindows(
+          "a folder renamed to its own name in capitals shows the new name",
+          "Wine answers success for a rename that changes only letter case, and keeps the old "
+          "spelling",
+          [&] { EXPECT_EQ(NamesIn(base_ / folder), c.names_after); });
+      // Each folder kept its own picture: nothing merged (where case is
+      // ignored, either spelling finds it).
+      for (const std::string& name : c.folders) {
+        const fs::path kept =
+            base_ / folder / (c.result == RenameResult::kRenamed ? "SUMMER" : name);
+        EXPECT_TRUE(fs::exists(kept / (name + ".jpg"))) << kept;
+      }
+    }
   }
 }
 

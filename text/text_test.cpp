@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -173,17 +174,23 @@ TEST(Utf8, StrictInBothDirections) {
   EXPECT_FALSE(Utf16ToUtf8(u"a\xD800").has_value());
 }
 
+// A folder of this run's own, so that two runs at once cannot meet.
+std::filesystem::path UniqueName() {
+  return "fenmarrow-text-" + std::to_string(std::random_device()());
+}
+
 TEST(GbkText, CurrentDirectoryIsReadInCodePage936) {
   namespace fs = std::filesystem;
   const fs::path previous = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / u8"fenmarrow-text-\u7167\u7247";  // 照片
+  const fs::path folder =
+      fs::temp_directory_path() / UniqueName() / u8"fenmarrow-text-\u7167\u7247";  // 照片
   fs::create_directories(folder);
   fs::current_path(folder);
   const GbkText text = GetCurrentDirectoryText();
   const auto exact = GetCurrentDirectoryTextExact();
   fs::current_path(previous);
   std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  fs::remove_all(folder.parent_path(), ignored);
 
   const std::string tail = "fenmarrow-text-\xD5\xD5\xC6\xAC";
   ASSERT_GE(text.size(), tail.size());
@@ -195,14 +202,15 @@ TEST(GbkText, CurrentDirectoryIsReadInCodePage936) {
 TEST(GbkText, CurrentDirectoryThatCodePage936CannotHoldIsNotGuessed) {
   namespace fs = std::filesystem;
   const fs::path previous = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / u8"fenmarrow-text-\uD55C";  // 한
+  const fs::path folder =
+      fs::temp_directory_path() / UniqueName() / u8"fenmarrow-text-\uD55C";  // 한
   fs::create_directories(folder);
   fs::current_path(folder);
   const auto exact = GetCurrentDirectoryTextExact();
   const GbkText lenient = GetCurrentDirectoryText();
   fs::current_path(previous);
   std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  fs::remove_all(folder.parent_path(), ignored);
 
   EXPECT_FALSE(exact.has_value());
   EXPECT_EQ(lenient.back(), '?');

@@ -8,6 +8,8 @@ e2e_die() {
   exit 1
 }
 E2E_FAILURES=0
+# Where the program logs each box it shows (see e2e_check_box).
+E2E_BOX_LOG="$E2E_TMP/box.log"
 e2e_fail() {
   echo "[e2e] FAIL: $*" >&2
   E2E_FAILURES=$((E2E_FAILURES + 1))
@@ -142,6 +144,46 @@ e2e_check_checksums() {
   fi
 }
 
+# --- The box's text -----------------------------------------------------------
+# The program appends every box it shows to the file named by
+# FENMARROW_BOX_LOG (the driver points it at E2E_BOX_LOG): "=== caption",
+# the text, "=== end".
+
+# The boxes logged so far, as they were written.
+e2e_box_log() { cat "$E2E_BOX_LOG" 2>/dev/null || true; }
+
+# A box's text made comparable: the list of folders left alone (the lines
+# after "…保留了原来的名称：") in bytewise order, since the order of a folder
+# listing is the file system's; every line is kept word for word.
+e2e_box_normal() {
+  awk 'listing { print | "LC_ALL=C sort"; next } { print } /保留了原来的名称：$/ { listing = 1 }'
+}
+
+# Checks that exactly one box was shown since the log was emptied, with the
+# caption "信息：" and the text EXPECTED (failure lines in any order).
+e2e_check_box() {
+  local expected=$1 what=$2 log want
+  log=$(e2e_box_log)
+  want=$(printf '=== 信息：\n%s\n=== end' "$expected")
+  if [ "$(printf '%s\n' "$log" | e2e_box_normal)" != "$(printf '%s\n' "$want" | e2e_box_normal)" ]; then
+    e2e_fail "$what: the box's text differs (expected < > shown)"
+    diff <(printf '%s\n' "$want") <(printf '%s\n' "$log") >&2 || true
+  else
+    e2e_log "$what: the box said, word for word: $(printf '%s' "$expected" | tr '\n' '|')"
+  fi
+}
+
+# The texts the box must show after each pass over the sample library: the
+# folders left alone and why. The emoji of "Smile 😀" is a surrogate pair,
+# two UTF-16 units that code page 936 lacks, each shown as a "?".
+e2e_expect_box_first() {
+  printf '%s\n' "Done" "" "以下 2 个文件夹保留了原来的名称：" "Smile ??：名称含有无法处理的字符" \
+    "Taken：已有同名的文件或文件夹"
+}
+e2e_expect_box_third() {
+  printf '%s\n' "Done" "" "以下 1 个文件夹保留了原来的名称：" "Smile ??：名称含有无法处理的字符"
+}
+
 # --- X session -------------------------------------------------------------
 
 E2E_XVFB_PID=
@@ -233,6 +275,7 @@ e2e_confirm_box() {
 # save a screenshot of the screen with the box, confirm it.
 e2e_run_pass() {
   local window=$1 shot=${2:-} box
+  : >"$E2E_BOX_LOG"
   e2e_click_button "$window"
   box=$(e2e_wait_box 180) || {
     e2e_fail "no box \"信息：\" after the click"
@@ -372,6 +415,7 @@ e2e_scenario() {
 
   e2e_log "pass 1"
   e2e_run_pass "$window" "$shots/$tag-done.png"
+  e2e_check_box "$(e2e_expect_box_first)" "pass 1"
   e2e_check_names "$lib" "$name" "$(e2e_expect_first)" "pass 1"
   e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "pass 1"
   [ "$(ls -A "$elsewhere")" = "Decoy" ] || e2e_fail "the working directory was touched"
@@ -380,6 +424,7 @@ e2e_scenario() {
   e2e_log "pass 2, nothing changed"
   mtime=$(stat -c %y "$lib")
   e2e_run_pass "$window"
+  e2e_check_box "$(e2e_expect_box_first)" "pass 2"
   e2e_check_names "$lib" "$name" "$(e2e_expect_first)" "pass 2"
   [ "$(stat -c %y "$lib")" = "$mtime" ] || e2e_fail "pass 2 changed the base folder"
   e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "pass 2"
@@ -388,6 +433,7 @@ e2e_scenario() {
   e2e_change_library "$lib"
   before=$(e2e_checksums "$lib")
   e2e_run_pass "$window"
+  e2e_check_box "$(e2e_expect_box_third)" "pass 3"
   e2e_check_names "$lib" "$name" "$(e2e_expect_third)" "pass 3"
   e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "pass 3"
 
@@ -396,7 +442,7 @@ e2e_scenario() {
   e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end after closing"
 
   e2e_log "closing the window during a pass"
-  local i bulk=1000 tagged=0 untouched=0 odd=0 box
+  local i bulk=1000 tagged=0 untouched=0 odd=0 box tagged_at_close waited
   for i in $(seq -w 1 $bulk); do
     mkdir -p "$lib/Bulk $i"
     (cd "$lib/Bulk $i" && touch 01.jpg 02.jpg 03.jpg 04.jpg 05.jpg 06.jpg 07.jpg 08.jpg 09.jpg \
@@ -405,13 +451,38 @@ e2e_scenario() {
   e2e_start_and_find_window "$lib/$name" "$elsewhere" || e2e_die "the window did not come back"
   window=$E2E_WINDOW
   sleep 1
-  # The close follows the click at once: a pass over a thousand folders runs
-  # far longer than the close takes to arrive, however fast the pass is.
+  : >"$E2E_BOX_LOG"
+  # The close must come while the pass runs, however fast it is: the program
+  # is frozen before the click (which waits for it in the X queue) and let
+  # run in short steps until the first folder has its tag; then the close is
+  # sent and it goes on. It may finish the folder it was in, and no other.
+  kill -STOP "$E2E_PROGRAM_PID"
   e2e_click_button "$window"
+  e2e_log "stepping: $(ps -o pid=,comm= -p "$E2E_PROGRAM_PID" | tr -s ' ')"
+  tagged_at_close=0
+  # A pipe nobody writes to: "read -t" on it waits without starting a
+  # process, so a step lasts a fraction of a millisecond.
+  local idle
+  exec {idle}<> <(:)
+  for waited in $(seq 1 3000); do
+    kill -CONT "$E2E_PROGRAM_PID"
+    read -r -t 0.0002 -u "$idle" _ || true
+    kill -STOP "$E2E_PROGRAM_PID"
+    tagged_at_close=$(ls "$lib" | grep -c '^Bulk [0-9]* \[20P-0 B\]$' || true)
+    [ "$tagged_at_close" -eq 0 ] || break
+  done
+  exec {idle}<&-
+  e2e_log "frozen after $waited steps with $tagged_at_close of $bulk tagged; closing"
   "$x_close" "$window"
-  e2e_wait_exit "$E2E_PROGRAM_PID" 60 || e2e_fail "the program did not end when closed mid-pass"
-  box=$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null | head -n1 || true)
-  [ -z "$box" ] || e2e_fail "a box showed after the window was closed mid-pass"
+  kill -CONT "$E2E_PROGRAM_PID"
+  if ! e2e_wait_exit "$E2E_PROGRAM_PID" 60; then
+    e2e_fail "the program did not end when closed mid-pass"
+    box=$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null | head -n1 || true)
+    [ -z "$box" ] || e2e_fail "a box showed after the window was closed mid-pass"
+  fi
+  # A box shown on the way out is in the log even though its window went
+  # with the process.
+  [ -z "$(e2e_box_log)" ] || e2e_fail "a box was shown after the close mid-pass: $(e2e_box_log)"
   while IFS= read -r entry; do
     case "$entry" in
       "Bulk "[0-9][0-9][0-9][0-9]) untouched=$((untouched + 1)) ;;
@@ -419,7 +490,11 @@ e2e_scenario() {
       *) odd=$((odd + 1)); e2e_fail "half-made name: $entry" ;;
     esac
   done < <(ls "$lib" | grep '^Bulk ')
-  e2e_log "closed mid-pass: $tagged tagged, $untouched untouched, $odd odd"
+  e2e_log "closed mid-pass: $tagged tagged ($tagged_at_close when closed), $untouched untouched, $odd odd"
+  [ "$tagged_at_close" -ge 1 ] || e2e_fail "the pass had not started when the window was closed"
+  [ "$tagged_at_close" -lt "$bulk" ] || e2e_fail "the pass ended before the close could be sent"
+  [ "$tagged" -le $((tagged_at_close + 1)) ] ||
+    e2e_fail "the pass went on past the folder in progress after the close"
   [ "$untouched" -ge 1 ] || e2e_fail "the pass did not stop when the window closed"
   [ $((tagged + untouched)) -eq $bulk ] || e2e_fail "folders went missing"
   e2e_check_names "$lib" "$name" "$(e2e_expect_third; ls "$lib" | grep '^Bulk ')" "after the close"

@@ -55,6 +55,9 @@ for face in "微软雅黑" "Microsoft YaHei" "SimSun" "宋体" "Tahoma" "MS Shel
     >/dev/null 2>&1 || true
 done
 wineserver -w
+# The program writes each box it shows here, as a Windows path.
+FENMARROW_BOX_LOG=$(winepath -w "$E2E_BOX_LOG")
+export FENMARROW_BOX_LOG
 
 # A hidden folder on Windows carries the attribute, not only a dot name;
 # e2e_make_library calls this for its hidden set.
