@@ -447,6 +447,9 @@ enum class When {
 
 // Sets "s1", "s2", "s3" with three pictures of 10 bytes each: "sN [3P-30 B]".
 TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
+  // Windows refuses to rename or delete a folder while a search of it is
+  // open (a sharing violation), so the set being read escapes the other
+  // program there and the pass tags it; on Linux all three are changed.
   static const struct {
     const char* label;
     Injection injection;
@@ -455,11 +458,11 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     std::size_t left_alone_windows;
     const char* reason;
   } kInjections[] = {
-      {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, 3,
+      {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, 2,
        "文件夹已不存在"},
       {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2, 2,
        "文件夹已不存在"},
-      {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, 3, "文件夹已不存在"},
+      {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, 2, "文件夹已不存在"},
       {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, 2,
        "文件夹已不存在"},
       {"a file takes the new names", Injection::kMakeTargetFile, When::kWhileReading, 3, 3,

@@ -174,14 +174,13 @@ e2e_check_box() {
 }
 
 # The texts the box must show after each pass over the sample library: the
-# folders left alone and why. The emoji of "Smile 😀" is a surrogate pair,
-# two UTF-16 units that code page 936 lacks, each shown as a "?".
+# folders left alone and why. "Smile 😀" is tagged through its Unicode text,
+# and hidden folders are not mentioned.
 e2e_expect_box_first() {
-  printf '%s\n' "Done" "" "以下 2 个文件夹保留了原来的名称：" "Smile ??：名称含有无法处理的字符" \
-    "Taken：已有同名的文件或文件夹"
+  printf '%s\n' "Done" "" "以下 1 个文件夹保留了原来的名称：" "Taken：已有同名的文件或文件夹"
 }
 e2e_expect_box_third() {
-  printf '%s\n' "Done" "" "以下 1 个文件夹保留了原来的名称：" "Smile ??：名称含有无法处理的字符"
+  printf '%s\n' "Done"
 }
 
 # --- X session -------------------------------------------------------------
