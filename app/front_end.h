@@ -203,6 +203,7 @@ struct PassReport;
 // they need. All-success report → u"Done". A refused base folder gets one
 // sentence that says why instead.
 std::u16string CompletionText(const PassReport& report);
+
 // Appends a box the window is about to show to `log`, in UTF-8, for the
 // end-to-end tests, which name the file in FENMARROW_BOX_LOG:
 // (log, u"Done", u"信息：") → "=== 信息：\nDone\n=== end\n" appended.

@@ -794,6 +794,34 @@ TEST(ScanSet, KeepGoingRunsDuringTheWalkAndCanStopIt) {
   EXPECT_EQ(calls, 5);
 }
 
+TEST(ScanSet, ScansOnSeveralThreadsAtOnceAgree) {
+  // Sets are to be read ahead on worker threads: a scan keeps nothing
+  // outside its call. Big enough for the stats to be split between threads.
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("sub") && tree.Folder("\xE8\xA7\x86\xE9\xA2\x91"));  // 视频
+  std::int64_t bytes = 0;
+  for (int i = 0; i < 600; ++i) {
+    std::string name = std::to_string(i);
+    name += i % 3 == 0 ? ".jpg" : i % 3 == 1 ? ".mp4" : ".bin";
+    const std::string folder = i < 300 ? "" : i < 450 ? "sub/" : "\xE8\xA7\x86\xE9\xA2\x91/";
+    ASSERT_TRUE(tree.File(folder + name, static_cast<std::size_t>(i % 7)));
+    bytes += i % 7;
+  }
+  const FilePath set = Native(tree.root());
+  std::vector<SetScan> scans(4);
+  std::vector<std::thread> threads;
+  for (SetScan& scan : scans) {
+    threads.emplace_back([&set, &scan] { scan = ScanSet(set); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const SetScan& scan : scans) {
+    EXPECT_TRUE(scan.complete());
+    EXPECT_EQ(scan.pictures, 100);     // 0, 3, ... 297 in the set itself
+    EXPECT_EQ(scan.videos, 100 + 50);  // 1, 4, ... in the set and in 视频
+    EXPECT_EQ(scan.bytes, bytes);
+  }
+}
+
 TEST(ScanSet, TreeDeeperThanTheWalkGoesIsReported) {
   TempTree tree;
   ASSERT_TRUE(tree.Folder("a/b/c") && tree.File("a/b/c/x.bin", 3) && tree.File("top.jpg", 1));

@@ -318,10 +318,8 @@ std::set<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
-// A name as the platform holds it on disk.
-NativeString NameOf(const std::string& utf8) {
-  return NameFromUtf16(Utf8Path(utf8).u16string()).value();
-}
+// An ASCII name as it is on disk.
+NativeString AsciiName(std::string_view name) { return NativeString(name.begin(), name.end()); }
 
 // Both ways of renaming: where the file system refuses to replace by itself,
 // and where only the check made first stands between the set and what holds
@@ -355,7 +353,7 @@ TEST_F(Library, RenameNeverReplacesWhatHoldsTheNewName) {
     if (c.taken_by != nullptr && std::string(c.taken_by) == "file") File(folder + "/S [1P-5 B]", 3);
     SimulateRenameWithoutNoReplace(c.without_no_replace);
     const RenameResult result =
-        RenameFolder(NativeOf(base_ / folder), NameOf("S"), NameOf("S [1P-5 B]"));
+        RenameFolder(NativeOf(base_ / folder), AsciiName("S"), AsciiName("S [1P-5 B]"));
     SimulateRenameWithoutNoReplace(false);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(NamesIn(base_ / folder), c.names_after);
@@ -401,7 +399,7 @@ TEST_F(Library, RenameThatOnlyChangesLetterCase) {
       for (const std::string& name : c.folders) File(folder + "/" + name + "/" + name + ".jpg", 7);
       SimulateRenameWithoutNoReplace(without_no_replace);
       const RenameResult result =
-          RenameFolder(NativeOf(base_ / folder), NameOf("summer"), NameOf("SUMMER"));
+          RenameFolder(NativeOf(base_ / folder), AsciiName("summer"), AsciiName("SUMMER"));
       SimulateRenameWithoutNoReplace(false);
       EXPECT_EQ(result, c.result);
       test::ExpectOnRealWindows(

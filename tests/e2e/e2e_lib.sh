@@ -175,7 +175,8 @@ e2e_check_box() {
 
 # The texts the box must show after each pass over the sample library: the
 # folders left alone and why. "Smile 😀" is tagged through its Unicode text,
-# and hidden folders are not mentioned.
+# so only Taken is left, until the folder that held its name is gone; hidden
+# folders are not mentioned.
 e2e_expect_box_first() {
   printf '%s\n' "Done" "" "以下 1 个文件夹保留了原来的名称：" "Taken：已有同名的文件或文件夹"
 }
