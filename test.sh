@@ -36,7 +36,7 @@ echo "=== fuzz (20 s per target) ==="
 ./fuzz.sh 20
 
 echo "=== benchmark smoke run (small library, no timing asserted) ==="
-BENCH_RECORD=0 RUNS=3 bench/run small
+BENCH_RECORD=0 BENCH_COLD=0 RUNS=3 PEER_RUNS=1 bench/run small
 
 echo "=== skipped cases and known Wine differences, per preset ==="
 printf '%s' "$skip_report"

@@ -2,39 +2,44 @@
 // checking the pass against other tools; built for Linux and, with mingw-w64,
 // for Windows to run under Wine.
 //
-//   fenmarrow_bench DIR   → "visited N renamed M failed F"
-//                           "listings L folders D most-per-folder K pass-ms T"
+//   fenmarrow_bench DIR [K]  → "visited N renamed M failed F"
+//                              "listings L folders D most-per-folder K pass-ms T"
 //
 // DIR is UTF-8 (ASCII on Windows, where the arguments come in the ANSI code
-// page). Every listing the walk opens is counted through its probe: each
+// page). K, when given, is how many sets are read ahead (default: from the
+// cores). Every listing the walk opens is counted through its probe: each
 // folder of each set should be listed exactly once.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
-#include <utility>
 
 #include "tagging/tagging_pass.h"
 #include "text/utf8.h"
 
 int main(int argc, char** argv) {
   using namespace fenmarrow;
-  const auto units = argc == 2 ? Utf8ToUtf16(argv[1]) : std::nullopt;
+  const auto units = argc == 2 || argc == 3 ? Utf8ToUtf16(argv[1]) : std::nullopt;
   const auto base = units ? FilePath::FromUtf16(*units) : std::nullopt;
-  if (!base) {
-    std::fprintf(stderr, "usage: fenmarrow_bench DIR\n");
+  const int read_ahead = argc == 3 ? std::atoi(argv[2]) : 0;
+  if (!base || read_ahead < 0) {
+    std::fprintf(stderr, "usage: fenmarrow_bench DIR [READ_AHEAD]\n");
     return 2;
   }
-  std::int32_t visiting = -1;
-  std::map<std::pair<std::int32_t, NativeString>, int> listings;
+  // Folders named from DIR ("set", "set/sub"); sets are read several at once.
+  std::mutex mutex;
+  std::map<NativeString, int> listings;
   ScanProbe probe;
   probe.listing_opened = [&](NativeStringView folder) {
-    ++listings[{visiting, NativeString(folder)}];
+    const std::lock_guard<std::mutex> lock(mutex);
+    ++listings[NativeString(folder)];
   };
   PassHooks hooks;
-  hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
   hooks.probe = &probe;
+  hooks.read_ahead = read_ahead;
 
   const auto start = std::chrono::steady_clock::now();
   const PassReport report = RunTaggingPass(*base, hooks);
@@ -48,8 +53,8 @@ int main(int argc, char** argv) {
   }
   std::printf("visited %d renamed %d failed %zu\n", report.visited, report.renamed,
               report.failures.size());
-  std::printf("listings %lld folders %zu most-per-folder %d pass-ms %lld\n", total,
-              listings.size(), most,
+  std::printf("listings %lld folders %zu most-per-folder %d pass-ms %lld\n", total, listings.size(),
+              most,
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
   return report.base_unreadable ? 1 : 0;

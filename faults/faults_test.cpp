@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/front_end.h"
@@ -480,10 +484,12 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     }
     std::optional<Snapshot> before;
     std::vector<std::string> touched;
-    std::int32_t visits_done = -1;
-    bool injected = false;
+    // Sets are read on worker threads: what they share with the window's
+    // thread is atomic, and only the first to come injects.
+    std::atomic<std::int32_t> visits_done{-1};
+    std::atomic<bool> injected{false};
     const auto inject = [&] {
-      injected = true;
+      if (injected.exchange(true)) return;
       for (const char* set : {"s1", "s2", "s3"}) {
         const fs::path path = base_ / set;
         std::error_code error;
@@ -518,10 +524,18 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     hooks.keep_alive = [&] {
       if (!injected && c.when == When::kAfterFirstVisit && visits_done == 1) inject();
     };
-    // While the first set is read: as soon as its listing is open.
+    // While the first set is read: as soon as its listing is open. Until its
+    // read ends nothing can be renamed; the sets after it may be read
+    // meanwhile.
+    const auto listed = faults::ListFolder(base_);
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_FALSE(listed->empty());
+    const Native& first = listed->front().name;
     ScanProbe probe;
-    probe.listing_opened = [&](NativeStringView) {
-      if (!injected && c.when == When::kWhileReading && visits_done == 0) inject();
+    probe.listing_opened = [&](NativeStringView folder) {
+      if (!injected && c.when == When::kWhileReading &&
+          Native(folder.begin(), folder.end()) == first)
+        inject();
     };
     hooks.probe = &probe;
     const PassOutcome outcome = RunPassIn(base_, hooks);
@@ -550,6 +564,124 @@ TEST_F(Faults, ClosingTheWindowStopsAfterTheSetInProgress) {
   int tagged = 0;
   for (const std::string& name : Names()) tagged += name.ends_with(" [1P-10 B]/") ? 1 : 0;
   EXPECT_EQ(tagged, 2);
+}
+
+// Many sets, read several at a time ahead of the renames; the window closes
+// while readers are at work, at the start, part way and near the end.
+TEST_F(Faults, ClosingWhileSetsAreReadAheadLeavesEachSetOldOrRightlyTagged) {
+  constexpr int kSets = 120;
+  static const struct {
+    const char* label;
+    std::int32_t visits;  // visits done when the window closes
+    bool while_waiting;   // closed while the window waits for a read, else right
+                          // after the progress of that many visits
+  } kCloses[] = {
+      {"while the first set is awaited", 0, true},
+      {"after the first rename", 1, false},
+      {"while a set a third of the way is awaited", 40, true},
+      {"after most renames", 117, false},
+  };
+  int row = 0;
+  for (const auto& c : kCloses) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    // Set i: (i % 7) + 1 pictures of (i % 40) + 1 bytes, a video in 视频 for
+    // every third, and for every twentieth a folder of 300 one-byte files.
+    std::map<std::string, std::string> tagged;  // old name → its right new name
+    for (int i = 0; i < kSets; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "set%03d", i);
+      const int pictures = i % 7 + 1;
+      const int videos = i % 3 == 0 ? 1 : 0;
+      int bytes = 0;
+      for (int p = 0; p < pictures; ++p) {
+        Make(std::string(name) + "/p" + std::to_string(p) + ".jpg", i % 40 + 1);
+        bytes += i % 40 + 1;
+      }
+      if (videos > 0) {
+        Make(std::string(name) + "/\xE8\xA7\x86\xE9\xA2\x91/v.mp4", 3);
+        bytes += 3;
+      }
+      if (i % 20 == 0) {
+        for (int f = 0; f < 300; ++f) Make(std::string(name) + "/raw/" + std::to_string(f), 1);
+        bytes += 300;
+      }
+      tagged[name] = std::string(name) + " [" + std::to_string(pictures) + "P-" +
+                     (videos > 0 ? std::to_string(videos) + "V " : "") + std::to_string(bytes) +
+                     " B]";
+    }
+    const Snapshot before = Take(base_);
+    std::vector<std::string> order;  // the sets as listed, which the renames follow
+    const auto listed = faults::ListFolder(base_);
+    ASSERT_TRUE(listed.has_value());
+    for (const faults::FolderEntry& entry : *listed) order.push_back(ExactUtf8(entry.name).value());
+
+    // The window's thread sets these; readers only look.
+    std::atomic<bool> closed{false};
+    std::atomic<std::int32_t> visiting{-1};
+    bool right_after_progress = false;
+    // Read by the window's thread once it closed: the furthest set in list
+    // order a reader had started by then.
+    std::atomic<int> furthest_started{-1};
+    int furthest_at_close = -1;
+    std::map<std::string, int> position;
+    for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<int>(i);
+
+    PassHooks hooks;
+    hooks.on_progress = [&](std::int32_t done, std::int32_t) {
+      visiting = done;
+      right_after_progress = true;
+      if (!c.while_waiting && done == c.visits && !closed) {
+        furthest_at_close = furthest_started;
+        closed = true;
+      }
+    };
+    hooks.keep_alive = [&] {
+      if (c.while_waiting && !right_after_progress && visiting >= c.visits && !closed) {
+        furthest_at_close = furthest_started;
+        closed = true;
+      }
+      right_after_progress = false;
+    };
+    hooks.stop_requested = [&] { return closed.load(); };
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      const std::size_t separator = folder.find(FilePath::kSeparator);
+      if (separator != NativeStringView::npos) return;
+      const int at = position[ExactUtf8(Native(folder.begin(), folder.end())).value_or("?")];
+      int seen = furthest_started;
+      while (at > seen && !furthest_started.compare_exchange_weak(seen, at)) {
+      }
+      // A slow disk, and for the set the window is to wait on, a very slow
+      // one: the window waits for it, and pumps meanwhile.
+      const bool awaited = c.while_waiting && at == c.visits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(awaited ? 150 : 2));
+    };
+    hooks.probe = &probe;
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(outcome.report.stopped);
+    EXPECT_EQ(outcome.boxes_shown, 0);
+    ExpectNothingLost(before, Take(base_));
+    if (c.while_waiting) {
+      EXPECT_GE(outcome.report.visited, c.visits);
+      EXPECT_GE(furthest_at_close, outcome.report.visited) << "the set awaited was being read";
+    } else {
+      EXPECT_EQ(outcome.report.visited, c.visits);
+    }
+    EXPECT_LT(outcome.report.visited, kSets);
+    // The first sets in list order have their right new names, the others
+    // their old ones: nothing was renamed out of order, half way or twice.
+    std::set<std::string> expected;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const bool renamed = static_cast<std::int32_t>(i) < outcome.report.visited;
+      expected.insert((renamed ? tagged[order[i]] : order[i]) + "/");
+    }
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(outcome.report.renamed, outcome.report.visited);
+    EXPECT_TRUE(outcome.report.failures.empty());
+  }
 }
 
 TEST_F(Faults, UnreadableSetKeepsItsName) {
@@ -628,27 +760,27 @@ TEST_F(Faults, ListingThatFailsPartWayKeepsTheSetsName) {
       Make(std::string(set) + "/\xE8\xA7\x86\xE9\xA2\x91/d.mp4", 10);
     }
     const Snapshot before = Take(base_);
-    // Which set is being read: the pass lists its sets in the platform's
-    // order, and says which visit it is at.
-    std::vector<std::string> order;
-    const auto listed = faults::ListFolder(base_);
-    ASSERT_TRUE(listed.has_value());
-    for (const faults::FolderEntry& entry : *listed) order.push_back(ExactUtf8(entry.name).value());
-    std::int32_t visiting = -1;
-    std::map<std::string, int> listings;  // "set/folder" → times listed
-    ScanProbe probe;
-    const auto where = [&](NativeStringView folder) {
-      const std::string set = visiting >= 0 && static_cast<std::size_t>(visiting) < order.size()
-                                  ? order[static_cast<std::size_t>(visiting)]
-                                  : "?";
-      return set + "|" + ExactUtf8(Native(folder.begin(), folder.end())).value_or("?");
+    // The probe names a folder from the base folder: the set, then the
+    // folder inside it. Sets are read on several threads at once.
+    const auto where = [](NativeStringView folder) {
+      const std::size_t separator = folder.find(FilePath::kSeparator);
+      const NativeStringView set = folder.substr(0, separator);
+      const NativeStringView inside =
+          separator == NativeStringView::npos ? NativeStringView() : folder.substr(separator + 1);
+      return ExactUtf8(Native(set.begin(), set.end())).value_or("?") + "|" +
+             ExactUtf8(Native(inside.begin(), inside.end())).value_or("?");
     };
-    probe.listing_opened = [&](NativeStringView folder) { ++listings[where(folder)]; };
+    std::mutex mutex;
+    std::map<std::string, int> listings;  // "set|folder" → times listed
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++listings[where(folder)];
+    };
     probe.fail_listing = [&](NativeStringView folder, std::int64_t read) {
       return read == c.after && where(folder) == std::string(c.set) + "|" + c.folder;
     };
     PassHooks hooks;
-    hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
     hooks.probe = &probe;
     const PassOutcome outcome = RunPassIn(base_, hooks);
     ExpectNothingLost(before, Take(base_));

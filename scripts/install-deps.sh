@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick fonts-wqy-zenhei
   locales clang time libx11-dev
   python3 dpkg-dev desktop-file-utils
+  gdu
 )
 
 missing=()

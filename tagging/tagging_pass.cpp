@@ -1,9 +1,12 @@
 #include "tagging/tagging_pass.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "tagging/read_ahead.h"
 #include "tagging/size_text.h"
 #include "tagging/tag_rule.h"
 #include "text/codepage.h"
@@ -77,6 +80,42 @@ std::optional<NativeString> TaggedNativeName(const DirEntry& entry, const std::u
   return NameFromUtf16(*tagged_units);
 }
 
+// How often the window is pumped while the pass waits for a read.
+constexpr std::chrono::milliseconds kPumpInterval{50};
+
+// PlanSet on a reading thread. A close request reaches it through
+// keep_going, an atomic flag cheap enough to ask at every entry. The probe
+// sees folders named from the base folder: "Summer", "Summer/sub".
+SetPlan PlanSetOnWorker(const FilePath& base, const DirEntry& entry,
+                        const std::function<bool()>& keep_going, const ScanProbe* probe) {
+  ScanOptions options;
+  options.keep_going = keep_going;
+  options.keep_going_interval = std::chrono::steady_clock::duration::zero();
+  ScanProbe from_base;
+  if (probe != nullptr) {
+    const auto named = [&entry](NativeStringView folder) {
+      NativeString name = entry.native_name;
+      if (!folder.empty()) {
+        name.push_back(FilePath::kSeparator);
+        name += folder;
+      }
+      return name;
+    };
+    if (probe->listing_opened) {
+      from_base.listing_opened = [probe, named](NativeStringView folder) {
+        probe->listing_opened(named(folder));
+      };
+    }
+    if (probe->fail_listing) {
+      from_base.fail_listing = [probe, named](NativeStringView folder, std::int64_t read) {
+        return probe->fail_listing(named(folder), read);
+      };
+    }
+    options.probe = &from_base;
+  }
+  return PlanSet(base, entry, options);
+}
+
 }  // namespace
 
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options) {
@@ -115,7 +154,19 @@ SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& 
 }
 
 RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait) {
-  if (plan.stopped || plan.verdict != RenameResult::kRenamed) return plan.verdict;
+  if (plan.stopped) return plan.verdict;
+  if (plan.verdict != RenameResult::kRenamed) {
+    // The set was read a moment ago. One whose read failed because it was
+    // removed or renamed while it was read (a listing that breaks off, or a
+    // folder Windows will not open while it is being moved) is reported as
+    // gone, as its rename would have found it.
+    const bool read_failed = plan.verdict == RenameResult::kFolderUnreadable ||
+                             plan.verdict == RenameResult::kContentUnreadable;
+    if (read_failed && DirEntries(base.Append(plan.old_name)).status() == ReadStatus::kMissing) {
+      return RenameResult::kSourceMissing;
+    }
+    return plan.verdict;
+  }
   return RenameFolderWaiting(base, plan.old_name, plan.new_name, wait);
 }
 
@@ -126,14 +177,14 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
     if (hooks.on_progress) hooks.on_progress(done, total);
     if (hooks.keep_alive) hooks.keep_alive();
   };
-  ScanOptions options;
-  options.keep_going = [&] {
+  // While the next set is still being read, this thread keeps the window
+  // alive and passes a close request on to the readers.
+  const std::function<bool()> keep_waiting = [&] {
     if (hooks.keep_alive) hooks.keep_alive();
     return !stop_requested();
   };
-  options.probe = hooks.probe;
   RenameWait wait;
-  wait.keep_going = options.keep_going;
+  wait.keep_going = keep_waiting;
   wait.now = hooks.now;
   wait.sleep = hooks.sleep;
 
@@ -143,11 +194,21 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
 
   const std::vector<DirEntry> sets = ListSets(base, system, report);
   report.subfolders = static_cast<std::int32_t>(sets.size());
-  for (const DirEntry& entry : sets) {
+  // The renames of one set overlap the reads of the next ones: most of a
+  // read is waiting on the disk for one stat after another, and reads of
+  // different sets do not wait on each other.
+  ReadAhead<SetPlan> plans(
+      sets.size(),
+      hooks.read_ahead > 0 ? hooks.read_ahead : ReadAheadDepth(std::thread::hardware_concurrency()),
+      [&](std::size_t index, const std::function<bool()>& keep_going) {
+        return PlanSetOnWorker(base, sets[index], keep_going, hooks.probe);
+      });
+  while (report.visited < report.subfolders) {
     progress(report.visited, report.subfolders);
     if (stop_requested()) break;
-    const SetPlan plan = PlanSet(base, entry, options);
-    if (plan.stopped) break;
+    const std::optional<SetPlan> next = plans.Next(keep_waiting, kPumpInterval);
+    if (!next || next->stopped) break;
+    const SetPlan& plan = *next;
     ++report.visited;
     const RenameResult result = ApplyPlan(base, plan, wait);
     if (result != RenameResult::kRenamed) {

@@ -21,19 +21,28 @@ struct PassHooks {
   // Progress, (visits done, visits in all): before each visit and after the
   // last. keep_alive runs right after it, so the window repaints per folder.
   std::function<void(std::int32_t done, std::int32_t total)> on_progress;
-  // The window's pump: runs after each progress call and, while a set is
-  // read, at least every 50 ms, however big the set.
+  // The window's pump: runs after each progress call and, while the pass
+  // waits for a set to be read, at least every 50 ms, however big the set.
   std::function<void()> keep_alive;
   // True once the user closed the window: the pass ends at once, leaves the
   // set in progress as it was and renames nothing more.
   std::function<bool()> stop_requested;
-  // A look inside each set's walk, for tests and benchmarks.
+  // on_progress, keep_alive and stop_requested run only on the thread that
+  // called RunTaggingPass.
+
+  // A look inside each set's walk, for tests and benchmarks. Folders are
+  // named relative to the base folder ("Summer", "Summer/sub"). Sets are
+  // read on worker threads, several at once: its functions must be safe to
+  // call from any thread, concurrently.
   const ScanProbe* probe = nullptr;
   // For tests: the system's folders instead of this machine's, and the clock
   // and pause of the wait for a brief lock instead of the real ones.
   const SystemFolders* system_folders = nullptr;
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<void(std::chrono::steady_clock::duration)> sleep;
+  // How many sets are read ahead of the renames, each on its own thread;
+  // 0 picks ReadAheadDepth of the machine's cores.
+  int read_ahead = 0;
 };
 
 // One set and the name it should get, worked out before anything changes.
@@ -58,7 +67,8 @@ SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& 
 
 // Gives the set its planned name (kRenamed also when it already had it),
 // waiting as `wait` says for a brief lock, or returns the plan's verdict when
-// there is nothing to give.
+// there is nothing to give; kSourceMissing when the set could not be read and
+// is gone by now.
 RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait = {});
 
 // A folder that does not carry its fresh tag after the pass, and why.
@@ -83,12 +93,15 @@ struct PassReport {
   BaseRefusal base_refused = BaseRefusal::kNone;
 };
 
-// Lists the subfolders of `base` once, then visits each exactly once: reads
-// it with ScanSet, builds its tagged name and renames it. A set that could
-// not be read whole keeps its name and is reported. Hidden and system
-// folders (dot names on Linux) and links are no sets and pass unmentioned;
-// a folder the system relies on is kept and reported; a base folder that is
-// one of the system's own is refused whole. A base folder holding
+// Lists the subfolders of `base` once, then visits each exactly once, in
+// the order listed: reads it with ScanSet, builds its tagged name and renames
+// it. The reads run on worker threads a few sets ahead of the renames, which
+// stay on the calling thread; every worker has ended when the pass returns.
+// A set that could not be read whole keeps its name and is reported; so does
+// one that vanished or changed between its read and its rename. Hidden and
+// system folders (dot names on Linux) and links are no sets and pass
+// unmentioned; a folder the system relies on is kept and reported; a base
+// folder that is one of the system's own is refused whole. A base folder holding
 // "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
 

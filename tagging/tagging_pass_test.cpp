@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -72,6 +74,15 @@ class Library : public ::testing::Test {
     return names;
   }
 
+  // The entries of the base folder in the order the platform lists them,
+  // which is the order the pass visits its sets in.
+  std::vector<std::string> ListingOrder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(base_))
+      names.push_back(Utf8Of(entry.path().filename()));
+    return names;
+  }
+
   // Runs one pass over the base folder.
   PassReport Pass(const PassHooks& hooks = {}) { return RunTaggingPass(NativeOf(base_), hooks); }
 
@@ -83,6 +94,22 @@ FilePath NativeOf(const fs::path& path) { return FilePath::FromUtf16(path.u16str
 // A dot name hides a folder on Linux. On Windows only the hidden attribute
 // does (Wine sets it on dot names, Windows does not); faults/ covers that.
 constexpr bool kDotNamesHide = FilePath::kSeparator == '/';
+// A folder the probe names, in UTF-8 with '/' between names.
+std::string FolderName(NativeStringView folder) {
+  const std::u8string text = fs::path(NativeString(folder)).generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Waits until `done` holds, for at most 10 s.
+template <typename Condition>
+bool WaitFor(Condition done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // The names of the folders that kept their names, in UTF-8, with why.
 std::multiset<std::pair<std::string, RenameResult>> FailuresOf(const PassReport& report) {
@@ -199,14 +226,14 @@ TEST_F(Library, ReadsEachSetOnceAndWritesNothingPartial) {
   static const struct {
     const char* label;
     const char* failing_set;     // "" for none
-    const char* failing_folder;  // relative to the set, '/' between names
+    const char* failing_folder;  // from the base folder, '/' between names
     std::set<std::string> names_after;
   } kCases[] = {
       {"nothing fails", "", "", {"A [1P-1V 6 B]/", "B [1P-4 B]/", "C [1P-11 B]/"}},
-      {"a set's own listing ends on an error", "B", "", {"A [1P-1V 6 B]/", "B/", "C [1P-11 B]/"}},
+      {"a set's own listing ends on an error", "B", "B", {"A [1P-1V 6 B]/", "B/", "C [1P-11 B]/"}},
       {"a listing inside a set ends on an error",
        "C",
-       "deep",
+       "C/deep",
        {"A [1P-1V 6 B]/", "B [1P-4 B]/", "C/"}},
   };
   for (const auto& c : kCases) {
@@ -216,27 +243,19 @@ TEST_F(Library, ReadsEachSetOnceAndWritesNothingPartial) {
       if (name.size() > 2)
         fs::rename(base_ / name.substr(0, name.size() - 1), base_ / name.substr(0, 1));
     }
-    std::map<std::string, int> listings;  // "set|folder" → times listed
+    // The sets are read on several threads at once.
+    std::mutex mutex;
+    std::map<std::string, int> listings;  // folder → times listed
     ScanProbe probe;
     probe.listing_opened = [&](NativeStringView folder) {
-      ++listings[Utf8Of(fs::path(NativeString(folder)))];
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++listings[FolderName(folder)];
+    };
+    probe.fail_listing = [&](NativeStringView folder, std::int64_t read) {
+      return read == 2 && FolderName(folder) == c.failing_folder;
     };
     PassHooks hooks;
     hooks.probe = &probe;
-    std::int32_t visiting = -1;
-    hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
-    const std::vector<std::string> order = [&] {
-      std::vector<std::string> names;
-      for (const auto& entry : fs::directory_iterator(base_))
-        names.push_back(Utf8Of(entry.path().filename()));
-      return names;
-    }();
-    probe.fail_listing = [&](NativeStringView folder, std::int64_t read) {
-      return visiting >= 0 && static_cast<std::size_t>(visiting) < order.size() &&
-             order[static_cast<std::size_t>(visiting)] == c.failing_set &&
-             Utf8Of(fs::path(NativeString(folder))) == c.failing_folder && read == 2;
-    };
-    listings.clear();
     const PassReport report = Pass(hooks);
     EXPECT_EQ(Names(), c.names_after);
     if (std::string(c.failing_set).empty()) {
@@ -245,10 +264,10 @@ TEST_F(Library, ReadsEachSetOnceAndWritesNothingPartial) {
       EXPECT_EQ(FailuresOf(report), (std::multiset<std::pair<std::string, RenameResult>>{
                                         {c.failing_set, RenameResult::kContentUnreadable}}));
     }
-    // Every folder of every set was listed exactly once: the set itself
-    // three times over (A, B, C), "sub", "视频" and "deep" once each.
+    // Every folder of every set was listed exactly once.
     const std::map<std::string, int> once = {
-        {"", 3}, {"sub", 1}, {"\xE8\xA7\x86\xE9\xA2\x91", 1}, {"deep", 1}};
+        {"A", 1}, {"A/sub", 1}, {"A/\xE8\xA7\x86\xE9\xA2\x91", 1},
+        {"B", 1}, {"C", 1},     {"C/deep", 1}};
     EXPECT_EQ(listings, once);
   }
 }
@@ -258,31 +277,79 @@ TEST_F(Library, ClosingTheWindowDuringAWalkLeavesThatSetAlone) {
   File("one/sub/b.jpg", 1);
   File("two/a.jpg", 1);
   File("two/sub/b.jpg", 1);
-  bool closed = false;
+  const std::vector<std::string> order = ListingOrder();
+  ASSERT_EQ(order.size(), 2u);
+  // Written by the window's thread, read by the readers.
+  std::atomic<std::int32_t> visiting{-1};
+  std::atomic<int> waits_for_second{0};  // pumps while the second set is awaited
+  std::atomic<bool> closed{false};
+  bool right_after_progress = false;
   int pumped_after_close = 0;
-  ScanProbe probe;
   PassHooks hooks;
-  std::int32_t visiting = -1;
-  hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
-  probe.listing_opened = [&](NativeStringView folder) {
-    // The user closes the window while the second set is read. The walk
-    // pumps by time, not per file: let the interval pass.
-    if (visiting == 1 && !folder.empty() && !closed) {
-      closed = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  hooks.on_progress = [&](std::int32_t done, std::int32_t) {
+    visiting = done;
+    right_after_progress = true;
+  };
+  hooks.keep_alive = [&] {
+    if (!right_after_progress && visiting == 1) {
+      ++waits_for_second;
+      if (closed) ++pumped_after_close;
     }
+    right_after_progress = false;
+  };
+  hooks.stop_requested = [&] { return closed.load(); };
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView folder) {
+    // The user closes the window while the second set is read, once the
+    // first one is renamed and the window waits for the second. The window
+    // is pumped by time, not per file: let the interval pass.
+    if (FolderName(folder) != order[1] + "/sub") return;
+    EXPECT_TRUE(WaitFor([&] { return waits_for_second > 0; }));
+    closed = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
   };
   hooks.probe = &probe;
-  hooks.keep_alive = [&] { pumped_after_close += closed ? 1 : 0; };
-  hooks.stop_requested = [&] { return closed; };
   const PassReport report = Pass(hooks);
   EXPECT_TRUE(closed);
   EXPECT_TRUE(report.stopped);
   EXPECT_EQ(report.visited, 1);
   EXPECT_GE(pumped_after_close, 1) << "the window was pumped during the walk";
-  const std::set<std::string> names = Names();
-  EXPECT_EQ(names.size(), 2u);
-  EXPECT_EQ(names.count("one/") + names.count("two/"), 1u) << "the set being read keeps its name";
+  EXPECT_EQ(Names(), (std::set<std::string>{order[0] + " [1P-2 B]/", order[1] + "/"}))
+      << "the set being read keeps its name";
+}
+
+// A set is read a little before its rename. When its read failed and it is
+// gone by the time of the rename, it went away while it was read: it is
+// reported gone, not unreadable.
+TEST_F(Library, SetWhoseReadFailedIsReportedGoneWhenItIsGone) {
+  static const struct {
+    const char* label;
+    const char* moved_to;  // nullptr: left where it is; "": removed
+    RenameResult reason;
+  } kCases[] = {
+      {"still there", nullptr, RenameResult::kContentUnreadable},
+      {"removed", "", RenameResult::kSourceMissing},
+      {"renamed", "Elsewhere", RenameResult::kSourceMissing},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(base_);
+    File("Summer/a.jpg", 1);
+    File("Summer/b.jpg", 1);
+    ScanProbe probe;
+    probe.fail_listing = [](NativeStringView, std::int64_t read) { return read == 2; };
+    ScanOptions options;
+    options.probe = &probe;
+    DirEntries entries(NativeOf(base_));
+    const DirEntry summer = *entries.begin();
+    const SetPlan plan = PlanSet(NativeOf(base_), summer, options);
+    ASSERT_EQ(plan.verdict, RenameResult::kContentUnreadable);
+    if (c.moved_to != nullptr && *c.moved_to == '\0') fs::remove_all(base_ / "Summer");
+    if (c.moved_to != nullptr && *c.moved_to != '\0')
+      fs::rename(base_ / "Summer", base_ / c.moved_to);
+    EXPECT_EQ(ApplyPlan(NativeOf(base_), plan), c.reason);
+    EXPECT_EQ(Names().size(), c.moved_to != nullptr && *c.moved_to == '\0' ? 0u : 1u);
+  }
 }
 
 TEST_F(Library, FolderRemovedDuringThePassIsReportedNotRecreated) {
