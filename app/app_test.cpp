@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -534,6 +535,30 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
   }
 }
 
+TEST_F(AppFolder, ClickInTheUsersHomeFolderRenamesNothingAndSaysWhy) {
+  if (ReadSystemFolders().rules == PathRules::kWindows) {
+    GTEST_SKIP() << "the profile folder comes from the system, not from HOME";
+  }
+  MakeFile("Documents/a.jpg", 10);
+  MakeFile(".ssh/id.png", 10);
+  // putenv keeps the text it is given, so it must outlive the test.
+  static std::string home;
+  static std::string old_home;
+  const char* old = std::getenv("HOME");
+  old_home = std::string("HOME=") + (old != nullptr ? old : "");
+  home = "HOME=" + Utf8(root_.u16string());
+  putenv(home.data());
+  PassController controller;
+  WindowLog log;
+  const ClickOutcome outcome = HandleClick(controller, Entered(), LoggingSide(log, controller));
+  putenv(old_home.data());
+  EXPECT_EQ(outcome, ClickOutcome::kPassRan);
+  EXPECT_EQ(Names(), (std::set<std::string>{"Documents", ".ssh"}));
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_EQ(log.boxes[0], "程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。");
+  EXPECT_EQ(log.captions, std::vector<std::string>{"执行"});
+}
+
 TEST_F(AppFolder, ClickRunsOnePassWithProgressOnTheButton) {
   MakeFile("A/1.jpg", 1000);
   MakeFile("A/2.PNG", 536);
@@ -660,7 +685,7 @@ TEST(App, CompletionTextListsAtMostTenFolders) {
   const std::string text = Utf8(CompletionText(report));
   EXPECT_EQ(text.rfind("Done\n", 0), 0u);
   EXPECT_NE(text.find("以下 12 个文件夹保留了原来的名称"), std::string::npos) << text;
-  EXPECT_NE(text.find("set9：正被其他程序使用"), std::string::npos);
+  EXPECT_NE(text.find("set9：文件夹或其中的文件正被使用，或没有权限"), std::string::npos);
   EXPECT_EQ(text.find("set10："), std::string::npos);
   EXPECT_NE(text.find("……另有 2 个"), std::string::npos) << text;
   EXPECT_EQ(CompletionText(PassReport()), u"Done");

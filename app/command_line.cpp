@@ -78,6 +78,10 @@ std::u16string_view EnglishReason(RenameResult reason) {
       return u"folders nested too deep to read whole";
     case RenameResult::kRenamedSince:
       return u"renamed since the pass";
+    case RenameResult::kSystemFolder:
+      return u"a folder the system relies on";
+    case RenameResult::kPathTooLong:
+      return u"the new name would make a path inside it too long";
     case RenameResult::kFailed:
       break;
   }
@@ -185,6 +189,13 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
     report = RunJournaledPass(base, hooks, journal, JournalTimeNow());
   }
   clear_progress();
+  if (report.base_refused != BaseRefusal::kNone) {
+    console.err(
+        u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, a folder the system "
+        u"or the user's home relies on: " +
+        base.ForDisplay() + u"\n");
+    return kExitRefused;
+  }
   if (report.base_unreadable) {
     console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
                 u"\n");

@@ -43,7 +43,7 @@ std::u16string ReasonText(RenameResult reason) {
     case RenameResult::kAccessDenied:
       return u"没有权限";
     case RenameResult::kInUse:
-      return u"正被其他程序使用";
+      return u"文件夹或其中的文件正被使用，或没有权限";
     case RenameResult::kNameTooLong:
       return u"新名称太长";
     case RenameResult::kNameInvalid:
@@ -58,6 +58,10 @@ std::u16string ReasonText(RenameResult reason) {
       return u"文件夹层级太深，无法完整读取";
     case RenameResult::kRenamedSince:
       return u"上次处理后名称已被改动";
+    case RenameResult::kSystemFolder:
+      return u"系统使用的文件夹";
+    case RenameResult::kPathTooLong:
+      return u"重命名后路径过长";
     case RenameResult::kFailed:
       break;
   }
@@ -100,6 +104,16 @@ std::int32_t CountSets(const std::u16string& folder) {
 }  // namespace
 
 std::u16string CompletionText(const PassReport& report) {
+  switch (report.base_refused) {
+    case BaseRefusal::kNone:
+      break;
+    case BaseRefusal::kSystemFolder:
+      return u"程序所在的是系统使用的文件夹，为了安全，没有改动任何文件夹的名称。";
+    case BaseRefusal::kUserHome:
+      return u"程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。";
+    case BaseRefusal::kSystemRoot:
+      return u"程序所在的是系统盘的根目录，为了安全，没有改动任何文件夹的名称。";
+  }
   if (report.base_unreadable) {
     return u"无法读取程序所在的文件夹。\n\n" + std::u16string(kNothingRenamed);
   }

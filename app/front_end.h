@@ -209,7 +209,8 @@ struct UndoReport;
 // The completion box's text: "Done", then, when some folders kept their old
 // names, a line per folder with the reason in Chinese (at most 10, then
 // "……另有 N 个"). Names are shown as they are on disk, whatever code page
-// they need. All-success report → u"Done".
+// they need. All-success report → u"Done". A refused base folder gets one
+// sentence that says why instead.
 std::u16string CompletionText(const PassReport& report);
 
 // Appends a box the window is about to show to `log`, in UTF-8, for the

@@ -97,4 +97,24 @@ class Holder {
 };
 std::unique_ptr<Holder> HoldAgainstRename(const std::filesystem::path& path, std::string& why_not);
 
+// Gives the folder `path` the hidden or the system attribute. "" on success,
+// else why not (Linux has no such attributes).
+std::string MarkFolder(const std::filesystem::path& path, bool hidden, bool system);
+
+// Makes `link` a junction (a mount-point reparse point) to the folder
+// `target`, through FSCTL_SET_REPARSE_POINT. "" on success, else why not.
+std::string MakeJunction(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// Makes the user's Pictures folder `folder` for as long as the returned
+// object lives: on Windows through the known folder's registry value, on
+// Linux through a user-dirs.dirs in `config` with XDG_CONFIG_HOME pointing
+// there. nullptr, with `why_not`, when that cannot be done.
+class ScopedChange {
+ public:
+  virtual ~ScopedChange() = default;
+};
+std::unique_ptr<ScopedChange> PointPicturesAt(const std::filesystem::path& folder,
+                                              const std::filesystem::path& config,
+                                              std::string& why_not);
+
 }  // namespace fenmarrow::faults

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -220,6 +223,56 @@ std::unique_ptr<Holder> HoldAgainstRename(const fs::path& path, std::string& why
     return nullptr;
   }
   return std::make_unique<MountHolder>(path);
+}
+
+}  // namespace fenmarrow::faults
+
+namespace fenmarrow::faults {
+namespace {
+
+// Sets an environment variable and puts back what was there.
+class ScopedEnv : public ScopedChange {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() override {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+std::string MarkFolder(const std::filesystem::path&, bool, bool) {
+  return "Linux folders have no hidden or system attribute";
+}
+
+std::string MakeJunction(const std::filesystem::path&, const std::filesystem::path&) {
+  return "Linux has no junctions";
+}
+
+std::unique_ptr<ScopedChange> PointPicturesAt(const std::filesystem::path& folder,
+                                              const std::filesystem::path& config,
+                                              std::string& why_not) {
+  std::error_code error;
+  std::filesystem::create_directories(config, error);
+  std::ofstream out(config / "user-dirs.dirs", std::ios::binary | std::ios::trunc);
+  out << "XDG_PICTURES_DIR=\"" << folder.string() << "\"\n";
+  out.close();
+  if (!out) {
+    why_not = "cannot write " + (config / "user-dirs.dirs").string();
+    return nullptr;
+  }
+  return std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", config.string());
 }
 
 }  // namespace fenmarrow::faults

@@ -1,4 +1,12 @@
 #include <windows.h>
+// After windows.h:
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <winioctl.h>
+
+#include <cstring>
+#include <vector>
 
 #include "faults/fault_fixture.h"
 
@@ -177,6 +185,132 @@ std::unique_ptr<Holder> HoldAgainstRename(const fs::path& path, std::string& why
     return nullptr;
   }
   return std::make_unique<WinHandle>(handle);
+}
+
+std::string MarkFolder(const fs::path& path, bool hidden, bool system) {
+  const std::wstring literal = LiteralText(path);
+  const DWORD wanted = (hidden ? FILE_ATTRIBUTE_HIDDEN : 0) | (system ? FILE_ATTRIBUTE_SYSTEM : 0);
+  if (!SetFileAttributesW(literal.c_str(), wanted)) return Why("SetFileAttributesW");
+  // Wine keeps the attributes in an extended attribute, which some file
+  // systems refuse without an error: look.
+  const DWORD attributes = GetFileAttributesW(literal.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & wanted) != wanted) {
+    return "SetFileAttributesW answered success but the attribute did not stick";
+  }
+  return "";
+}
+
+std::string MakeJunction(const fs::path& target, const fs::path& link) {
+  const std::wstring link_text = LiteralText(link);
+  std::wstring target_text = LiteralText(target).substr(4);  // C:\...
+  if (!CreateDirectoryW(link_text.c_str(), nullptr)) return Why("CreateDirectoryW");
+  HANDLE handle = CreateFileW(link_text.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const std::string why = Why("CreateFileW on the new junction");
+    RemoveDirectoryW(link_text.c_str());
+    return why;
+  }
+  // A mount-point reparse buffer: the tag, the lengths, then the NT name
+  // (\??\C:\...) and the name to print, each ended by a zero unit.
+  const std::wstring substitute = L"\\??\\" + target_text;
+  const std::wstring print = target_text;
+  const WORD substitute_bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  const WORD print_bytes = static_cast<WORD>(print.size() * sizeof(wchar_t));
+  const WORD path_bytes = static_cast<WORD>(substitute_bytes + print_bytes + 2 * sizeof(wchar_t));
+  const WORD data_length = static_cast<WORD>(4 * sizeof(WORD) + path_bytes);
+  std::vector<unsigned char> buffer(8 + data_length, 0);
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  const WORD header[] = {data_length, 0};
+  const WORD names[] = {0, substitute_bytes, static_cast<WORD>(substitute_bytes + sizeof(wchar_t)),
+                        print_bytes};
+  std::memcpy(buffer.data(), &tag, sizeof(tag));
+  std::memcpy(buffer.data() + 4, header, sizeof(header));
+  std::memcpy(buffer.data() + 8, names, sizeof(names));
+  std::memcpy(buffer.data() + 16, substitute.c_str(), substitute_bytes);
+  std::memcpy(buffer.data() + 16 + substitute_bytes + sizeof(wchar_t), print.c_str(), print_bytes);
+  DWORD returned = 0;
+  const BOOL made =
+      DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+  const std::string why = made ? "" : Why("DeviceIoControl(FSCTL_SET_REPARSE_POINT)");
+  CloseHandle(handle);
+  const DWORD attributes = GetFileAttributesW(link_text.c_str());
+  if (why.empty() &&
+      (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+    RemoveDirectoryW(link_text.c_str());
+    return "FSCTL_SET_REPARSE_POINT answered success but made no reparse point";
+  }
+  if (!why.empty()) RemoveDirectoryW(link_text.c_str());
+  return why;
+}
+
+namespace {
+
+constexpr wchar_t kUserShellFolders[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr wchar_t kPicturesValue[] = L"My Pictures";
+
+std::wstring PicturesKnownFolder() {
+  PWSTR path = nullptr;
+  std::wstring text;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DONT_VERIFY, nullptr, &path)) &&
+      path != nullptr) {
+    text = path;
+  }
+  CoTaskMemFree(path);
+  return text;
+}
+
+// Points the Pictures known folder elsewhere, and back when it goes.
+class ScopedPictures : public ScopedChange {
+ public:
+  bool Point(const std::wstring& folder, std::string& why_not) {
+    wchar_t old[32768];
+    DWORD size = sizeof(old);
+    had_value_ = RegGetValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue,
+                              RRF_RT_REG_EXPAND_SZ | RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr, old,
+                              &size) == ERROR_SUCCESS;
+    if (had_value_) old_ = old;
+    const LSTATUS set =
+        RegSetKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue, REG_EXPAND_SZ,
+                        folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    if (set != ERROR_SUCCESS) {
+      why_not = "RegSetKeyValueW failed, error " + std::to_string(set);
+      return false;
+    }
+    changed_ = true;
+    return true;
+  }
+  ~ScopedPictures() override {
+    if (!changed_) return;
+    if (had_value_) {
+      RegSetKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue, REG_EXPAND_SZ,
+                      old_.c_str(), static_cast<DWORD>((old_.size() + 1) * sizeof(wchar_t)));
+    } else {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue);
+    }
+  }
+
+ private:
+  bool changed_ = false;
+  bool had_value_ = false;
+  std::wstring old_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScopedChange> PointPicturesAt(const fs::path& folder, const fs::path&,
+                                              std::string& why_not) {
+  auto change = std::make_unique<ScopedPictures>();
+  const std::wstring text = LiteralText(folder).substr(4);
+  if (!change->Point(text, why_not)) return nullptr;
+  const std::wstring now = PicturesKnownFolder();
+  if (CompareStringOrdinal(now.c_str(), -1, text.c_str(), -1, TRUE) != CSTR_EQUAL) {
+    why_not = "SHGetKnownFolderPath(FOLDERID_Pictures) does not follow the registry value here";
+    return nullptr;
+  }
+  return change;
 }
 
 }  // namespace fenmarrow::faults

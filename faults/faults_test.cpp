@@ -452,7 +452,7 @@ enum class When {
 // Sets "s1", "s2", "s3" with three pictures of 10 bytes each: "sN [3P-30 B]".
 TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
   // Windows refuses to rename or delete a folder while a search of it is
-  // open (a sharing violation), so the set being counted escapes the other
+  // open (a sharing violation), so the set being read escapes the other
   // program there and the pass tags it; on Linux all three are changed.
   static const struct {
     const char* label;
@@ -997,7 +997,12 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
       GTEST_SKIP() << "cannot hold " << c.label << " against a rename here: " << why;
     }
     const Snapshot before = Take(base_);
-    const PassOutcome outcome = RunPassIn(base_);
+    // The wait for the lock to go runs on a clock of its own, not for real.
+    std::chrono::steady_clock::time_point now{};
+    PassHooks hooks;
+    hooks.now = [&now] { return now; };
+    hooks.sleep = [&now](std::chrono::steady_clock::duration pause) { now += pause; };
+    const PassOutcome outcome = RunPassIn(base_, hooks);
     holder.reset();
     ExpectNothingLost(before, Take(base_));
     EXPECT_TRUE(Names().count("free [1P-10 B]/"));
@@ -1014,6 +1019,178 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
                                 c.wine_differs, expect_held_kept);
     } else {
       expect_held_kept();
+    }
+  }
+}
+
+TEST_F(Faults, HiddenSystemAndLinkedFoldersAreNoSets) {
+  Make("Normal/a.jpg", 10);
+  Make(".git/objects/b.jpg", 11);
+  if (!IsWindowsBuild()) Make(".cache/c.png", 12);  // Windows shows dot names
+  Make("Hidden/d.jpg", 13);
+  Make("System/e.jpg", 14);
+  Make("Target/f.jpg", 15);
+  std::vector<std::string> skipped;  // what this platform cannot make, and why
+  std::set<std::string> expected = {"Normal [1P-10 B]/", ".git/", "Target [1P-15 B]/"};
+  if (!IsWindowsBuild()) expected.insert(".cache/");
+  // git hides its folder on Windows with the attribute.
+  if (IsWindowsBuild()) {
+    if (const std::string why = faults::MarkFolder(base_ / ".git", true, false); !why.empty()) {
+      skipped.push_back(".git hidden: " + why);
+      expected.erase(".git/");
+      expected.insert(".git [11 B]/");
+    }
+  }
+  if (const std::string why = faults::MarkFolder(base_ / "Hidden", true, false); why.empty()) {
+    expected.insert("Hidden/");
+  } else {
+    skipped.push_back("hidden attribute: " + why);
+    expected.insert("Hidden [1P-13 B]/");
+  }
+  if (const std::string why = faults::MarkFolder(base_ / "System", false, true); why.empty()) {
+    expected.insert("System/");
+  } else {
+    skipped.push_back("system attribute: " + why);
+    expected.insert("System [1P-14 B]/");
+  }
+  const std::string junction = faults::MakeJunction(base_ / "Target", base_ / "Junction");
+  if (junction.empty()) {
+    expected.insert("Junction/");
+  } else {
+    skipped.push_back("junction: " + junction);
+  }
+
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), expected);
+  // Not counted, not listed: only the sets that are sets were visited.
+  EXPECT_EQ(outcome.report.subfolders,
+            static_cast<std::int32_t>(expected.size()) -
+                static_cast<std::int32_t>(std::count_if(
+                    expected.begin(), expected.end(),
+                    [](const std::string& name) { return name.find(" [") == std::string::npos; })));
+  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+  // Linux has dot names and links only, and both were checked.
+  if (IsWindowsBuild() && !skipped.empty()) {
+    std::string why;
+    for (const std::string& piece : skipped) why += piece + "; ";
+    GTEST_SKIP() << "checked without: " << why;
+  }
+}
+
+TEST_F(Faults, TheUsersPicturesFolderKeepsItsName) {
+  Make("Pictures/a.jpg", 10);
+  Make("Album/b.jpg", 20);
+  std::string why;
+  const auto pointed = faults::PointPicturesAt(base_ / "Pictures", root_ / "config", why);
+  if (!pointed) GTEST_SKIP() << "cannot point the Pictures folder at a test folder: " << why;
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), std::set<std::string>({"Pictures/", "Album [1P-20 B]/"}));
+  ExpectBoxListsLeftAlone(outcome, 1, {"Pictures"}, "Pictures：系统使用的文件夹");
+}
+
+TEST_F(Faults, BriefLockIsWaitedOut) {
+  using Clock = std::chrono::steady_clock;
+  static const struct {
+    const char* label;
+    const char* held;                // under the base folder
+    Clock::duration released_after;  // Clock::duration::max(): never
+    bool renamed;
+    // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not).
+    const char* wine_differs;
+  } kLocks[] = {
+      {"the set folder, for 300 ms", "held", std::chrono::milliseconds(300), true, nullptr},
+      {"the set folder, for good", "held", Clock::duration::max(), false, nullptr},
+      {"a picture in the set, for 300 ms", "held/a.jpg", std::chrono::milliseconds(300), true,
+       "Wine renames a folder at once while a file in it is open without FILE_SHARE_DELETE"},
+  };
+  int row = 0;
+  for (const auto& c : kLocks) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    Make("held/a.jpg", 10);
+    Make("free/b.jpg", 10);
+    // A handle without delete sharing on Windows; a mount on the set folder
+    // on Linux, whose rename then fails with EBUSY.
+    std::string why;
+    auto holder = faults::HoldAgainstRename(base_ / Utf8Path(c.held), why);
+    if (!holder) {
+      if (!IsWindowsBuild() && std::string(c.held) != "held") continue;  // no share modes
+      GTEST_SKIP() << "cannot hold " << c.label << " against a rename here: " << why;
+    }
+    // A clock that moves only when the pass pauses, so that the test does not
+    // wait for real; the lock goes once it has moved far enough.
+    Clock::time_point now{};
+    const Clock::time_point start = now;
+    int pumps = 0;
+    PassHooks hooks;
+    hooks.now = [&] { return now; };
+    hooks.sleep = [&](Clock::duration pause) {
+      EXPECT_LE(pause, std::chrono::milliseconds(50));
+      now += pause;
+      if (c.released_after != Clock::duration::max() && now - start >= c.released_after) {
+        holder.reset();
+      }
+    };
+    hooks.keep_alive = [&] { ++pumps; };
+    const Snapshot before = Take(base_);
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+    holder.reset();
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_TRUE(Names().count("free [1P-10 B]/"));
+    EXPECT_GT(pumps, 0);
+    const auto expect_waited = [&] {
+      EXPECT_EQ(Names().count("held [1P-10 B]/") == 1, c.renamed) << outcome.box;
+      if (c.renamed) {
+        EXPECT_GE(now - start, c.released_after);
+        EXPECT_LT(now - start, std::chrono::milliseconds(600));
+        ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      } else {
+        EXPECT_GE(now - start, std::chrono::seconds(2));
+        EXPECT_LT(now - start, std::chrono::seconds(3));
+        ExpectBoxListsLeftAlone(outcome, 1, {"held"},
+                                "held：文件夹或其中的文件正被使用，或没有权限");
+      }
+    };
+    if (c.wine_differs != nullptr) {
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_waited);
+    } else {
+      expect_waited();
+    }
+  }
+}
+
+TEST_F(Faults, TagThatPushesAPathTo260CharactersIsRefused) {
+  // The deepest file's full path, after the tag, is `total` units long.
+  static const struct {
+    std::size_t total;
+    bool refused_on_windows;
+  } kLengths[] = {{260, true}, {259, false}};
+  int row = 0;
+  for (const auto& c : kLengths) {
+    SCOPED_TRACE(c.total);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    const std::u16string base_text = Literal(base_).u16string();
+    const std::size_t base_units = base_text.size() - (base_text.rfind(u"\\\\?\\", 0) == 0 ? 4 : 0);
+    const std::string tagged = "S [1P-10 B]";
+    // base \ tagged \ file
+    const std::size_t rest = c.total - base_units - 1 - tagged.size() - 1;
+    ASSERT_GT(rest, 10u);
+    ASSERT_LT(rest, 250u);
+    Make("S/" + std::string(rest - 4, 'f') + ".jpg", 10);
+    const Snapshot before = Take(base_);
+    const PassOutcome outcome = RunPassIn(base_);
+    ExpectNothingLost(before, Take(base_));
+    if (IsWindowsBuild() && c.refused_on_windows) {
+      EXPECT_EQ(Names(), std::set<std::string>({"S/"}));
+      ExpectBoxListsLeftAlone(outcome, 1, {"S"}, "S：重命名后路径过长");
+    } else {
+      // Linux programs reach any path: no limit to keep below.
+      EXPECT_EQ(Names(), std::set<std::string>({tagged + "/"}));
+      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
     }
   }
 }

@@ -45,6 +45,7 @@ bool DirEntries::Advance() {
                      : DirEntryFromUtf16(NameForDisplay(raw.name), false);
     current_.native_name = std::move(raw.name);
     current_.kind = raw.kind;
+    current_.hidden = raw.hidden;
     return true;
   }
   return false;

@@ -37,6 +37,9 @@ struct DirEntry {
   bool representable = true;
   NativeString native_name;
   EntryKind kind = EntryKind::kFile;
+  // Kept out of sight by its owner, so no picture set: the hidden or system
+  // attribute on Windows, a name beginning with "." on Linux.
+  bool hidden = false;
 };
 
 // The entry for a name found on disk, given in UTF-16; `valid_on_disk` is

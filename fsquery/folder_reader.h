@@ -19,6 +19,7 @@ struct RawEntry {
   NativeString name;
   EntryKind kind = EntryKind::kOther;
   std::int64_t size = -1;  // for kFile; -1 until known (see MeasureFiles)
+  bool hidden = false;     // see DirEntry::hidden
 };
 
 class FolderReader {

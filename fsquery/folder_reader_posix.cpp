@@ -73,6 +73,7 @@ bool FolderReader::Next(RawEntry& entry) {
   }
   entry.name.assign(found->d_name);
   entry.size = -1;
+  entry.hidden = found->d_name[0] == '.';
   switch (found->d_type) {
     case DT_REG:
       entry.kind = EntryKind::kFile;

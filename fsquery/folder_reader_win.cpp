@@ -104,6 +104,7 @@ bool FolderReader::Next(RawEntry& entry) {
   entry.name.assign(reinterpret_cast<const char16_t*>(data.cFileName));
   entry.size = -1;
   const DWORD attributes = data.dwFileAttributes;
+  entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & kNameSurrogateTag) &&
       !IsDotOrDotDot(data.cFileName)) {
     entry.kind = EntryKind::kOther;

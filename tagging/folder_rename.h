@@ -1,6 +1,11 @@
 // Giving one subfolder of the base folder a new name in the same folder.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
 #include "fsquery/file_path.h"
 
 namespace fenmarrow {
@@ -10,7 +15,8 @@ enum class RenameResult {
   kTargetExists,   // another entry has the new name; it is left as it is
   kSourceMissing,  // the folder is gone, or is no longer a folder
   kAccessDenied,
-  kInUse,                 // another program holds it open
+  kInUse,                 // another program holds it or a file in it open; on Windows also
+                          // access denied, which is what a brief lock often looks like
   kNameTooLong,           // over 255 UTF-16 units (Windows) or 255 bytes (Linux)
   kNameInvalid,           // characters the file system does not allow
   kNameNotRepresentable,  // a name that code page 936 cannot carry exactly
@@ -22,6 +28,9 @@ enum class RenameResult {
   kTreeTooDeep,           // set by the pass: folders nested deeper than it reads
   kRenamedSince,          // set by undo: the folder no longer has the name the
                           // pass gave it, so it is not the pass's to take back
+  kSystemFolder,          // set by the pass: a folder the system or desktop relies on
+  kPathTooLong,           // set by the pass: the new name would push a path inside
+                          // the set to the length most programs cannot open
 };
 
 // Renames the folder `old_name` of `base_folder` to `new_name` in the same
@@ -31,5 +40,40 @@ enum class RenameResult {
 // kSourceMissing.
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name);
+
+// How long a rename waits for a brief lock (a thumbnailer, the indexer, an
+// antivirus or cloud sync holding a file for a moment) to go.
+struct RenameWait {
+  std::chrono::steady_clock::duration patience = std::chrono::seconds(2);
+  std::chrono::steady_clock::duration first_pause = std::chrono::milliseconds(20);
+  // Runs at least every 50 ms while waiting (the window's pump); false ends
+  // the wait at once.
+  std::function<bool()> keep_going;
+  // The clock and the pause; empty means steady_clock and sleep_for.
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::steady_clock::duration)> sleep;
+};
+
+// RenameFolder, tried again with pauses that double (20, 40, 80 ms ...) while
+// it fails with kInUse, until `patience` has passed. Every try looks again
+// whether the new name is still free, so nothing is ever replaced.
+// A folder whose file is held for 300 ms → kRenamed after about 300 ms;
+// held for a minute → kInUse after about 2 s.
+RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView old_name,
+                                 NativeStringView new_name, const RenameWait& wait);
+
+// The full-path length, in UTF-16 units, at which Explorer and most programs
+// can no longer open a file: 260 on Windows; 0 (no such limit) on Linux.
+extern const std::size_t kShortPathLimit;
+
+// Whether giving the set at `base` + `old_name` the name `new_name` takes the
+// longest full path inside it (set folder included) from below `limit` to
+// `limit` or more. Lengths in UTF-16 units; `base` counts as written, without
+// a \\?\ prefix. A set with a path already past the limit is no worse
+// off: false. limit 0: false.
+// (u"C:\\sets", 5, 25, 226, 260) → true: C:\sets\<25 units>\<226 units> is 260
+// units long; with a longest relative path of 225 → false.
+bool CrossesPathLimit(std::u16string_view base, std::size_t old_units, std::size_t new_units,
+                      std::int32_t longest_relative_path, std::size_t limit);
 
 }  // namespace fenmarrow

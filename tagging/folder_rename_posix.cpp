@@ -68,6 +68,9 @@ bool EntryExists(int dir_fd, const std::string& name) {
 
 }  // namespace
 
+// Linux programs reach paths of any length through the kernel.
+const std::size_t kShortPathLimit = 0;
+
 void SimulateRenameWithoutNoReplace(bool on) { simulate_without_no_replace = on; }
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,

@@ -32,9 +32,12 @@ RenameResult FromLastError(DWORD error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return RenameResult::kSourceMissing;
-    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
       return RenameResult::kAccessDenied;
+    // A folder with a file held open without delete sharing refuses to move
+    // with access denied, not only with a sharing violation: all three are
+    // what a brief lock looks like, and are worth another try.
+    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return RenameResult::kInUse;
@@ -49,6 +52,10 @@ RenameResult FromLastError(DWORD error) {
 }
 
 }  // namespace
+
+// MAX_PATH: the longest path, terminator included, that the ANSI and
+// classic wide calls of most programs (Explorer among them) accept.
+const std::size_t kShortPathLimit = MAX_PATH;
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING is the only way here, and
 // the check before it runs always.

@@ -17,16 +17,26 @@ namespace {
 
 // Every subfolder present now, read to the end before anything is renamed:
 // a listing that is still open while names change may return a renamed
-// folder again or pass over one. Links to folders are not sets.
-std::vector<DirEntry> ListSets(const FilePath& base, PassReport& report) {
+// folder again or pass over one. Links to folders and hidden folders are not
+// sets; a folder the system relies on is reported as kept right away.
+std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system,
+                               PassReport& report) {
   std::vector<DirEntry> sets;
   DirEntries entries(base);
   if (entries.status() != ReadStatus::kOk) {
     report.base_unreadable = true;
     return sets;
   }
+  const std::u16string base_path = ComparablePath(base);
+  const std::u16string separator(1, static_cast<char16_t>(FilePath::kSeparator));
   for (const DirEntry& entry : entries) {
-    if (entry.kind == EntryKind::kDirectory) sets.push_back(entry);
+    if (entry.kind != EntryKind::kDirectory || entry.hidden) continue;
+    const std::optional<std::u16string> name = NameToUtf16(entry.native_name);
+    if (name && !base_path.empty() && IsKeptFolder(base_path + separator + *name, system)) {
+      report.failures.push_back({*name, u"", RenameResult::kSystemFolder});
+      continue;
+    }
+    sets.push_back(entry);
   }
   report.base_listing_incomplete = entries.status() != ReadStatus::kOk;
   return sets;
@@ -141,11 +151,17 @@ SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& 
     plan.new_name = *std::move(tagged);
   } else {
     plan.verdict = RenameResult::kNameNotRepresentable;
+    return plan;
+  }
+  // Explorer and most programs could no longer open what lies deepest.
+  if (CrossesPathLimit(base.ForDisplay(), Utf16Length(plan.old_name), Utf16Length(plan.new_name),
+                       plan.scan.longest_relative_path, kShortPathLimit)) {
+    plan.verdict = RenameResult::kPathTooLong;
   }
   return plan;
 }
 
-RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan) {
+RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait) {
   if (plan.stopped) return plan.verdict;
   if (plan.verdict != RenameResult::kRenamed) {
     // The set was read a moment ago. One whose read failed because it was
@@ -159,7 +175,7 @@ RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan) {
     }
     return plan.verdict;
   }
-  return RenameFolder(base, plan.old_name, plan.new_name);
+  return RenameFolderWaiting(base, plan.old_name, plan.new_name, wait);
 }
 
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
@@ -175,8 +191,16 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
     if (hooks.keep_alive) hooks.keep_alive();
     return !stop_requested();
   };
+  RenameWait wait;
+  wait.keep_going = keep_waiting;
+  wait.now = hooks.now;
+  wait.sleep = hooks.sleep;
 
-  const std::vector<DirEntry> sets = ListSets(base, report);
+  const SystemFolders system = hooks.system_folders ? *hooks.system_folders : ReadSystemFolders();
+  report.base_refused = RefusedBase(ComparablePath(base), system);
+  if (report.base_refused != BaseRefusal::kNone) return report;
+
+  const std::vector<DirEntry> sets = ListSets(base, system, report);
   report.subfolders = static_cast<std::int32_t>(sets.size());
   // The renames of one set overlap the reads of the next ones: most of a
   // read is waiting on the disk for one stat after another, and reads of
@@ -199,7 +223,8 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
       break;
     }
     ++report.visited;
-    const RenameResult result = gate == RenameGate::kSkip ? plan.verdict : ApplyPlan(base, plan);
+    const RenameResult result =
+        gate == RenameGate::kSkip ? plan.verdict : ApplyPlan(base, plan, wait);
     if (result != RenameResult::kRenamed) {
       report.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), result});
     } else if (plan.new_name != plan.old_name && gate == RenameGate::kRename) {

@@ -12,6 +12,7 @@
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/folder_rename.h"
+#include "tagging/system_folders.h"
 
 namespace fenmarrow {
 
@@ -50,6 +51,11 @@ struct PassHooks {
   // Told of each set visited to its end, in list order, with its outcome
   // (kRenamed also for a set that had its name already or that kSkip left).
   std::function<void(const SetPlan& plan, RenameResult result)> on_set_done;
+  // For tests: the system's folders instead of this machine's, and the clock
+  // and pause of the wait for a brief lock instead of the real ones.
+  const SystemFolders* system_folders = nullptr;
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::steady_clock::duration)> sleep;
   // How many sets are read ahead of the renames, each on its own thread;
   // 0 picks ReadAheadDepth of the machine's cores.
   int read_ahead = 0;
@@ -69,15 +75,17 @@ struct SetPlan {
 
 // Reads the set `entry` of `base` once and builds its new name. A name that
 // code page 936 holds is tagged as 936 text, exactly as it always was; any
-// other name that is valid text is tagged as UTF-8. Renames nothing.
+// other name that is valid text is tagged as UTF-8. A new name that would
+// take a path inside the set to kShortPathLimit is refused. Renames nothing.
 // ("/sets", "Summer" with 120 pictures, 3 videos, 1.25 GB) →
 // {new_name "Summer [120P-3V 1.25 GB]", verdict kRenamed}.
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
 
-// Gives the set its planned name (kRenamed also when it already had it), or
-// returns the plan's verdict when there is nothing to give; kSourceMissing
-// when the set could not be read and is gone by now.
-RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan);
+// Gives the set its planned name (kRenamed also when it already had it),
+// waiting as `wait` says for a brief lock, or returns the plan's verdict when
+// there is nothing to give; kSourceMissing when the set could not be read and
+// is gone by now.
+RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait = {});
 
 // A folder that does not carry its fresh tag after the pass, and why.
 struct FolderFailure {
@@ -99,6 +107,9 @@ struct PassReport {
   // before_rename answered kStop: this set and the ones after it were not
   // renamed (nor counted as visited or failed).
   bool renames_refused = false;
+  // A folder the system relies on, where renaming its subfolders would do
+  // harm: nothing listed, nothing visited.
+  BaseRefusal base_refused = BaseRefusal::kNone;
 };
 
 // Lists the subfolders of `base` once, then visits each exactly once, in
@@ -106,7 +117,10 @@ struct PassReport {
 // it. The reads run on worker threads a few sets ahead of the renames, which
 // stay on the calling thread; every worker has ended when the pass returns.
 // A set that could not be read whole keeps its name and is reported; so does
-// one that vanished or changed between its read and its rename. A base folder holding
+// one that vanished or changed between its read and its rename. Hidden and
+// system folders (dot names on Linux) and links are no sets and pass
+// unmentioned; a folder the system relies on is kept and reported; a base
+// folder that is one of the system's own is refused whole. A base folder holding
 // "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
 

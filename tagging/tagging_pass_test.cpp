@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,6 +91,9 @@ class Library : public ::testing::Test {
 
 FilePath NativeOf(const fs::path& path) { return FilePath::FromUtf16(path.u16string()).value(); }
 
+// A dot name hides a folder on Linux. On Windows only the hidden attribute
+// does (Wine sets it on dot names, Windows does not); faults/ covers that.
+constexpr bool kDotNamesHide = FilePath::kSeparator == '/';
 // A folder the probe names, in UTF-8 with '/' between names.
 std::string FolderName(NativeStringView folder) {
   const std::u8string text = fs::path(NativeString(folder)).generic_u8string();
@@ -132,22 +136,24 @@ TEST_F(Library, TagsEverySubfolderAndRefreshesOnTheNextPass) {
   File("Trip [1P-1 KB]/one.png", 2048);
   File("专辑/1.gif", 1536);
   File("视频/m.ts", 1024);
-  File(".hidden/h.bmp", 1);
+  if (kDotNamesHide) File(".hidden/h.bmp", 1);  // no set
   Folder("Empty");
   File("loose.jpg", 5);
 
   const PassReport first = Pass();
-  const std::set<std::string> tagged = {
-      "Summer [3P-5V 5.04 KB]/", "Trip [1P-2 KB]/", "专辑 [1P-1.5 KB]/", "视频 [1V 1 KB]/",
-      ".hidden [1P-1 B]/",       "Empty [0 B]/",    "loose.jpg",
+  std::set<std::string> tagged = {
+      "Summer [3P-5V 5.04 KB]/", "Trip [1P-2 KB]/", "专辑 [1P-1.5 KB]/",
+      "视频 [1V 1 KB]/",         "Empty [0 B]/",    "loose.jpg",
   };
+  if (kDotNamesHide) tagged.insert(".hidden/");  // untouched
   EXPECT_EQ(Names(), tagged);
   EXPECT_FALSE(first.stopped);
   EXPECT_FALSE(first.base_unreadable);
   EXPECT_FALSE(first.base_listing_incomplete);
-  EXPECT_EQ(first.subfolders, 6);
-  EXPECT_EQ(first.visited, 6);
-  EXPECT_EQ(first.renamed, 6);
+  EXPECT_EQ(first.base_refused, BaseRefusal::kNone);
+  EXPECT_EQ(first.subfolders, 5);
+  EXPECT_EQ(first.visited, 5);
+  EXPECT_EQ(first.renamed, 5);
   EXPECT_TRUE(first.failures.empty());
 
   // Nothing changed: the same names, nothing renamed.
@@ -541,6 +547,214 @@ TEST_F(Library, BaseFolderThatCannotBeListedTagsNothing) {
   const PassReport report = RunTaggingPass(NativeOf(root_ / "missing"), {});
   EXPECT_TRUE(report.base_unreadable);
   EXPECT_EQ(report.visited, 0);
+}
+
+// The facts of a made-up machine, in its own path rules.
+SystemFolders WindowsFacts() {
+  SystemFolders facts;
+  facts.rules = PathRules::kWindows;
+  facts.kept = {u"C:\\Users\\Ann", u"C:\\Users\\Ann\\Pictures", u"D:\\Redirected\\Documents",
+                u"C:\\Windows", u"C:\\Users"};
+  facts.refused = {{u"C:\\Windows", BaseRefusal::kSystemFolder},
+                   {u"C:\\Program Files", BaseRefusal::kSystemFolder},
+                   {u"C:\\Users", BaseRefusal::kSystemFolder},
+                   {u"C:\\Users\\Ann", BaseRefusal::kUserHome},
+                   {u"C:\\", BaseRefusal::kSystemRoot}};
+  return facts;
+}
+
+SystemFolders PosixFacts() {
+  SystemFolders facts;
+  facts.rules = PathRules::kPosix;
+  facts.kept = {u"/home/ann", u"/home/ann/Bilder"};
+  facts.refused = {{u"/usr", BaseRefusal::kSystemFolder},
+                   {u"/home/ann", BaseRefusal::kUserHome},
+                   {u"/", BaseRefusal::kSystemRoot}};
+  return facts;
+}
+
+TEST(SystemFolders, RefusesTheSystemsOwnBaseFolders) {
+  static const struct {
+    bool windows;
+    std::u16string_view base;
+    BaseRefusal expected;
+  } kCases[] = {
+      {true, u"C:\\Windows", BaseRefusal::kSystemFolder},
+      {true, u"c:\\windows\\", BaseRefusal::kSystemFolder},
+      {true, u"\\\\?\\C:\\WINDOWS", BaseRefusal::kSystemFolder},
+      {true, u"C:/Program Files", BaseRefusal::kSystemFolder},
+      {true, u"C:\\\\Users", BaseRefusal::kSystemFolder},
+      {true, u"C:\\users\\ann", BaseRefusal::kUserHome},
+      {true, u"C:\\", BaseRefusal::kSystemRoot},
+      {true, u"c:", BaseRefusal::kNone},    // the drive's current folder, not its root
+      {true, u"E:\\", BaseRefusal::kNone},  // a picture disk
+      {true, u"C:\\Users\\Ann\\Pictures", BaseRefusal::kNone},
+      {true, u"C:\\Windows2", BaseRefusal::kNone},
+      {true, u"C:\\Users\\Anna", BaseRefusal::kNone},
+      {true, u"", BaseRefusal::kNone},
+      {false, u"/", BaseRefusal::kSystemRoot},
+      {false, u"//", BaseRefusal::kSystemRoot},
+      {false, u"/usr/", BaseRefusal::kSystemFolder},
+      {false, u"/home/ann", BaseRefusal::kUserHome},
+      {false, u"/home//ann/", BaseRefusal::kUserHome},
+      {false, u"/home/Ann", BaseRefusal::kNone},  // Linux names keep their case
+      {false, u"/usr/share/pictures", BaseRefusal::kNone},
+      {false, u"/home/ann/Bilder", BaseRefusal::kNone},
+  };
+  const SystemFolders windows = WindowsFacts();
+  const SystemFolders posix = PosixFacts();
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RefusedBase(c.base, c.windows ? windows : posix), c.expected)
+        << Utf8Of(fs::path(std::u16string(c.base)));
+  }
+}
+
+TEST(SystemFolders, KnowsTheFoldersItKeeps) {
+  static const struct {
+    bool windows;
+    std::u16string_view path;
+    bool kept;
+  } kCases[] = {
+      {true, u"C:\\Users\\Ann\\Pictures", true},
+      {true, u"C:\\USERS\\ANN\\PICTURES\\", true},
+      {true, u"\\\\?\\D:\\redirected\\documents", true},
+      {true, u"D:\\Redirected\\Documents\\Album", false},
+      {true, u"C:\\Users\\Ann\\Pictures 2", false},
+      {false, u"/home/ann/Bilder", true},
+      {false, u"/home/ann/bilder", false},
+      {false, u"/home/ann/Bilder/2024", false},
+  };
+  const SystemFolders windows = WindowsFacts();
+  const SystemFolders posix = PosixFacts();
+  for (const auto& c : kCases) {
+    EXPECT_EQ(IsKeptFolder(c.path, c.windows ? windows : posix), c.kept)
+        << Utf8Of(fs::path(std::u16string(c.path)));
+  }
+  // Letters beyond ASCII fold as the file system folds them.
+  SystemFolders accented = windows;
+  accented.kept = {u"C:\\Users\\J\u00D6RG\\\u0424\u043E\u0442\u043E"};
+  EXPECT_TRUE(IsKeptFolder(u"c:\\users\\j\u00F6rg\\\u0444\u043E\u0442\u043E", accented));
+}
+
+TEST(SystemFolders, ReadsUserDirsAsXdgUserDirDoes) {
+  static const struct {
+    const char* label;
+    const char* text;
+    std::vector<std::string> folders;
+  } kCases[] = {
+      {"relative to $HOME, absolute, a comment",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_PICTURES_DIR=\"/data/Bilder\"\n",
+       {"/home/ann/Desktop", "/data/Bilder"}},
+      {"blanks around, escapes inside",
+       "  XDG_MUSIC_DIR = \"$HOME/My \\\"Music\\\"\"\n\tXDG_VIDEOS_DIR=\"$HOME/a\\\\b\"",
+       {"/home/ann/My \"Music\"", "/home/ann/a\\b"}},
+      {"$HOME itself disables the folder",
+       "XDG_TEMPLATES_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME\"\n",
+       {}},
+      {"neither $HOME nor absolute, no quotes, not XDG_",
+       "XDG_DOCUMENTS_DIR=\"Documents\"\nXDG_MUSIC_DIR=$HOME/Music\nFOO_DIR=\"/x\"\n# "
+       "XDG_A_DIR=\"/y\"\n",
+       {}},
+      {"an unclosed quote runs to the end of the line",
+       "XDG_PUBLICSHARE_DIR=\"$HOME/Public\n",
+       {"/home/ann/Public"}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ParseUserDirs(c.text, "/home/ann"), c.folders) << c.label;
+  }
+}
+
+TEST(SystemFolders, FindsWhenATagPushesAPathTo260Units) {
+  static const struct {
+    std::u16string_view base;
+    std::size_t old_units, new_units;
+    std::int32_t longest;
+    std::size_t limit;
+    bool crosses;
+  } kCases[] = {
+      {u"C:\\sets", 5, 25, 226, 260, true},   // C:\sets\<25>\<226>: 260
+      {u"C:\\sets", 5, 25, 225, 260, false},  // 259
+      {u"C:\\sets\\", 5, 25, 226, 260, true},
+      {u"\\\\?\\C:\\sets", 5, 25, 226, 260, true},
+      {u"C:\\", 5, 25, 231, 260, true},  // C:\<25>\<231>: 3 + 25 + 1 + 231
+      {u"C:\\sets", 5, 25, 0, 260, false},
+      {u"C:\\sets", 230, 252, 0, 260, true},   // the set folder itself
+      {u"C:\\sets", 20, 40, 240, 260, false},  // already 269 before: no worse off
+      {u"C:\\sets", 5, 25, 226, 0, false},     // no limit
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(CrossesPathLimit(c.base, c.old_units, c.new_units, c.longest, c.limit), c.crosses)
+        << c.old_units << " → " << c.new_units << ", " << c.longest;
+  }
+}
+
+// This machine's own folders, as the environment names them too.
+TEST(SystemFolders, KnowsThisMachinesFolders) {
+  const SystemFolders facts = ReadSystemFolders();
+  const auto refusal = [&facts](const std::string& path) {
+    return RefusedBase(ComparablePath(NativeOf(Utf8Path(path))), facts);
+  };
+  const auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  const std::string temp = Utf8Of(fs::temp_directory_path());
+  EXPECT_EQ(refusal(temp), BaseRefusal::kNone) << temp;
+  if (facts.rules == PathRules::kWindows) {
+    const std::string windows = env("SystemRoot");
+    const std::string profile = env("USERPROFILE");
+    ASSERT_GE(windows.size(), 3u);
+    EXPECT_EQ(refusal(windows), BaseRefusal::kSystemFolder) << windows;
+    EXPECT_EQ(refusal(env("ProgramFiles")), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal(windows.substr(0, 3)), BaseRefusal::kSystemRoot) << windows;
+    EXPECT_EQ(refusal(profile), BaseRefusal::kUserHome) << profile;
+    EXPECT_EQ(refusal(profile + "\\Documents"), BaseRefusal::kNone);
+  } else {
+    EXPECT_EQ(refusal("/"), BaseRefusal::kSystemRoot);
+    EXPECT_EQ(refusal("/usr"), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal("/etc/"), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal("/bin"), BaseRefusal::kSystemFolder);  // a link to /usr/bin on many systems
+    EXPECT_EQ(refusal("/usr/share"), BaseRefusal::kNone);
+    EXPECT_NE(refusal(env("HOME")), BaseRefusal::kNone);
+    EXPECT_TRUE(IsKeptFolder(ComparablePath(NativeOf(Utf8Path(env("HOME")))), facts));
+  }
+}
+
+TEST_F(Library, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {
+  File("Summer/a.jpg", 10);
+  File("Pictures/b.jpg", 10);
+  if (kDotNamesHide) {
+    File(".git/objects/x.jpg", 10);
+    File(".cache/y.png", 10);
+  }
+  SystemFolders facts = ReadSystemFolders();
+  facts.kept.push_back(ComparablePath(NativeOf(base_ / "Pictures")));
+  PassHooks hooks;
+  hooks.system_folders = &facts;
+  const PassReport report = Pass(hooks);
+  std::set<std::string> expected = {"Summer [1P-10 B]/", "Pictures/"};
+  if (kDotNamesHide) expected.insert({".git/", ".cache/"});
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(report.subfolders, 1);
+  EXPECT_EQ(report.renamed, 1);
+  EXPECT_EQ(FailuresOf(report), (std::multiset<std::pair<std::string, RenameResult>>{
+                                    {"Pictures", RenameResult::kSystemFolder}}));
+}
+
+TEST_F(Library, RefusedBaseFolderRenamesNothing) {
+  File("Summer/a.jpg", 10);
+  SystemFolders facts = ReadSystemFolders();
+  facts.refused.push_back({ComparablePath(NativeOf(base_)), BaseRefusal::kUserHome});
+  PassHooks hooks;
+  hooks.system_folders = &facts;
+  std::int32_t progress_calls = 0;
+  hooks.on_progress = [&](std::int32_t, std::int32_t) { ++progress_calls; };
+  const PassReport report = Pass(hooks);
+  EXPECT_EQ(report.base_refused, BaseRefusal::kUserHome);
+  EXPECT_EQ(report.visited, 0);
+  EXPECT_EQ(progress_calls, 0);
+  EXPECT_EQ(Names(), std::set<std::string>({"Summer/"}));
 }
 
 }  // namespace

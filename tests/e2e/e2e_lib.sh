@@ -59,8 +59,12 @@ e2e_make_library() {
   # Taken's new name belongs to another folder, which keeps it.
   e2e_file "$lib/Taken/a.jpg" 1024
   e2e_file "$lib/Taken [1P-1 KB]/a.jpg" 1024
-  # Hidden folders are tagged too.
+  # Hidden folders are no sets and are left alone: a dot name (which Wine
+  # also hides), marked hidden on Windows too, and a repository's .git.
   e2e_file "$lib/.hidden/p.bmp" 2048
+  if declare -F e2e_mark_hidden >/dev/null; then e2e_mark_hidden "$lib/.hidden"; fi
+  e2e_file "$lib/.git/objects/pack.png" 100
+  if declare -F e2e_mark_hidden >/dev/null; then e2e_mark_hidden "$lib/.git"; fi
   mkdir -p "$lib/Empty"
   # 1.25 GB, sparse.
   e2e_file "$lib/Big/movie.MP4" 1342177280
@@ -75,7 +79,7 @@ e2e_make_library() {
 # Folder names expected after the first pass (and after a second one with
 # nothing changed), one per line, besides the program file.
 e2e_expect_first() {
-  printf '%s\n' ".hidden [1P-2 KB]" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [0 B]" \
+  printf '%s\n' ".git" ".hidden" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [0 B]" \
     "Smile 😀 [1P-10 B]" "Summer [4P-3V 6 KB]" "Taken" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
     "readme.txt" "专辑 [2P-1.5 MB]" "视频 [2V 3 KB]"
 }
@@ -89,7 +93,7 @@ e2e_change_library() {
   rm -rf "$lib/Taken [1P-1 KB]"
 }
 e2e_expect_third() {
-  printf '%s\n' ".hidden [1P-2 KB]" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [1V 1 B]" \
+  printf '%s\n' ".git" ".hidden" "Big [1V 1.25 GB]" "Deep [1P-150 B]" "Empty [1V 1 B]" \
     "Smile 😀 [1P-10 B]" "Summer [5P-3V 7 KB]" "Taken [1P-1 KB]" "Trip [1P-1.5 KB]" \
     "readme.txt" "专辑 [2P-1.5 MB]" "视频 [2V 3 KB]"
 }
@@ -175,7 +179,8 @@ e2e_check_box() {
 
 # The texts the box must show after each pass over the sample library: the
 # folders left alone and why. "Smile 😀" is tagged through its Unicode text,
-# so only Taken is left, until the folder that held its name is gone.
+# so only Taken is left, until the folder that held its name is gone; hidden
+# folders are not mentioned.
 e2e_expect_box_first() {
   printf '%s\n' "Done" "" "以下 1 个文件夹保留了原来的名称：" "Taken：已有同名的文件或文件夹"
 }

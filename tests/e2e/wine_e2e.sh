@@ -73,4 +73,12 @@ wineserver -w
 FENMARROW_BOX_LOG=$(winepath -w "$E2E_BOX_LOG")
 export FENMARROW_BOX_LOG
 
+# A hidden folder on Windows carries the attribute, not only a dot name;
+# e2e_make_library calls this for its hidden set.
+e2e_mark_hidden() {
+  wine cmd /c attrib +h "$(winepath -w "$1")" /d >/dev/null 2>&1 || e2e_fail "attrib +h $1"
+  wine cmd /c attrib "$(winepath -w "$1")" /d 2>/dev/null | grep -q '^ *H' ||
+    e2e_fail "$1 did not get the hidden attribute"
+}
+
 e2e_scenario "$exe" "$shots" "$tag" "$here"

@@ -1,0 +1,112 @@
+#include <windows.h>
+// After windows.h:
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "tagging/system_folders.h"
+
+namespace fenmarrow {
+namespace {
+
+struct KnownFolder {
+  const KNOWNFOLDERID* id;
+  BaseRefusal as_base;  // kNone: only kept where it turns up as a set
+};
+
+// The folders the system and the desktop rely on. The profile and its
+// children are redirected by policy or by the user, so they are asked for,
+// never derived from one another.
+const KnownFolder kKnownFolders[] = {
+    {&FOLDERID_Profile, BaseRefusal::kUserHome},
+    {&FOLDERID_Desktop, BaseRefusal::kNone},
+    {&FOLDERID_Documents, BaseRefusal::kNone},
+    {&FOLDERID_Downloads, BaseRefusal::kNone},
+    {&FOLDERID_Pictures, BaseRefusal::kNone},
+    {&FOLDERID_Music, BaseRefusal::kNone},
+    {&FOLDERID_Videos, BaseRefusal::kNone},
+    {&FOLDERID_RoamingAppData, BaseRefusal::kNone},
+    {&FOLDERID_LocalAppData, BaseRefusal::kNone},
+    {&FOLDERID_SavedGames, BaseRefusal::kNone},
+    {&FOLDERID_Windows, BaseRefusal::kSystemFolder},
+    {&FOLDERID_ProgramFiles, BaseRefusal::kSystemFolder},
+    {&FOLDERID_ProgramFilesX86, BaseRefusal::kSystemFolder},
+    {&FOLDERID_ProgramData, BaseRefusal::kSystemFolder},
+    {&FOLDERID_UserProfiles, BaseRefusal::kSystemFolder},
+};
+
+// The folder's path, or "" where this system has none (a 32-bit system has
+// no Program Files (x86); a virtual folder has no path).
+std::u16string KnownFolderPath(const KNOWNFOLDERID& id) {
+  PWSTR path = nullptr;
+  // Not verified: a folder redirected to a place that is gone still names
+  // the folder the desktop expects there.
+  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  std::u16string text;
+  if (SUCCEEDED(result) && path != nullptr) text.assign(reinterpret_cast<const char16_t*>(path));
+  CoTaskMemFree(path);  // owed whether the call succeeded or not
+  return text;
+}
+
+std::u16string WindowsFolder() {
+  wchar_t buffer[MAX_PATH + 1];
+  const UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return u"";
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+}
+
+// Calls `fill(buffer, size)` until the buffer is big enough; "" on failure.
+template <typename Fill>
+std::wstring GrowingCall(Fill fill) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return L"";
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);  // the size needed, terminator included
+  }
+  return L"";
+}
+
+}  // namespace
+
+SystemFolders ReadSystemFolders() {
+  SystemFolders facts;
+  facts.rules = PathRules::kWindows;
+  std::u16string windows;
+  for (const KnownFolder& known : kKnownFolders) {
+    const std::u16string path = KnownFolderPath(*known.id);
+    if (path.empty()) continue;
+    facts.kept.push_back(path);
+    if (known.as_base != BaseRefusal::kNone) facts.refused.push_back({path, known.as_base});
+    if (IsEqualGUID(*known.id, FOLDERID_Windows)) windows = path;
+  }
+  if (windows.empty()) windows = WindowsFolder();
+  // The root of the drive that holds Windows: "C:\".
+  const std::u16string key = PathKey(windows, PathRules::kWindows);
+  if (key.size() >= 3 && key[1] == u':' && key[2] == u'\\') {
+    facts.refused.push_back({key.substr(0, 3), BaseRefusal::kSystemRoot});
+  }
+  return facts;
+}
+
+std::u16string ComparablePath(const FilePath& folder) {
+  const std::wstring given(folder.value().begin(), folder.value().end());
+  if (given.empty()) return u"";
+  std::wstring full = GrowingCall([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(given.c_str(), size, buffer, nullptr);
+  });
+  if (full.empty()) full = given;
+  // An 8.3 name such as C:\PROGRA~1 names the same folder as its long name.
+  const std::wstring long_form = GrowingCall(
+      [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(full.c_str(), buffer, size); });
+  const std::wstring& chosen = long_form.empty() ? full : long_form;
+  return std::u16string(chosen.begin(), chosen.end());
+}
+
+}  // namespace fenmarrow
