@@ -57,13 +57,15 @@ expect_status() {
 set_lines() { grep -v ' sets: ' "$1" | LC_ALL=C sort; }
 
 # The folder names a preview promises: the new name, or the old one for a set
-# left as it is; and the library's files, which no pass touches.
+# left as it is; and the library's files and hidden folders, which no pass
+# touches.
 promised_names() {
   local lib=$1 out=$2
   {
     sed -n 's/^.* → \(.*\)$/\1/p' "$out"
     grep -v ' → ' "$out" | grep -v ' sets: ' | sed -n 's/^\(.*\) (\(already tagged\|left alone: .*\))$/\1/p'
     find "$lib" -mindepth 1 -maxdepth 1 -type f -printf '%f\n'
+    find "$lib" -mindepth 1 -maxdepth 1 -type d -name '.*' -printf '%f\n'
   } | LC_ALL=C sort
 }
 
@@ -81,7 +83,7 @@ cp "$E2E_TMP/out" "$E2E_TMP/preview"
 grep -qxF "专辑 [中字] → 专辑 [2P-1.5 MB]" "$E2E_TMP/preview" || e2e_fail "no line for 专辑 [中字]"
 grep -qxF "Taken (left alone: a file or folder already has the new name)" "$E2E_TMP/preview" ||
   e2e_fail "no left-alone line for Taken"
-grep -qxF "11 sets: 9 to rename, 1 already tagged, 1 left alone; nothing was renamed." \
+grep -qxF "10 sets: 8 to rename, 1 already tagged, 1 left alone; nothing was renamed." \
   "$E2E_TMP/preview" || e2e_fail "summary: $(tail -n1 "$E2E_TMP/preview")"
 promised=$(promised_names "$lib" "$E2E_TMP/preview")
 
@@ -100,7 +102,7 @@ e2e_log "--undo"
 run --undo 图片库
 expect_status 0 "--undo"
 [ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "--undo did not restore every name"
-grep -q "^9 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(cat "$E2E_TMP/out")"
+grep -q "^8 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(cat "$E2E_TMP/out")"
 e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "--undo"
 run --undo 图片库
 expect_status 0 "second --undo"
