@@ -19,6 +19,7 @@
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
+#include "test_support/files.h"
 #include "text/current_dir.h"
 
 namespace fenmarrow {
@@ -32,9 +33,7 @@ std::string Utf8(const std::u16string& text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-fs::path PathOf(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using test::Utf8Path;
 
 TEST(App, CentresTheWindowOnTheScreen) {
   static const struct {
@@ -281,10 +280,7 @@ class AppFolder : public ::testing::Test {
 
   // A file of exactly `size` bytes (sparse where the platform allows).
   void MakeFile(const std::string& relative, std::uintmax_t size) {
-    const fs::path path = root_ / PathOf(relative);
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).close();
-    fs::resize_file(path, size);
+    test::MakeSizedFile(root_ / Utf8Path(relative), size);
   }
 
   std::set<std::string> Names() const {
@@ -388,7 +384,7 @@ TEST_F(AppFolder, EntersTheFolderThatHoldsTheProgram) {
 }
 
 TEST_F(AppFolder, BoxLogKeepsEveryBoxInOrder) {
-  const fs::path log = root_ / PathOf("日志") / "box.log";
+  const fs::path log = root_ / Utf8Path("日志") / "box.log";
   fs::create_directories(log.parent_path());
   EXPECT_TRUE(AppendBoxToLog(log, u"Done", u"信息："));
   EXPECT_TRUE(
@@ -399,17 +395,17 @@ TEST_F(AppFolder, BoxLogKeepsEveryBoxInOrder) {
             "=== 信息：\nDone\n=== end\n"
             "=== 信息：\nDone\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限\n=== end\n");
   // A log that cannot be written says so; nothing is made on the way.
-  EXPECT_FALSE(AppendBoxToLog(root_ / PathOf("不在") / "box.log", u"Done", u"信息："));
-  EXPECT_FALSE(fs::exists(root_ / PathOf("不在")));
+  EXPECT_FALSE(AppendBoxToLog(root_ / Utf8Path("不在") / "box.log", u"Done", u"信息："));
+  EXPECT_FALSE(fs::exists(root_ / Utf8Path("不在")));
 }
 
 TEST_F(AppFolder, EnteringAFolderThatIsNotThereChangesNothing) {
   const fs::path before = fs::current_path();
-  EXPECT_FALSE(EnterFolder((root_ / PathOf("不在")).u16string()));
+  EXPECT_FALSE(EnterFolder((root_ / Utf8Path("不在")).u16string()));
   EXPECT_FALSE(EnterFolder(u""));
   EXPECT_TRUE(fs::equivalent(fs::current_path(), before));
 
-  const fs::path chinese = root_ / PathOf("相册 集");
+  const fs::path chinese = root_ / Utf8Path("相册 集");
   fs::create_directories(chinese);
   EXPECT_TRUE(EnterFolder(chinese.u16string()));
   EXPECT_TRUE(fs::equivalent(fs::current_path(), chinese));
@@ -419,7 +415,7 @@ TEST_F(AppFolder, TellsAFolderWithSubfoldersFromOneWithout) {
   MakeFile("files only/a.jpg", 10);
   MakeFile("files only/b.txt", 10);
   fs::create_directories(root_ / "empty");
-  fs::create_directories(root_ / PathOf("library/相册 集"));
+  fs::create_directories(root_ / Utf8Path("library/相册 集"));
   MakeFile("library/readme.txt", 10);
   MakeFile("nested/deep/sub/x.jpg", 10);
   static const struct {
@@ -430,7 +426,8 @@ TEST_F(AppFolder, TellsAFolderWithSubfoldersFromOneWithout) {
       {"nested", true},      {"not there", false},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(HasSubfolders((root_ / PathOf(c.folder)).u16string()), c.has_subfolders) << c.folder;
+    EXPECT_EQ(HasSubfolders((root_ / Utf8Path(c.folder)).u16string()), c.has_subfolders)
+        << c.folder;
   }
   EXPECT_FALSE(HasSubfolders(u""));
 
@@ -445,14 +442,14 @@ TEST_F(AppFolder, TellsAFolderWithSubfoldersFromOneWithout) {
 }
 
 TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
-  fs::create_directories(root_ / PathOf("bin"));
+  fs::create_directories(root_ / Utf8Path("bin"));
   MakeFile("bin/fenmarrow", 10);
   MakeFile("相册/Summer/a.jpg", 10);
   MakeFile("sets/Trip/a.jpg", 10);
-  const std::u16string bin = (root_ / PathOf("bin")).u16string();
-  const std::u16string library = (root_ / PathOf("相册")).u16string();
-  const std::u16string sets = (root_ / PathOf("sets")).u16string();
-  const std::u16string missing = (root_ / PathOf("不在")).u16string();
+  const std::u16string bin = (root_ / Utf8Path("bin")).u16string();
+  const std::u16string library = (root_ / Utf8Path("相册")).u16string();
+  const std::u16string sets = (root_ / Utf8Path("sets")).u16string();
+  const std::u16string missing = (root_ / Utf8Path("不在")).u16string();
   const std::u16string relative = u"../sets";  // from bin: the pass must still find it
   using Status = BaseFolderState::Status;
   static const struct {
@@ -651,7 +648,7 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
     EXPECT_EQ(log.quits, c.close ? std::vector<int>{} : std::vector<int>{5});
     EXPECT_FALSE(controller.running());
 
-    for (const std::string& name : Names()) fs::remove_all(root_ / PathOf(name));
+    for (const std::string& name : Names()) fs::remove_all(root_ / Utf8Path(name));
   }
 }
 
@@ -962,7 +959,7 @@ TEST_F(AppFolder, ADroppedFolderBecomesTheLibraryOfTheNextClick) {
   MakeFile("dropped [库]/Two/b.png", 20);
   MakeFile("note.txt", 1);
   const std::u16string first = (root_ / "first").u16string();
-  const std::u16string dropped = (root_ / PathOf("dropped [库]")).u16string();
+  const std::u16string dropped = (root_ / Utf8Path("dropped [库]")).u16string();
   const std::u16string file = (root_ / "note.txt").u16string();
   const std::u16string missing = (root_ / "missing").u16string();
   static const struct {

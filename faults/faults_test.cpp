@@ -27,6 +27,7 @@
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/tagging_pass.h"
+#include "test_support/files.h"
 #include "test_support/known_difference.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
@@ -40,9 +41,7 @@ using faults::IsWindowsBuild;
 using faults::Literal;
 using Native = fs::path::string_type;
 
-fs::path Utf8Path(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using test::Utf8Path;
 
 std::string Repeat(const std::string& piece, int times) {
   std::string out;

@@ -14,20 +14,15 @@
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/state_file.h"
+#include "test_support/files.h"
 
 namespace fenmarrow {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Utf8Path(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using test::Utf8Of;
+using test::Utf8Path;
 
 FilePath NativeOf(const fs::path& path) { return FilePath::FromUtf16(path.u16string()).value(); }
 
@@ -142,10 +137,7 @@ class JournalLibrary : public ::testing::Test {
   }
 
   void File(const std::string& relative, std::uintmax_t size) {
-    const fs::path path = base_ / Utf8Path(relative);
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).put('x');
-    fs::resize_file(path, size);
+    test::MakeSizedFile(base_ / Utf8Path(relative), size);
   }
 
   std::set<std::string> Names() const {

@@ -17,6 +17,7 @@
 #include "tagging/folder_rename.h"
 #include "tagging/folder_rename_seam.h"
 #include "tagging/tagging_pass.h"
+#include "test_support/files.h"
 #include "test_support/known_difference.h"
 #include "text/codepage.h"
 
@@ -27,14 +28,8 @@ namespace fs = std::filesystem;
 
 FilePath NativeOf(const fs::path& path);
 
-fs::path Utf8Path(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using test::Utf8Of;
+using test::Utf8Path;
 
 // A base folder of picture sets in a fresh temporary folder, removed
 // afterwards. The pass is given the folder; the current directory is never
@@ -58,10 +53,7 @@ class Library : public ::testing::Test {
 
   // Makes base/relative (UTF-8) with `size` bytes, and its folders.
   void File(const std::string& relative, std::uintmax_t size) {
-    const fs::path path = base_ / Utf8Path(relative);
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).put('x');
-    fs::resize_file(path, size);
+    test::MakeSizedFile(base_ / Utf8Path(relative), size);
   }
   void Folder(const std::string& relative) { fs::create_directories(base_ / Utf8Path(relative)); }
 
