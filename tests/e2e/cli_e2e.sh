@@ -119,6 +119,16 @@ run --dry-run 不在
 expect_status 2 "--dry-run on a missing folder"
 grep -qF "fenmarrow: 文件夹不存在 / no such folder: 不在" "$E2E_TMP/err" ||
   e2e_fail "missing folder said: $(cat "$E2E_TMP/err")"
+if [ "$how" = linux ]; then
+  # A home folder is refused whole: status 2, and its folders keep their names.
+  mkdir -p "$E2E_TMP/home/Set"
+  : >"$E2E_TMP/home/Set/a.jpg"
+  HOME="$E2E_TMP/home" run --tag home
+  expect_status 2 "--tag on the home folder"
+  grep -qF "fenmarrow: 为了安全，不处理这个文件夹" "$E2E_TMP/err" ||
+    e2e_fail "home folder said: $(cat "$E2E_TMP/err")"
+  [ "$(ls "$E2E_TMP/home")" = "Set" ] || e2e_fail "home: $(ls "$E2E_TMP/home")"
+fi
 run --tag --undo one
 expect_status 2 "two modes"
 run --frob
