@@ -13,30 +13,10 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-wine-dpi.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
 
-export WINEPREFIX="$E2E_TMP/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
-E2E_CLASS=fenmarrow.exe
 
-cleanup() {
-  if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
-  e2e_stop_xvfb
-  rm -rf "$E2E_TMP"
-}
-trap cleanup EXIT
-
-e2e_start_program() {
-  local program=$1 cwd=$2
-  (cd "$cwd" && exec wine "$program") >"$E2E_TMP/program.log" 2>&1 &
-  E2E_PROGRAM_PID=$!
-}
-e2e_stop_program() {
-  kill "$E2E_PROGRAM_PID" 2>/dev/null || true
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
-  wait "$E2E_PROGRAM_PID" 2>/dev/null || true
-}
+# shellcheck source=wine_lib.sh
+. "$here/wine_lib.sh"
 
 mkdir -p "$shots"
 x_close=$(e2e_build_x_close "$here")

@@ -13,36 +13,15 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-wine-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
 
-export WINEPREFIX="$E2E_TMP/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine needs a real UTF-8 locale for non-ASCII paths; the locale's code page
 # (936 for zh_CN, 1252 for en_US) must not matter to the program.
 export LANG=$locale LC_ALL=$locale
-E2E_CLASS=fenmarrow.exe
 # Without a window manager Wine draws the frame itself: the X window is the
 # client area of the 380×195 window at (450, 302), i.e. 374×170 at +3,+22.
 E2E_EXPECT_X=453 E2E_EXPECT_Y=324 E2E_EXPECT_W=374 E2E_EXPECT_H=170
 
-cleanup() {
-  if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
-  e2e_stop_xvfb
-  rm -rf "$E2E_TMP"
-}
-trap cleanup EXIT
-
-e2e_start_program() {
-  local program=$1 cwd=$2
-  (cd "$cwd" && exec wine "$program") >"$E2E_TMP/program.log" 2>&1 &
-  E2E_PROGRAM_PID=$!
-}
-
-e2e_stop_program() {
-  kill "$E2E_PROGRAM_PID" 2>/dev/null || true
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
-  wait "$E2E_PROGRAM_PID" 2>/dev/null || true
-}
+# shellcheck source=wine_lib.sh
+. "$here/wine_lib.sh"
 
 # The system menu, by keys: Alt+Space opens it on its first item, Up wraps
 # to the last one, which is "撤销上次重命名".

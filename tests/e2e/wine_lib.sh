@@ -1,0 +1,28 @@
+# Shared by the Wine end-to-end tests, sourced after e2e_lib.sh once E2E_TMP
+# is set: a fresh prefix of their own, the program started and stopped under
+# Wine, and everything ended and removed on exit.
+
+export WINEPREFIX="$E2E_TMP/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+E2E_CLASS=fenmarrow.exe
+
+cleanup() {
+  if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
+  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+  e2e_stop_xvfb
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+e2e_start_program() {
+  local program=$1 cwd=$2
+  (cd "$cwd" && exec wine "$program") >"$E2E_TMP/program.log" 2>&1 &
+  E2E_PROGRAM_PID=$!
+}
+
+e2e_stop_program() {
+  kill "$E2E_PROGRAM_PID" 2>/dev/null || true
+  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+  wait "$E2E_PROGRAM_PID" 2>/dev/null || true
+}
