@@ -313,8 +313,10 @@ static const struct {
   int left_alone_linux;
   int left_alone_windows;
   const char* reason;  // shown in the box when a folder was left alone (nullptr: not checked)
-  // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not).
+  // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not),
+  // and the reason its box gives instead for the one folder it leaves alone.
   const char* wine_differs = nullptr;
+  const char* wine_reason = nullptr;
 } kCases[] = {
     {"two sets whose new names collide",
      "base",
@@ -349,7 +351,8 @@ static const struct {
      0,
      "新名称太长",
      "Wine stores names as UTF-8 on a Linux file system, where the tagged name is over 255 "
-     "bytes, and calls the refusal a missing folder"},
+     "bytes, and calls the refusal a missing folder",
+     "文件夹已不存在"},
     // Code page 936 holds neither; they are tagged through their UTF-8 text.
     {"names with emoji and Hangul",
      "base",
@@ -430,7 +433,9 @@ TEST_F(Faults, KeepsEveryFileAndListsFoldersLeftAlone) {
       ExpectBoxListsLeftAlone(outcome, left_alone, LeftAloneExactNames(before, after), c.reason);
     };
     if (c.wine_differs != nullptr) {
-      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_box);
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_box, [&] {
+        ExpectBoxListsLeftAlone(outcome, 1, LeftAloneExactNames(before, after), c.wine_reason);
+      });
     } else {
       expect_box();
     }
@@ -886,16 +891,11 @@ TEST_F(Faults, LinksAreNeitherRenamedNorFollowed) {
   const PassOutcome outcome = RunPassIn(base_);
   ExpectNothingLost(before, Take(base_));
   // Neither loop adds to B's size. The link to A stays a link (now
-  // dangling). Linux does not list it as a folder at all. Windows lists it
-  // as one (its attributes say folder), after A and B in NTFS's name order:
-  // by then A has its new name, the link leads nowhere, and it is left
-  // alone as a folder that cannot be read.
+  // dangling) and is no set on either platform: on Windows its attributes
+  // say folder, but its reparse tag names another entry, so it is passed
+  // over in silence as on Linux.
   EXPECT_EQ(Names(), std::set<std::string>({"A [1P-10 B]/", "B [1P-20 B]/", "link to A"}));
-  if (IsWindowsBuild()) {
-    ExpectBoxListsLeftAlone(outcome, 1, {"link to A"}, "无法读取该文件夹");
-  } else {
-    ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
-  }
+  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
 }
 
 TEST_F(Faults, NameThatIsNotTextIsLeftAlone) {
@@ -1015,7 +1015,10 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
     };
     if (c.wine_differs != nullptr) {
       test::ExpectOnRealWindows(std::string(c.label) + " held open keeps the set's name",
-                                c.wine_differs, expect_held_kept);
+                                c.wine_differs, expect_held_kept, [&] {
+                                  EXPECT_TRUE(Names().count("held [1P-10 B]/"));
+                                  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+                                });
     } else {
       expect_held_kept();
     }
@@ -1155,7 +1158,12 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
       }
     };
     if (c.wine_differs != nullptr) {
-      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_waited);
+      // Wine renames at once: no wait at all.
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_waited, [&] {
+        EXPECT_TRUE(Names().count("held [1P-10 B]/")) << outcome.box;
+        EXPECT_EQ(now - start, Clock::duration::zero());
+        ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      });
     } else {
       expect_waited();
     }

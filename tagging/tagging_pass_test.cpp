@@ -465,7 +465,8 @@ TEST_F(Library, RenameThatOnlyChangesLetterCase) {
           "a folder renamed to its own name in capitals shows the new name",
           "Wine answers success for a rename that changes only letter case, and keeps the old "
           "spelling",
-          [&] { EXPECT_EQ(NamesIn(base_ / folder), c.names_after); });
+          [&] { EXPECT_EQ(NamesIn(base_ / folder), c.names_after); },
+          [&] { EXPECT_EQ(NamesIn(base_ / folder), std::set<std::string>{"summer/"}); });
       // Each folder kept its own picture: nothing merged (where case is
       // ignored, either spelling finds it).
       for (const std::string& name : c.folders) {
