@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "fsquery/call_faults.h"
 #include "fsquery/folder_reader.h"
 #include "fsquery/win_path.h"
 
@@ -23,6 +24,15 @@ ReadStatus StatusOf(DWORD error) {
     default:
       return ReadStatus::kFailed;
   }
+}
+
+// FindNextFileW, or the failure a test injected in its place.
+BOOL FindNextEntry(HANDLE search, WIN32_FIND_DATAW* data) {
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kFindNextFile)) {
+    SetLastError(injected);
+    return FALSE;
+  }
+  return FindNextFileW(search, data);
 }
 
 bool IsDotOrDotDot(const wchar_t* name) {
@@ -93,7 +103,7 @@ bool FolderReader::Next(RawEntry& entry) {
   if (impl.search == INVALID_HANDLE_VALUE) return false;
   if (impl.have_first) {
     impl.have_first = false;
-  } else if (!FindNextFileW(impl.search, &impl.data)) {
+  } else if (!FindNextEntry(impl.search, &impl.data)) {
     // Only ERROR_NO_MORE_FILES is the end; anything else (a dropped share, a
     // cloud folder failing part way) leaves the listing short.
     if (GetLastError() != ERROR_NO_MORE_FILES) impl.status = ReadStatus::kFailed;

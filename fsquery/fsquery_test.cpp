@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fsquery/call_faults.h"
 #include "fsquery/dir_search.h"
 #include "fsquery/folder_stats.h"
 #include "fsquery/folder_stats_query.h"
@@ -687,6 +688,58 @@ TEST(ScanSet, LinksFifosAndLoopsNeitherCountNorAdd) {
   EXPECT_EQ(scan.pictures, 1);
   EXPECT_EQ(scan.videos, 0);
   EXPECT_EQ(scan.bytes, 10);
+}
+
+// What a real PC gives and Wine cannot: a listing that ends on an error part
+// way, injected at FindNextFileW. Error codes by value, as winerror.h has
+// them: this file is built for Linux too.
+TEST(Fsquery, ListingThatEndsOnAWin32ErrorIsShort) {
+  if (!test::IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (FindNextFileW); Linux lists with readdir";
+  }
+  TempTree tree;
+  ASSERT_TRUE(tree.File("a.jpg", 1) && tree.File("b.jpg", 2) && tree.File("c.jpg", 4) &&
+              tree.Folder("sub") && tree.File("sub/d.jpg", 8));
+  static const struct {
+    const char* label;
+    std::uint32_t error;
+    ReadStatus status;
+    ScanProblem scan;
+  } kCases[] = {
+      {"a share that dropped off (ERROR_NETNAME_DELETED)", 64, ReadStatus::kFailed,
+       ScanProblem::kListingFailed},
+      {"a network error (ERROR_UNEXP_NET_ERR)", 59, ReadStatus::kFailed,
+       ScanProblem::kListingFailed},
+      {"a disk pulled out (ERROR_DEVICE_NOT_CONNECTED)", 1167, ReadStatus::kFailed,
+       ScanProblem::kListingFailed},
+      // The platform's own word for the end: the listing is taken as whole.
+      {"the end (ERROR_NO_MORE_FILES)", 18, ReadStatus::kOk, ScanProblem::kNone},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    {
+      // Only the entry FindFirstFileExW brought along is read.
+      const ScopedCallFailure failing(FaultyCall::kFindNextFile, c.error, 1);
+      DirEntries entries(Native(tree.root()), DirEntries::Dots::kInclude);
+      int read = 0;
+      for (const DirEntry& entry : entries) {
+        static_cast<void>(entry);
+        ++read;
+      }
+      EXPECT_EQ(read, 1);
+      EXPECT_EQ(entries.status(), c.status);
+      EXPECT_EQ(PendingCallFailures(FaultyCall::kFindNextFile), 0);
+    }
+    {
+      // Fails every listing of the walk: the set's own and sub's.
+      const ScopedCallFailure failing(FaultyCall::kFindNextFile, c.error, kEveryCall);
+      EXPECT_EQ(ScanSet(Native(tree.root())).why, c.scan);
+    }
+    // Once cleared, the calls are made again.
+    const SetScan whole = ScanSet(Native(tree.root()));
+    EXPECT_TRUE(whole.complete());
+    EXPECT_EQ(whole.bytes, 15);
+  }
 }
 
 TEST(ScanSet, SetThatCannotBeListed) {
