@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/front_end.h"
 #include "app/program_folder.h"
+#include "fsquery/call_faults.h"
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
@@ -725,6 +726,64 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
   }
 }
 
+TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
+  using R = RenameResult;
+  const std::string cause =
+      kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "只读的磁盘";
+  static const struct {
+    const char* label;
+    std::int32_t renamed;
+    std::vector<std::pair<std::u16string, RenameResult>> failures;
+    std::string starts;  // the box's first lines
+    bool sentence;       // the permission sentence is there
+    const char* listed;  // the listing's header, or nullptr for none
+  } kCases[] = {
+      {"every rename refused",
+       0,
+       {{u"A", R::kAccessDenied}, {u"B", R::kAccessDenied}, {u"C", R::kAccessDenied}},
+       "Done\n\n没有权限为这里的文件夹改名，3 个文件夹保留了原来的名称。",
+       true,
+       nullptr},
+      {"every rename refused, and a kept folder listed as ever",
+       0,
+       {{u"A", R::kAccessDenied}, {u"Pictures", R::kSystemFolder}, {u"B", R::kAccessDenied}},
+       "Done\n\n没有权限为这里的文件夹改名，2 个文件夹保留了原来的名称。",
+       true,
+       "以下 1 个文件夹保留了原来的名称：\nPictures：系统使用的文件夹"},
+      {"one refused, one in use: a line each",
+       0,
+       {{u"A", R::kAccessDenied}, {u"B", R::kInUse}},
+       "Done\n\n以下 2 个文件夹保留了原来的名称：\nA：没有权限\nB：",
+       false,
+       "以下 2 个"},
+      {"one refused, one renamed: a line for it",
+       1,
+       {{u"A", R::kAccessDenied}},
+       "Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限",
+       false,
+       "以下 1 个"},
+      {"nothing to rename but an unreadable set",
+       0,
+       {{u"A", R::kFolderUnreadable}},
+       "Done\n\n以下 1 个",
+       false,
+       "以下 1 个"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    PassReport report;
+    report.renamed = c.renamed;
+    for (const auto& [name, reason] : c.failures) report.failures.push_back({name, u"", reason});
+    const std::string text = Utf8(CompletionText(report));
+    EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+    EXPECT_EQ(text.find(cause) != std::string::npos, c.sentence) << text;
+    EXPECT_EQ(text.find("以下") != std::string::npos, c.listed != nullptr) << text;
+    if (c.listed != nullptr) {
+      EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(App, ParsesTheCommandLine) {
   using Mode = CommandMode;
   static const struct {
@@ -892,6 +951,34 @@ TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
       kExitRefused);
   EXPECT_NE(log.err.find("无法写入重命名记录"), std::string::npos) << log.err;
   EXPECT_EQ(Names(), (std::set<std::string>{"A", "blocker"}));
+}
+
+TEST_F(AppFolder, CommandLineTellsAPermissionRefusalOnce) {
+  if (kNativePathStyle != PathStyle::kWindows) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); Linux "
+                    "refusals are real ones, in the faults suite";
+  }
+  MakeFile("A/a.jpg", 10);
+  MakeFile("B/b.jpg", 10);
+  TestJournal journal;
+  const BaseFolderState program = {BaseFolderState::Status::kEntered, root_.u16string()};
+  // Controlled Folder Access: the rename and the open that a rename makes are
+  // both denied (ERROR_ACCESS_DENIED).
+  InjectCallFailure(FaultyCall::kMoveFileEx, 5, kEveryCall);
+  InjectCallFailure(FaultyCall::kCreateFile, 5, kEveryCall);
+  ConsoleLog log;
+  const int status = RunCommandLine({CommandMode::kTag, std::nullopt, u""}, program, journal.get(),
+                                    LoggingConsole(log));
+  ClearCallFailures();
+  EXPECT_EQ(status, kExitSomeLeft);
+  EXPECT_EQ(Names(), (std::set<std::string>{"A", "B"}));
+  EXPECT_NE(log.out.find("A (left alone: access denied)\n"), std::string::npos) << log.out;
+  EXPECT_NE(log.out.find("2 sets: 0 renamed, 0 already tagged, 2 left alone.\n"), std::string::npos)
+      << log.out;
+  EXPECT_NE(log.err.find("every rename was refused for lack of permission: the folder may be "
+                         "protected (Controlled Folder Access"),
+            std::string::npos)
+      << log.err;
 }
 
 TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {

@@ -82,6 +82,8 @@ std::u16string_view EnglishReason(RenameResult reason) {
       return u"a folder the system relies on";
     case RenameResult::kPathTooLong:
       return u"the new name would make a path inside it too long";
+    case RenameResult::kNewNameRefused:
+      return u"the disk would not take the new name (too long for it?)";
     case RenameResult::kFailed:
       break;
   }
@@ -211,6 +213,15 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
     console.err(
         u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
         u"ended on an error: some sets may be missing\n");
+  }
+  if (EveryRenameRefusedForPermission(report)) {
+    console.err(kNativePathStyle == PathStyle::kWindows
+                    ? u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
+                      u"the folder may be protected (Controlled Folder Access, a security "
+                      u"suite) or you may lack the rights to change it\n"
+                    : u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
+                      u"the folder may be on a read-only disk, or you may lack the rights to "
+                      u"change it\n");
   }
   console.out(Decimal(counts.sets) + u" sets: " + Decimal(counts.changed) +
               (dry_run ? u" to rename, " : u" renamed, ") + Decimal(counts.tagged) +

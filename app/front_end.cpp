@@ -1,5 +1,6 @@
 #include "app/front_end.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -62,10 +63,24 @@ std::u16string ReasonText(RenameResult reason) {
       return u"系统使用的文件夹";
     case RenameResult::kPathTooLong:
       return u"重命名后路径过长";
+    case RenameResult::kNewNameRefused:
+      return u"磁盘不接受新的名称（可能太长）";
     case RenameResult::kFailed:
       break;
   }
   return u"重命名失败";
+}
+
+// Every rename of a pass was refused for permission: what the user can do
+// about it depends on why, so the likely causes are named.
+std::u16string PermissionText(std::int32_t sets) {
+  const std::u16string cause =
+      kNativePathStyle == PathStyle::kWindows
+          ? u"程序所在的文件夹可能受到保护（例如 Windows 安全中心的“受控文件夹访问”，"
+            u"或安全软件的文件夹保护），也可能当前用户没有修改它的权限。"
+          : u"程序所在的文件夹可能在只读的磁盘上，也可能当前用户没有修改它的权限。";
+  return u"没有权限为这里的文件夹改名，" + DecimalText(sets) + u" 个文件夹保留了原来的名称。" +
+         cause;
 }
 
 std::u16string JournalProblem(JournalError error) {
@@ -121,17 +136,24 @@ std::u16string CompletionText(const PassReport& report) {
   if (report.base_listing_incomplete) {
     text += u"\n\n读取程序所在的文件夹时出错，部分文件夹可能没有处理。";
   }
-  if (report.failures.empty()) return text;
-  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(report.failures.size())) +
-          u" 个文件夹保留了原来的名称：";
-  for (std::size_t i = 0; i < report.failures.size() && i < kMaxListedFailures; ++i) {
-    const FolderFailure& failure = report.failures[i];
-    text += u"\n" + failure.name + u"：" + ReasonText(failure.reason);
+  std::vector<FolderFailure> listed = report.failures;
+  if (EveryRenameRefusedForPermission(report)) {
+    // One sentence for the sets that could not be renamed, not a line each.
+    const auto refused = std::stable_partition(listed.begin(), listed.end(), [](const auto& f) {
+      return f.reason != RenameResult::kAccessDenied;
+    });
+    text += u"\n\n" + PermissionText(static_cast<std::int32_t>(listed.end() - refused));
+    listed.erase(refused, listed.end());
   }
-  if (report.failures.size() > kMaxListedFailures) {
+  if (listed.empty()) return text;
+  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(listed.size())) +
+          u" 个文件夹保留了原来的名称：";
+  for (std::size_t i = 0; i < listed.size() && i < kMaxListedFailures; ++i) {
+    text += u"\n" + listed[i].name + u"：" + ReasonText(listed[i].reason);
+  }
+  if (listed.size() > kMaxListedFailures) {
     text += u"\n……另有 " +
-            DecimalText(static_cast<std::int32_t>(report.failures.size() - kMaxListedFailures)) +
-            u" 个";
+            DecimalText(static_cast<std::int32_t>(listed.size() - kMaxListedFailures)) + u" 个";
   }
   return text;
 }

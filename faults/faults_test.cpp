@@ -24,6 +24,7 @@
 
 #include "app/front_end.h"
 #include "faults/fault_fixture.h"
+#include "fsquery/call_faults.h"
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/tagging_pass.h"
@@ -230,6 +231,25 @@ void ExpectBoxListsLeftAlone(const PassOutcome& outcome, std::size_t left_alone,
   }
 }
 
+// Every rename of the pass was refused for permission: the box says so once,
+// with the likely causes, and lists no set for it.
+void ExpectBoxSaysPermissionRefused(const PassOutcome& outcome, std::size_t refused) {
+  EXPECT_EQ(outcome.boxes_shown, 1);
+  EXPECT_EQ(outcome.report.renamed, 0);
+  EXPECT_EQ(outcome.report.failures.size(), refused);
+  for (const FolderFailure& failure : outcome.report.failures) {
+    EXPECT_EQ(failure.reason, RenameResult::kAccessDenied);
+  }
+  const std::string cause = IsWindowsBuild() ? "受控文件夹访问" : "只读的磁盘";
+  EXPECT_EQ(outcome.box.rfind("Done\n\n没有权限为这里的文件夹改名，" + std::to_string(refused) +
+                                  " 个文件夹保留了原来的名称。",
+                              0),
+            0u)
+      << outcome.box;
+  EXPECT_NE(outcome.box.find(cause), std::string::npos) << outcome.box;
+  EXPECT_EQ(outcome.box.find("以下"), std::string::npos) << outcome.box;
+}
+
 // A test root in the temporary folder with a base folder in it; unmounted,
 // unlocked and removed afterwards.
 class Faults : public ::testing::Test {
@@ -341,8 +361,9 @@ static const struct {
      "新名称太长"},
     // 255 bytes of UTF-8 but 85 UTF-16 units: the tagged name (95 units) is
     // too long for Linux and fine for NTFS. Wine keeps names as UTF-8 on a
-    // Linux file system, so the byte limit holds there too, and it reports
-    // the refusal as a missing path ("文件夹已不存在").
+    // Linux file system, so the byte limit holds there too; it answers with
+    // a missing path, which the folder being there tells from a missing
+    // folder.
     {"a Chinese name at the byte limit",
      "base",
      {{Repeat("照", 85) + "/a.jpg", 10}},
@@ -351,8 +372,8 @@ static const struct {
      0,
      "新名称太长",
      "Wine stores names as UTF-8 on a Linux file system, where the tagged name is over 255 "
-     "bytes, and calls the refusal a missing folder",
-     "文件夹已不存在"},
+     "bytes, and answers the rename with a missing path",
+     "磁盘不接受新的名称"},
     // Code page 936 holds neither; they are tagged through their UTF-8 text.
     {"names with emoji and Hangul",
      "base",
@@ -839,7 +860,8 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
   } kMounts[] = {
       // On tmpfs the collision must still be refused by the file system.
       {"tmpfs", false, 1, "已有同名的文件或文件夹"},
-      {"read-only bind mount", true, 3, "没有权限"},
+      // Every rename refused for permission: one sentence, no line per set.
+      {"read-only bind mount", true, 3, nullptr},
   };
   for (const auto& c : kMounts) {
     SCOPED_TRACE(c.label);
@@ -869,8 +891,10 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
     const PassOutcome outcome = RunPassIn(base_);
     const Snapshot after = Take(base_);
     ExpectNothingLost(before, after);
-    ExpectBoxListsLeftAlone(outcome, c.left_alone, LeftAloneExactNames(before, after), c.reason);
-    if (!c.read_only) {
+    if (c.read_only) {
+      ExpectBoxSaysPermissionRefused(outcome, c.left_alone);
+    } else {
+      ExpectBoxListsLeftAlone(outcome, c.left_alone, LeftAloneExactNames(before, after), c.reason);
       EXPECT_TRUE(Names().count("B [1P-5 B]/"));
     }
   }
@@ -1166,6 +1190,75 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
       });
     } else {
       expect_waited();
+    }
+  }
+}
+
+// What a real PC answers and Wine cannot: renames refused by Controlled
+// Folder Access, a deny rule or a read-only share, told from a brief lock,
+// injected at the Win32 calls. Error codes by value, as winerror.h has them.
+TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
+  if (!IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); the Linux "
+                    "refusals are real ones (BaseFolderOnTmpfsOrReadOnlyMount)";
+  }
+  constexpr std::uint32_t kAccessDenied = 5;
+  constexpr std::uint32_t kSharingViolation = 32;
+  constexpr std::uint32_t kWriteProtect = 19;
+  constexpr std::uint32_t kPathNotFound = 3;
+  using Clock = std::chrono::steady_clock;
+  static const struct {
+    const char* label;
+    std::uint32_t rename_error;
+    int rename_failures;
+    std::uint32_t open_error;  // 0: the open is made
+    int open_failures;
+    bool renamed;  // both sets end up with their tags
+    bool waited;   // the test's clock moved on
+    const char* box_says;
+  } kRefusals[] = {
+      {"Controlled Folder Access: the rename and the open denied", kAccessDenied, kEveryCall,
+       kAccessDenied, kEveryCall, false, false, "受控文件夹访问"},
+      {"a read-only share", kWriteProtect, kEveryCall, 0, 0, false, false, "受控文件夹访问"},
+      {"a file inside held open for a moment: the open is allowed", kAccessDenied, 3, 0, 0, true,
+       true, nullptr},
+      {"the folder itself held open for a moment", kAccessDenied, 2, kSharingViolation, 2, true,
+       true, nullptr},
+      {"a share that will not take the new name", kPathNotFound, kEveryCall, 0, 0, false, false,
+       "磁盘不接受新的名称"},
+  };
+  int row = 0;
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    Make("A/a.jpg", 10);
+    Make("B/b.jpg", 20);
+    Make("Tagged [1P-30 B]/c.jpg", 30);  // already tagged: no rename to refuse
+    const Snapshot before = Take(base_);
+    Clock::time_point now{};
+    PassHooks hooks;
+    hooks.now = [&now] { return now; };
+    hooks.sleep = [&now](Clock::duration pause) { now += pause; };
+    InjectCallFailure(FaultyCall::kMoveFileEx, c.rename_error, c.rename_failures);
+    InjectCallFailure(FaultyCall::kCreateFile, c.open_error, c.open_failures);
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+    ClearCallFailures();
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_EQ(now != Clock::time_point{}, c.waited)
+        << "waited " << (now - Clock::time_point{}).count();
+    EXPECT_LT(now - Clock::time_point{}, std::chrono::seconds(2));
+    if (c.renamed) {
+      EXPECT_EQ(Names(),
+                std::set<std::string>({"A [1P-10 B]/", "B [1P-20 B]/", "Tagged [1P-30 B]/"}));
+      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      continue;
+    }
+    EXPECT_EQ(Names(), std::set<std::string>({"A/", "B/", "Tagged [1P-30 B]/"}));
+    if (c.rename_error == kPathNotFound) {
+      ExpectBoxListsLeftAlone(outcome, 2, {"A", "B"}, c.box_says);
+      EXPECT_EQ(outcome.box.find("文件夹已不存在"), std::string::npos) << outcome.box;
+    } else {
+      ExpectBoxSaysPermissionRefused(outcome, 2);
     }
   }
 }

@@ -178,6 +178,30 @@ RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWa
   return RenameFolderWaiting(base, plan.old_name, plan.new_name, wait);
 }
 
+bool EveryRenameRefusedForPermission(const PassReport& report) {
+  if (report.renamed > 0) return false;
+  bool refused = false;
+  for (const FolderFailure& failure : report.failures) {
+    switch (failure.reason) {
+      case RenameResult::kAccessDenied:
+        refused = true;
+        break;
+      // What a rename that was tried may answer besides.
+      case RenameResult::kTargetExists:
+      case RenameResult::kSourceMissing:
+      case RenameResult::kInUse:
+      case RenameResult::kNameTooLong:
+      case RenameResult::kNameInvalid:
+      case RenameResult::kNewNameRefused:
+      case RenameResult::kFailed:
+        return false;
+      default:
+        break;
+    }
+  }
+  return refused;
+}
+
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
   PassReport report;
   const auto stop_requested = [&hooks] { return hooks.stop_requested && hooks.stop_requested(); };

@@ -112,6 +112,14 @@ struct PassReport {
   BaseRefusal base_refused = BaseRefusal::kNone;
 };
 
+// Whether the pass tried to rename sets and every one of those renames was
+// refused for lack of permission (kAccessDenied), none made: the folder is
+// protected or read-only as a whole, which one sentence says better than a
+// line per set. Sets left alone before any rename (unreadable, kept) do not
+// count either way. {failures: A kAccessDenied, B kSystemFolder} → true;
+// {renamed 1, failures: A kAccessDenied} → false.
+bool EveryRenameRefusedForPermission(const PassReport& report);
+
 // Lists the subfolders of `base` once, then visits each exactly once, in
 // the order listed: reads it with ScanSet, builds its tagged name and renames
 // it. The reads run on worker threads a few sets ahead of the renames, which
