@@ -7,11 +7,6 @@
 namespace fenmarrow {
 namespace {
 
-// Junctions, folder and file links carry a reparse tag with this bit: they
-// name another entry. Other reparse points (cloud placeholders, deduplicated
-// or compressed files) are the file itself and are read as such.
-constexpr DWORD kNameSurrogateTag = 0x20000000;
-
 ReadStatus StatusOf(DWORD error) {
   switch (error) {
     case ERROR_PATH_NOT_FOUND:
@@ -115,15 +110,8 @@ bool FolderReader::Next(RawEntry& entry) {
   entry.size = -1;
   const DWORD attributes = data.dwFileAttributes;
   entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & kNameSurrogateTag) &&
-      !IsDotOrDotDot(data.cFileName)) {
-    entry.kind = EntryKind::kOther;
-  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    entry.kind = EntryKind::kDirectory;
-  } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
-    entry.kind = EntryKind::kOther;
-  } else {
-    entry.kind = EntryKind::kFile;
+  entry.kind = WindowsEntryKind(attributes, data.dwReserved0, IsDotOrDotDot(data.cFileName));
+  if (entry.kind == EntryKind::kFile) {
     entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                            data.nFileSizeLow);
   }

@@ -12,6 +12,7 @@
 
 #include "fsquery/call_faults.h"
 #include "fsquery/dir_search.h"
+#include "fsquery/folder_reader.h"
 #include "fsquery/folder_stats.h"
 #include "fsquery/folder_stats_query.h"
 #include "fsquery/pattern_count.h"
@@ -688,6 +689,42 @@ TEST(ScanSet, LinksFifosAndLoopsNeitherCountNorAdd) {
   EXPECT_EQ(scan.pictures, 1);
   EXPECT_EQ(scan.videos, 0);
   EXPECT_EQ(scan.bytes, 10);
+}
+
+// Entries Wine cannot make (it makes no reparse points), by the attributes
+// and tag a Windows listing gives them. Values from winnt.h.
+TEST(Fsquery, WindowsEntriesAreTakenForWhatTheirTagsSay) {
+  constexpr std::uint32_t kDirectory = 0x10, kDevice = 0x40, kReparse = 0x400, kHidden = 0x2;
+  static const struct {
+    const char* label;
+    std::uint32_t attributes;
+    std::uint32_t tag;
+    bool dot;
+    EntryKind kind;
+  } kCases[] = {
+      {"a file", 0x20, 0, false, EntryKind::kFile},
+      {"a folder", kDirectory, 0, false, EntryKind::kDirectory},
+      {"a hidden folder", kDirectory | kHidden, 0, false, EntryKind::kDirectory},
+      {"a device", kDevice, 0, false, EntryKind::kOther},
+      {"a junction", kDirectory | kReparse, 0xA0000003, false, EntryKind::kOther},
+      {"a folder link", kDirectory | kReparse, 0xA000000C, false, EntryKind::kOther},
+      {"a file link", kReparse, 0xA000000C, false, EntryKind::kOther},
+      {"a WSL link", kReparse, 0xA000001D, false, EntryKind::kOther},
+      {"an AF_UNIX socket", kReparse, 0x80000023, false, EntryKind::kOther},
+      {"a WSL FIFO", kReparse, 0x80000024, false, EntryKind::kOther},
+      {"a WSL character device", kReparse, 0x80000025, false, EntryKind::kOther},
+      {"a WSL block device", kReparse, 0x80000026, false, EntryKind::kOther},
+      // The file itself, stored another way: read and counted as files.
+      {"a OneDrive placeholder", kReparse, 0x9000601A, false, EntryKind::kFile},
+      {"a OneDrive folder", kDirectory | kReparse, 0x9000601A, false, EntryKind::kDirectory},
+      {"a deduplicated file", kReparse, 0x80000013, false, EntryKind::kFile},
+      {"a compressed (WOF) file", kReparse, 0x80000017, false, EntryKind::kFile},
+      {"the .. of a junction's target", kDirectory | kReparse, 0xA0000003, true,
+       EntryKind::kDirectory},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(WindowsEntryKind(c.attributes, c.tag, c.dot), c.kind) << c.label;
+  }
 }
 
 // What a real PC gives and Wine cannot: a listing that ends on an error part
