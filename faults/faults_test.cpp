@@ -900,6 +900,30 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
   }
 }
 
+TEST_F(Faults, ACamerasDcimAtTheRootOfAMountedCardIsKept) {
+  const fs::path card = root_ / "CARD";
+  fs::create_directories(card);
+  if (const std::string why = faults::MountTmpfs(card); !why.empty()) {
+    GTEST_SKIP() << "cannot mount a card here: " << why;
+  }
+  mounts_.push_back(card);
+  UseBase(card);
+  Make("DCIM/100CANON/IMG_0001.jpg", 10);
+  Make("Trip/a.jpg", 20);
+  Make("Trip/DCIM/b.jpg", 30);  // not at the card's root: inside a set
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), std::set<std::string>({"DCIM/", "Trip [1P-50 B]/"}));
+  ExpectBoxListsLeftAlone(outcome, 1, {"DCIM"}, "DCIM：系统使用的文件夹");
+
+  // A folder of the card is no volume root: its DCIM is a set.
+  UseBase(card / "Trip [1P-50 B]");
+  const PassOutcome inside = RunPassIn(base_);
+  EXPECT_EQ(Names(), std::set<std::string>({"a.jpg", "DCIM [1P-30 B]/"}));
+  ExpectBoxListsLeftAlone(inside, 0, {}, nullptr);
+}
+
 TEST_F(Faults, LinksAreNeitherRenamedNorFollowed) {
   Make("A/a.jpg", 10);
   Make("B/b.jpg", 20);

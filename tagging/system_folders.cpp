@@ -72,12 +72,74 @@ BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts) {
   return BaseRefusal::kNone;
 }
 
+namespace {
+
+// Whether `key` (a PathKey) names a DCIM folder at the root of a drive or of
+// one of the volume roots. Cameras write DCIM in capitals, but a FAT card
+// may be mounted to show it in lower case.
+bool IsCameraFolder(const std::u16string& key, const SystemFolders& facts) {
+  const char16_t separator = facts.rules == PathRules::kWindows ? u'\\' : u'/';
+  const std::size_t cut = key.rfind(separator);
+  if (cut == std::u16string::npos) return false;
+  const std::u16string_view name = std::u16string_view(key).substr(cut + 1);
+  if (name.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char16_t c =
+        name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - 0x20) : name[i];
+    if (c != u"DCIM"[i]) return false;
+  }
+  // The parent with its separator if it is a root ("E:\", "/"), without if not.
+  const std::u16string parent = key.substr(0, cut == 0 || key[cut - 1] == u':' ? cut + 1 : cut);
+  if (facts.rules == PathRules::kWindows && parent.size() == 3 && parent[1] == u':') return true;
+  return std::any_of(facts.volume_roots.begin(), facts.volume_roots.end(),
+                     [&](const std::u16string& root) {
+                       return !root.empty() && PathKey(root, facts.rules) == parent;
+                     });
+}
+
+}  // namespace
+
 bool IsKeptFolder(std::u16string_view path, const SystemFolders& facts) {
   if (path.empty()) return false;
   const std::u16string key = PathKey(path, facts.rules);
+  if (IsCameraFolder(key, facts)) return true;
   return std::any_of(facts.kept.begin(), facts.kept.end(), [&](const std::u16string& kept) {
     return !kept.empty() && PathKey(kept, facts.rules) == key;
   });
+}
+
+std::vector<std::string> ParseMountPoints(std::string_view mountinfo) {
+  std::vector<std::string> points;
+  std::size_t line_start = 0;
+  while (line_start < mountinfo.size()) {
+    std::size_t line_end = mountinfo.find('\n', line_start);
+    if (line_end == std::string_view::npos) line_end = mountinfo.size();
+    std::string_view line = mountinfo.substr(line_start, line_end - line_start);
+    line_start = line_end + 1;
+    // Fields are separated by single spaces: id, parent, major:minor, root,
+    // then the mount point.
+    for (int field = 0; field < 4 && !line.empty(); ++field) {
+      const std::size_t space = line.find(' ');
+      line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    const std::string_view escaped = line.substr(0, line.find(' '));
+    if (escaped.empty() || escaped.front() != '/') continue;
+    std::string point;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+      const auto is_octal = [&](std::size_t at) {
+        return at < escaped.size() && escaped[at] >= '0' && escaped[at] <= '7';
+      };
+      if (escaped[i] == '\\' && is_octal(i + 1) && is_octal(i + 2) && is_octal(i + 3)) {
+        point.push_back(static_cast<char>((escaped[i + 1] - '0') * 64 + (escaped[i + 2] - '0') * 8 +
+                                          (escaped[i + 3] - '0')));
+        i += 3;
+      } else {
+        point.push_back(escaped[i]);
+      }
+    }
+    points.push_back(std::move(point));
+  }
+  return points;
 }
 
 std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view home) {

@@ -32,6 +32,10 @@ struct SystemFolders {
   // Never renamed wherever they turn up as a set: known folders, $HOME and
   // the XDG user folders.
   std::vector<std::u16string> kept;
+  // Where a disk is mounted (Linux: every mount point). A folder named DCIM
+  // there is a camera's or a phone's, as it is at the root of a Windows
+  // drive, which needs no listing here.
+  std::vector<std::u16string> volume_roots;
   struct Refused {
     std::u16string path;
     BaseRefusal why;
@@ -51,8 +55,11 @@ std::u16string PathKey(std::u16string_view path, PathRules rules);
 // (u"C:\\Windows", facts of a PC on C:) → kSystemFolder; (u"E:\\", ...) → kNone.
 BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts);
 
-// Whether the folder at `path` (a full path) is one the system relies on.
-// (u"C:\\Users\\Ann\\Pictures", facts for Ann) → true.
+// Whether the folder at `path` (a full path) is one the system relies on: a
+// kept folder, or a DCIM folder (any letter case) at the root of a drive or
+// a volume, where cameras look for their pictures.
+// (u"C:\\Users\\Ann\\Pictures", facts for Ann) → true; (u"E:\\DCIM", any) → true;
+// (u"/media/ann/CARD/DCIM", facts with the volume root /media/ann/CARD) → true.
 bool IsKeptFolder(std::u16string_view path, const SystemFolders& facts);
 
 // The folders an XDG user-dirs file names, with xdg-user-dir's reading:
@@ -61,6 +68,11 @@ bool IsKeptFolder(std::u16string_view path, const SystemFolders& facts);
 // and names nothing. ("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ann")
 // → {"/home/ann/Bilder"}.
 std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view home);
+
+// The mount points a /proc/self/mountinfo text lists (its fifth field), with
+// the kernel's octal escapes undone. "36 35 98:0 / /media/ann/MY\040CARD rw
+// - vfat /dev/sdb1 rw\n" → {"/media/ann/MY CARD"}.
+std::vector<std::string> ParseMountPoints(std::string_view mountinfo);
 
 // This machine's and this user's folders. Windows: the known folders of
 // SHGetKnownFolderPath. Linux: $HOME, the XDG user folders from

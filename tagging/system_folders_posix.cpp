@@ -64,6 +64,11 @@ SystemFolders ReadSystemFolders() {
     facts.refused.push_back({folder, BaseRefusal::kSystemFolder});
   }
   facts.refused.push_back({u"/", BaseRefusal::kSystemRoot});
+  if (const auto mounts = ReadWhole("/proc/self/mountinfo")) {
+    for (const std::string& point : ParseMountPoints(*mounts)) {
+      facts.volume_roots.push_back(Utf16OrEmpty(point));
+    }
+  }
 
   if (!home.empty() && home != "/") {
     std::vector<std::u16string> homes;

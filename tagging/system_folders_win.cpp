@@ -35,6 +35,27 @@ const KnownFolder kKnownFolders[] = {
     {&FOLDERID_ProgramFilesX86, BaseRefusal::kSystemFolder},
     {&FOLDERID_ProgramData, BaseRefusal::kSystemFolder},
     {&FOLDERID_UserProfiles, BaseRefusal::kSystemFolder},
+    // Inside Pictures, where libraries live: Win+PrtScn, the Snipping Tool
+    // and the Camera app write here and make a new empty folder should the
+    // old one be renamed, while Explorer keeps showing the localised name.
+    // A Windows without one of them (7 has no Screenshots) answers nothing.
+    {&FOLDERID_Screenshots, BaseRefusal::kNone},
+    {&FOLDERID_CameraRoll, BaseRefusal::kNone},
+    {&FOLDERID_SavedPictures, BaseRefusal::kNone},
+    // OneDrive's own folder and the ones it syncs for the phone.
+    {&FOLDERID_SkyDrive, BaseRefusal::kNone},
+    {&FOLDERID_SkyDriveCameraRoll, BaseRefusal::kNone},
+    {&FOLDERID_SkyDrivePictures, BaseRefusal::kNone},
+    {&FOLDERID_SkyDriveDocuments, BaseRefusal::kNone},
+    {&FOLDERID_LocalAppDataLow, BaseRefusal::kNone},
+    // Shared with every user of the PC.
+    {&FOLDERID_Public, BaseRefusal::kNone},
+    {&FOLDERID_PublicDesktop, BaseRefusal::kNone},
+    {&FOLDERID_PublicDocuments, BaseRefusal::kNone},
+    {&FOLDERID_PublicDownloads, BaseRefusal::kNone},
+    {&FOLDERID_PublicPictures, BaseRefusal::kNone},
+    {&FOLDERID_PublicMusic, BaseRefusal::kNone},
+    {&FOLDERID_PublicVideos, BaseRefusal::kNone},
 };
 
 // The folder's path, or "" where this system has none (a 32-bit system has

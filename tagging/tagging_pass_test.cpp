@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -560,6 +561,7 @@ SystemFolders PosixFacts() {
   SystemFolders facts;
   facts.rules = PathRules::kPosix;
   facts.kept = {u"/home/ann", u"/home/ann/Bilder"};
+  facts.volume_roots = {u"/", u"/media/ann/CARD", u"/mnt/my card/"};
   facts.refused = {{u"/usr", BaseRefusal::kSystemFolder},
                    {u"/home/ann", BaseRefusal::kUserHome},
                    {u"/", BaseRefusal::kSystemRoot}};
@@ -616,6 +618,20 @@ TEST(SystemFolders, KnowsTheFoldersItKeeps) {
       {false, u"/home/ann/Bilder", true},
       {false, u"/home/ann/bilder", false},
       {false, u"/home/ann/Bilder/2024", false},
+      // A camera's or a phone's pictures, at the root of its card or drive.
+      {true, u"E:\\DCIM", true},
+      {true, u"e:\\dcim\\", true},
+      {true, u"\\\\?\\F:\\DCIM", true},
+      {true, u"E:\\Photos\\DCIM", false},
+      {true, u"E:\\DCIM\\100CANON", false},
+      {true, u"E:\\DCIM2", false},
+      {false, u"/media/ann/CARD/DCIM", true},
+      {false, u"/media/ann/CARD/dcim", true},  // a FAT card shown in lower case
+      {false, u"/mnt/my card/DCIM", true},
+      {false, u"/DCIM", true},
+      {false, u"/media/ann/CARD/Photos/DCIM", false},
+      {false, u"/media/ann/DCIM", false},  // /media/ann is no volume root here
+      {false, u"/home/ann/DCIM", false},
   };
   const SystemFolders windows = WindowsFacts();
   const SystemFolders posix = PosixFacts();
@@ -655,6 +671,29 @@ TEST(SystemFolders, ReadsUserDirsAsXdgUserDirDoes) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ParseUserDirs(c.text, "/home/ann"), c.folders) << c.label;
+  }
+}
+
+TEST(SystemFolders, ReadsMountPointsAsTheKernelWritesThem) {
+  static const struct {
+    const char* label;
+    const char* text;
+    std::vector<std::string> points;
+  } kCases[] = {
+      {"two mounts",
+       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+       "36 22 8:17 / /media/ann/CARD rw,nosuid shared:20 - vfat /dev/sdb1 rw\n",
+       {"/", "/media/ann/CARD"}},
+      {"a space, a tab, a backslash and a newline escaped",
+       "40 22 8:33 / /mnt/my\\040card\\011x\\134y\\012z rw - exfat /dev/sdc1 rw",
+       {"/mnt/my card\tx\\y\nz"}},
+      {"a bind mount's root is not its mount point",
+       "41 22 8:1 /srv/photos /home/ann/photos rw - ext4 /dev/sda1 rw\n",
+       {"/home/ann/photos"}},
+      {"lines too short or not a path", "1 2 3\n\n5 6 7:8 / relative rw\n", {}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ParseMountPoints(c.text), c.points) << c.label;
   }
 }
 
@@ -703,6 +742,42 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
     EXPECT_EQ(refusal(windows.substr(0, 3)), BaseRefusal::kSystemRoot) << windows;
     EXPECT_EQ(refusal(profile), BaseRefusal::kUserHome) << profile;
     EXPECT_EQ(refusal(profile + "\\Documents"), BaseRefusal::kNone);
+    // Folders Wine knows too: LocalLow and the Public ones.
+    const auto kept = [&facts](const std::string& path) {
+      return IsKeptFolder(ComparablePath(NativeOf(Utf8Path(path))), facts);
+    };
+    const std::string public_folder = env("PUBLIC");
+    ASSERT_FALSE(public_folder.empty());
+    EXPECT_TRUE(kept(env("LOCALAPPDATA") + "Low")) << env("LOCALAPPDATA");
+    EXPECT_TRUE(kept(public_folder)) << public_folder;
+    EXPECT_TRUE(kept(public_folder + "\\Pictures")) << public_folder;
+    EXPECT_TRUE(kept(public_folder + "\\Documents")) << public_folder;
+    for (const std::u16string& path : facts.kept) EXPECT_FALSE(path.empty());
+    // The folders Windows 10 keeps in Pictures and OneDrive's own, named on
+    // disk in English whatever the language shown: on a real PC the last
+    // part of a kept path, which Wine 8 does not know at all.
+    const auto kept_named = [&facts](std::u16string_view name) {
+      return std::any_of(facts.kept.begin(), facts.kept.end(), [&](const std::u16string& path) {
+        const std::u16string key = PathKey(path, PathRules::kWindows);
+        return key.size() > name.size() && key.ends_with(name) &&
+               key[key.size() - name.size() - 1] == u'\\';
+      });
+    };
+    test::ExpectOnRealWindows(
+        "Screenshots, Camera Roll, Saved Pictures and OneDrive are kept",
+        "Wine 8's SHGetKnownFolderPath does not know them (0x80070002)",
+        [&] {
+          EXPECT_TRUE(kept_named(u"SCREENSHOTS"));
+          EXPECT_TRUE(kept_named(u"CAMERA ROLL"));
+          EXPECT_TRUE(kept_named(u"SAVED PICTURES"));
+          EXPECT_TRUE(kept_named(u"ONEDRIVE"));
+        },
+        [&] {
+          EXPECT_FALSE(kept_named(u"SCREENSHOTS"));
+          EXPECT_FALSE(kept_named(u"CAMERA ROLL"));
+          EXPECT_FALSE(kept_named(u"SAVED PICTURES"));
+          EXPECT_FALSE(kept_named(u"ONEDRIVE"));
+        });
   } else {
     EXPECT_EQ(refusal("/"), BaseRefusal::kSystemRoot);
     EXPECT_EQ(refusal("/usr"), BaseRefusal::kSystemFolder);
@@ -711,7 +786,44 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
     EXPECT_EQ(refusal("/usr/share"), BaseRefusal::kNone);
     EXPECT_NE(refusal(env("HOME")), BaseRefusal::kNone);
     EXPECT_TRUE(IsKeptFolder(ComparablePath(NativeOf(Utf8Path(env("HOME")))), facts));
+    // The root is always mounted.
+    EXPECT_NE(std::find(facts.volume_roots.begin(), facts.volume_roots.end(), u"/"),
+              facts.volume_roots.end());
   }
+}
+
+// The folders a Windows 10 keeps in Pictures, as ReadSystemFolders names
+// them there (Wine 8 does not know them), and a camera card's DCIM where the
+// platform can mount one: kept and listed; the sets beside them tagged.
+TEST_F(Library, KeepsWindowsFoldersInPicturesAndACamerasDcim) {
+  File("Screenshots/s.png", 10);
+  File("Camera Roll/c.jpg", 10);
+  File("Saved Pictures/p.jpg", 10);
+  File("DCIM/100CANON/IMG_1.jpg", 10);  // not at a volume root: a set like any other
+  File("Trip/t.jpg", 10);
+  SystemFolders facts = ReadSystemFolders();
+  for (const char* name : {"Screenshots", "Camera Roll", "Saved Pictures"}) {
+    facts.kept.push_back(ComparablePath(NativeOf(base_ / name)));
+  }
+  PassHooks hooks;
+  hooks.system_folders = &facts;
+  const PassReport report = Pass(hooks);
+  EXPECT_EQ(Names(), std::set<std::string>({"Screenshots/", "Camera Roll/", "Saved Pictures/",
+                                            "DCIM [10 B]/", "Trip [1P-10 B]/"}));
+  EXPECT_EQ(FailuresOf(report), (std::multiset<std::pair<std::string, RenameResult>>{
+                                    {"Screenshots", RenameResult::kSystemFolder},
+                                    {"Camera Roll", RenameResult::kSystemFolder},
+                                    {"Saved Pictures", RenameResult::kSystemFolder}}));
+
+  // Where the base is the root of a volume (a card), its DCIM is the camera's.
+  File("card/DCIM/100CANON/IMG_1.jpg", 10);
+  File("card/Trip/t.jpg", 10);
+  facts.volume_roots.push_back(ComparablePath(NativeOf(base_ / "card")));
+  const PassReport card = RunTaggingPass(NativeOf(base_ / "card"), hooks);
+  EXPECT_EQ(NamesIn(base_ / "card"), std::set<std::string>({"DCIM/", "Trip [1P-10 B]/"}));
+  EXPECT_EQ(
+      FailuresOf(card),
+      (std::multiset<std::pair<std::string, RenameResult>>{{"DCIM", RenameResult::kSystemFolder}}));
 }
 
 TEST_F(Library, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {
