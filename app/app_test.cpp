@@ -953,6 +953,65 @@ TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
   EXPECT_EQ(Names(), (std::set<std::string>{"A", "blocker"}));
 }
 
+// A library in a hidden folder (Linux) or in a program's folder in AppData
+// (Windows, where the attribute is the faults suite's to set) is refused by
+// the click and by --tag alike; one in an ordinary folder is tagged.
+TEST_F(AppFolder, LibrariesInHiddenOrSystemFoldersAreRefusedByClickAndCommandLine) {
+  const bool windows = kNativePathStyle == PathStyle::kWindows;
+  fs::path app_data;
+  if (windows) {
+    const char* roaming = std::getenv("APPDATA");
+    ASSERT_NE(roaming, nullptr);
+    app_data =
+        fs::path(Utf8Path(roaming)) / ("fenmarrow-app-" + std::to_string(std::random_device()()));
+  }
+  static const struct {
+    const char* label;
+    bool in_app_data;     // Windows: below %APPDATA%; Linux: below a dot folder
+    const char* library;  // below the test root, or below %APPDATA%
+    const char* box;      // nullptr: tagged
+    const char* english;
+  } kCases[] = {
+      {"a program's folder", true, "SomeApp",
+       "程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。",
+       "refused for safety, it lies inside a folder the system relies on: "},
+      {"a dot folder", false, ".config/x",
+       "程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的名称。",
+       "refused for safety, a hidden folder, or one inside a hidden folder: "},
+      {"an ordinary folder", false, "Pictures/lib", nullptr, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    if (c.in_app_data != windows && c.box != nullptr) continue;  // the other platform's row
+    const fs::path library = (c.in_app_data ? app_data : root_) / Utf8Path(c.library);
+    test::MakeSizedFile(library / "Summer" / "a.jpg", 10);
+    const BaseFolderState base = {BaseFolderState::Status::kEntered, library.u16string()};
+    PassController controller;
+    WindowLog log;
+    EXPECT_EQ(HandleClick(controller, base, LoggingSide(log, controller)), ClickOutcome::kPassRan);
+    ASSERT_EQ(log.boxes.size(), 1u);
+    const bool tagged = fs::is_directory(library / "Summer [1P-10 B]");
+    EXPECT_EQ(tagged, c.box == nullptr);
+    if (c.box != nullptr) {
+      EXPECT_EQ(log.boxes[0], c.box);
+      EXPECT_TRUE(fs::is_directory(library / "Summer"));
+      ConsoleLog console;
+      TestJournal journal;
+      EXPECT_EQ(RunCommandLine({CommandMode::kTag, library.u16string(), u""}, base, journal.get(),
+                               LoggingConsole(console)),
+                kExitRefused);
+      EXPECT_NE(console.err.find(c.english), std::string::npos) << console.err;
+      EXPECT_TRUE(fs::is_directory(library / "Summer"));
+    } else {
+      EXPECT_EQ(log.boxes[0], "Done");
+    }
+  }
+  if (!app_data.empty()) {
+    std::error_code ignored;
+    fs::remove_all(app_data, ignored);
+  }
+}
+
 TEST_F(AppFolder, CommandLineTellsAPermissionRefusalOnce) {
   if (kNativePathStyle != PathStyle::kWindows) {
     GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); Linux "

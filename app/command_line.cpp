@@ -90,6 +90,25 @@ std::u16string_view EnglishReason(RenameResult reason) {
   return u"the rename failed";
 }
 
+// Why a folder is refused as a whole, for the terminal.
+std::u16string_view EnglishRefusal(BaseRefusal why) {
+  switch (why) {
+    case BaseRefusal::kNone:
+      break;
+    case BaseRefusal::kSystemFolder:
+      return u"a folder the system relies on";
+    case BaseRefusal::kUserHome:
+      return u"the user's home folder";
+    case BaseRefusal::kSystemRoot:
+      return u"the root of the system's disk";
+    case BaseRefusal::kInsideSystemFolder:
+      return u"it lies inside a folder the system relies on";
+    case BaseRefusal::kHiddenFolder:
+      return u"a hidden folder, or one inside a hidden folder";
+  }
+  return u"";
+}
+
 std::u16string EnglishJournalProblem(JournalError error) {
   switch (error) {
     case JournalError::kNone:
@@ -192,10 +211,9 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
   }
   clear_progress();
   if (report.base_refused != BaseRefusal::kNone) {
-    console.err(
-        u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, a folder the system "
-        u"or the user's home relies on: " +
-        base.ForDisplay() + u"\n");
+    console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
+                std::u16string(EnglishRefusal(report.base_refused)) + u": " + base.ForDisplay() +
+                u"\n");
     return kExitRefused;
   }
   if (report.base_unreadable) {

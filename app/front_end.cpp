@@ -128,6 +128,11 @@ std::u16string CompletionText(const PassReport& report) {
       return u"程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。";
     case BaseRefusal::kSystemRoot:
       return u"程序所在的是系统盘的根目录，为了安全，没有改动任何文件夹的名称。";
+    case BaseRefusal::kInsideSystemFolder:
+      return u"程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。";
+    case BaseRefusal::kHiddenFolder:
+      return u"程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的"
+             u"名称。";
   }
   if (report.base_unreadable) {
     return u"无法读取程序所在的文件夹。\n\n" + std::u16string(kNothingRenamed);

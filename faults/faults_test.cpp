@@ -1129,6 +1129,64 @@ TEST_F(Faults, HiddenSystemAndLinkedFoldersAreNoSets) {
   }
 }
 
+TEST_F(Faults, ABaseInAHiddenFolderIsRefusedWhole) {
+  // A dot name hides on Linux; on Windows the attributes do.
+  static const struct {
+    const char* label;
+    const char* base;    // under the test root
+    const char* marked;  // the folder marked hidden or system on Windows
+    bool hidden_attribute;
+    bool refused;
+  } kBases[] = {
+      {"below a hidden folder", "Hidden/.config/lib", "Hidden/.config", true, true},
+      {"hidden itself", "Own/.lib", "Own/.lib", true, true},
+      {"below a system folder", "Sys/.sys/lib", "Sys/.sys", false, true},
+      {"in plain folders", "Plain/Fotos/lib", nullptr, false, false},
+  };
+  const std::string refusal =
+      "程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的名称。";
+  for (const auto& c : kBases) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / Utf8Path(c.base));
+    Make("Summer/a.jpg", 10);
+    if (IsWindowsBuild() && c.marked != nullptr) {
+      const std::string why =
+          faults::MarkFolder(root_ / Utf8Path(c.marked), c.hidden_attribute, !c.hidden_attribute);
+      if (!why.empty()) GTEST_SKIP() << "cannot mark " << c.marked << " here: " << why;
+    }
+    const Snapshot before = Take(base_);
+    const PassOutcome outcome = RunPassIn(base_);
+    ExpectNothingLost(before, Take(base_));
+    if (c.refused) {
+      EXPECT_EQ(outcome.report.base_refused, BaseRefusal::kHiddenFolder);
+      EXPECT_EQ(outcome.box, refusal);
+      EXPECT_EQ(Names(), std::set<std::string>({"Summer/"}));
+    } else {
+      EXPECT_EQ(outcome.report.base_refused, BaseRefusal::kNone);
+      EXPECT_EQ(Names(), std::set<std::string>({"Summer [1P-10 B]/"}));
+    }
+  }
+}
+
+// The system's trees, as a PC whose Program Files is in the test root would
+// have them (the real ones are no place for a test to write).
+TEST_F(Faults, ABaseBelowASystemTreeIsRefusedWhole) {
+  SystemFolders facts = ReadSystemFolders();
+  facts.refused.push_back(
+      {ComparablePath(FilePath::FromUtf16((root_ / "Program Files").u16string()).value()),
+       BaseRefusal::kSystemFolder, true});
+  PassHooks hooks;
+  hooks.system_folders = &facts;
+  UseBase(root_ / "Program Files" / "SomeApp");
+  Make("Data/a.jpg", 10);
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_, hooks);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), std::set<std::string>({"Data/"}));
+  EXPECT_EQ(outcome.box,
+            "程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。");
+}
+
 TEST_F(Faults, TheUsersPicturesFolderKeepsItsName) {
   Make("Pictures/a.jpg", 10);
   Make("Album/b.jpg", 20);

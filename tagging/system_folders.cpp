@@ -63,12 +63,81 @@ std::u16string PathKey(std::u16string_view path, PathRules rules) {
   return key;
 }
 
-BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts) {
+namespace {
+
+char16_t SeparatorOf(PathRules rules) { return rules == PathRules::kWindows ? u'\\' : u'/'; }
+
+// Whether the path `key` is the folder `tree` or lies below it; both are
+// PathKeys. ("/usr/share", "/usr") → true; ("/usr2", "/usr") → false.
+bool AtOrBelow(const std::u16string& key, const std::u16string& tree, PathRules rules) {
+  if (tree.empty() || key.size() < tree.size() || key.compare(0, tree.size(), tree) != 0) {
+    return false;
+  }
+  const char16_t separator = SeparatorOf(rules);
+  return key.size() == tree.size() || tree.back() == separator || key[tree.size()] == separator;
+}
+
+// How long the root of a PathKey is, separator included: "/" 1, "C:\" 3,
+// "\\server\share\" up to its second separator; 0 for a relative path.
+std::size_t RootLength(const std::u16string& key, PathRules rules) {
+  if (rules == PathRules::kPosix) return !key.empty() && key[0] == u'/' ? 1 : 0;
+  if (key.size() >= 3 && key[1] == u':' && key[2] == u'\\') return 3;
+  if (key.size() >= 2 && key[0] == u'\\' && key[1] == u'\\') {
+    const std::size_t server_end = key.find(u'\\', 2);
+    if (server_end == std::u16string::npos) return key.size();
+    const std::size_t share_end = key.find(u'\\', server_end + 1);
+    return share_end == std::u16string::npos ? key.size() : share_end + 1;
+  }
+  return 0;
+}
+
+// Whether a folder on the way from `from` to the end of `key` is marked
+// hidden, as `mark_of` tells. The system mark of a kept folder does not count.
+bool HiddenOnTheWay(const std::u16string& key, std::size_t from, const SystemFolders& facts,
+                    const std::function<HiddenMark(std::u16string_view folder)>& mark_of) {
+  const char16_t separator = SeparatorOf(facts.rules);
+  while (from < key.size()) {
+    std::size_t end = key.find(separator, from);
+    if (end == std::u16string::npos) end = key.size();
+    const std::u16string_view folder = std::u16string_view(key).substr(0, end);
+    const HiddenMark mark = mark_of(folder);
+    if (mark == HiddenMark::kHidden) return true;
+    if (mark == HiddenMark::kSystem && !IsKeptFolder(folder, facts)) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts,
+                        const std::function<HiddenMark(std::u16string_view folder)>& mark_of) {
   if (base.empty()) return BaseRefusal::kNone;
   const std::u16string key = PathKey(base, facts.rules);
   for (const SystemFolders::Refused& refused : facts.refused) {
     if (!refused.path.empty() && PathKey(refused.path, facts.rules) == key) return refused.why;
   }
+  // The deepest tree that holds the base decides: the user's temporary
+  // folder lies in the refused AppData, and a program's folder could lie in
+  // an allowed one. The marks count from the root on, or from inside an
+  // allowed tree on: the user's temporary folder lies in the hidden AppData.
+  std::size_t allowed_depth = 0;
+  for (const std::u16string& tree : facts.allowed_trees) {
+    const std::u16string tree_key = PathKey(tree, facts.rules);
+    if (!tree.empty() && AtOrBelow(key, tree_key, facts.rules)) {
+      allowed_depth = std::max(allowed_depth, tree_key.size());
+    }
+  }
+  for (const SystemFolders::Refused& refused : facts.refused) {
+    if (!refused.tree || refused.path.empty()) continue;
+    const std::u16string tree_key = PathKey(refused.path, facts.rules);
+    if (tree_key.size() > allowed_depth && AtOrBelow(key, tree_key, facts.rules)) {
+      return BaseRefusal::kInsideSystemFolder;
+    }
+  }
+  const std::size_t marks_from =
+      std::max(RootLength(key, facts.rules), allowed_depth == 0 ? 0 : allowed_depth + 1);
+  if (mark_of && HiddenOnTheWay(key, marks_from, facts, mark_of)) return BaseRefusal::kHiddenFolder;
   return BaseRefusal::kNone;
 }
 

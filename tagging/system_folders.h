@@ -5,6 +5,7 @@
 // take the machine's facts as an argument; ReadSystemFolders looks them up.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,12 @@ enum class PathRules {
 // Why a base folder is refused.
 enum class BaseRefusal {
   kNone,
-  kSystemFolder,  // C:\Windows, Program Files, ProgramData, C:\Users, /usr, /etc, ...
-  kUserHome,      // the user's profile folder, $HOME
-  kSystemRoot,    // the root of the drive that holds Windows, or "/"
+  kSystemFolder,        // C:\Windows, Program Files, ProgramData, C:\Users, /usr, /etc, ...
+  kUserHome,            // the user's profile folder, $HOME
+  kSystemRoot,          // the root of the drive that holds Windows, or "/"
+  kInsideSystemFolder,  // below one of the system's trees: C:\Windows\..., AppData\...,
+                        // /usr/share/..., /var/lib/...
+  kHiddenFolder,        // hidden itself, or below a hidden folder: ~/.config, ~/.local/share
 };
 
 struct SystemFolders {
@@ -39,9 +43,24 @@ struct SystemFolders {
   struct Refused {
     std::u16string path;
     BaseRefusal why;
+    // Everything below is refused too (kInsideSystemFolder): a program saved
+    // into C:\Program Files\SomeApp or /usr/share/x must not rename a thing.
+    bool tree = false;
   };
   // Base folders the pass refuses; the first entry that matches gives why.
   std::vector<Refused> refused;
+  // Places below a refused tree where users keep their own things (/var/tmp,
+  // the user's temporary folder, /run/media where cards are mounted, a home
+  // that /home links to below /var): what lies below them is no system's.
+  // Refused entries that match exactly still are.
+  std::vector<std::u16string> allowed_trees;
+};
+
+// How the platform marks a folder hidden.
+enum class HiddenMark {
+  kNone,
+  kHidden,  // a name beginning with "." (Linux), the hidden attribute (Windows)
+  kSystem,  // the system attribute (Windows)
 };
 
 // The comparable form of a path: separators unified and single, no trailing
@@ -51,9 +70,22 @@ struct SystemFolders {
 // (u"//home//ann/", kPosix) → u"/home/ann"; (u"c:/", kWindows) → u"C:\\".
 std::u16string PathKey(std::u16string_view path, PathRules rules);
 
-// Whether the pass must refuse `base` (its full path), and why.
-// (u"C:\\Windows", facts of a PC on C:) → kSystemFolder; (u"E:\\", ...) → kNone.
-BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts);
+// Whether the pass must refuse `base` (its full path), and why: a refused
+// folder itself, then a folder below a refused tree (unless it lies in an
+// allowed one), then a base that is hidden or lies below a hidden folder as
+// `mark_of` tells for each folder on the way. Roots do not count (the root
+// of a Windows drive carries both marks), nor do the folders above an
+// allowed tree, nor the system mark of a kept folder (Windows may set it on
+// Pictures to show its desktop.ini). An empty `mark_of` looks at nothing.
+// (u"C:\\Windows", facts of a PC on C:) → kSystemFolder; (u"E:\\", ...) → kNone;
+// (u"/usr/share/x", Linux facts) → kInsideSystemFolder;
+// (u"/home/ann/.config", Linux facts, dot names hidden) → kHiddenFolder.
+BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts,
+                        const std::function<HiddenMark(std::u16string_view folder)>& mark_of = {});
+
+// How this platform marks the folder at `path` (a full path): its name on
+// Linux, its attributes on Windows; kNone when they cannot be read.
+HiddenMark ReadHiddenMark(std::u16string_view path);
 
 // Whether the folder at `path` (a full path) is one the system relies on: a
 // kept folder, or a DCIM folder (any letter case) at the root of a drive or

@@ -221,7 +221,7 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
   wait.sleep = hooks.sleep;
 
   const SystemFolders system = hooks.system_folders ? *hooks.system_folders : ReadSystemFolders();
-  report.base_refused = RefusedBase(ComparablePath(base), system);
+  report.base_refused = RefusedBase(ComparablePath(base), system, ReadHiddenMark);
   if (report.base_refused != BaseRefusal::kNone) return report;
 
   const std::vector<DirEntry> sets = ListSets(base, system, report);

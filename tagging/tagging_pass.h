@@ -128,7 +128,8 @@ bool EveryRenameRefusedForPermission(const PassReport& report);
 // one that vanished or changed between its read and its rename. Hidden and
 // system folders (dot names on Linux) and links are no sets and pass
 // unmentioned; a folder the system relies on is kept and reported; a base
-// folder that is one of the system's own is refused whole. A base folder holding
+// folder that is one of the system's own, lies below one of its trees or
+// in a hidden folder is refused whole (RefusedBase). A base folder holding
 // "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
 

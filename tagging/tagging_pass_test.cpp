@@ -547,13 +547,20 @@ TEST_F(Library, BaseFolderThatCannotBeListedTagsNothing) {
 SystemFolders WindowsFacts() {
   SystemFolders facts;
   facts.rules = PathRules::kWindows;
-  facts.kept = {u"C:\\Users\\Ann", u"C:\\Users\\Ann\\Pictures", u"D:\\Redirected\\Documents",
-                u"C:\\Windows", u"C:\\Users"};
-  facts.refused = {{u"C:\\Windows", BaseRefusal::kSystemFolder},
-                   {u"C:\\Program Files", BaseRefusal::kSystemFolder},
+  facts.kept = {u"C:\\Users\\Ann",
+                u"C:\\Users\\Ann\\Pictures",
+                u"D:\\Redirected\\Documents",
+                u"C:\\Windows",
+                u"C:\\Users",
+                u"C:\\Users\\Ann\\AppData\\Local"};
+  facts.refused = {{u"C:\\Windows", BaseRefusal::kSystemFolder, true},
+                   {u"C:\\Program Files", BaseRefusal::kSystemFolder, true},
+                   {u"C:\\Users\\Ann\\AppData\\Local", BaseRefusal::kSystemFolder, true},
+                   {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\", BaseRefusal::kSystemFolder},
                    {u"C:\\Users", BaseRefusal::kSystemFolder},
                    {u"C:\\Users\\Ann", BaseRefusal::kUserHome},
                    {u"C:\\", BaseRefusal::kSystemRoot}};
+  facts.allowed_trees = {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\"};
   return facts;
 }
 
@@ -562,9 +569,11 @@ SystemFolders PosixFacts() {
   facts.rules = PathRules::kPosix;
   facts.kept = {u"/home/ann", u"/home/ann/Bilder"};
   facts.volume_roots = {u"/", u"/media/ann/CARD", u"/mnt/my card/"};
-  facts.refused = {{u"/usr", BaseRefusal::kSystemFolder},
-                   {u"/home/ann", BaseRefusal::kUserHome},
-                   {u"/", BaseRefusal::kSystemRoot}};
+  facts.refused = {
+      {u"/usr", BaseRefusal::kSystemFolder, true}, {u"/var", BaseRefusal::kSystemFolder, true},
+      {u"/var/tmp", BaseRefusal::kSystemFolder},   {u"/home", BaseRefusal::kSystemFolder},
+      {u"/home/ann", BaseRefusal::kUserHome},      {u"/", BaseRefusal::kSystemRoot}};
+  facts.allowed_trees = {u"/var/tmp", u"/var/home"};
   return facts;
 }
 
@@ -593,8 +602,24 @@ TEST(SystemFolders, RefusesTheSystemsOwnBaseFolders) {
       {false, u"/home/ann", BaseRefusal::kUserHome},
       {false, u"/home//ann/", BaseRefusal::kUserHome},
       {false, u"/home/Ann", BaseRefusal::kNone},  // Linux names keep their case
-      {false, u"/usr/share/pictures", BaseRefusal::kNone},
       {false, u"/home/ann/Bilder", BaseRefusal::kNone},
+      // Below the system's trees, but not below the users' places in them.
+      {true, u"C:\\Windows\\System32", BaseRefusal::kInsideSystemFolder},
+      {true, u"c:\\program files\\SomeApp\\", BaseRefusal::kInsideSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\SomeApp", BaseRefusal::kInsideSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local", BaseRefusal::kSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp", BaseRefusal::kSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_photos.zip", BaseRefusal::kNone},
+      {true, u"C:\\Program Files2\\x", BaseRefusal::kNone},
+      {true, u"C:\\Users\\Ann\\Pictures\\2024", BaseRefusal::kNone},
+      {false, u"/usr/share/pictures", BaseRefusal::kInsideSystemFolder},
+      {false, u"/var/lib/x", BaseRefusal::kInsideSystemFolder},
+      {false, u"/var/tmp", BaseRefusal::kSystemFolder},
+      {false, u"/var/tmp/photos", BaseRefusal::kNone},
+      {false, u"/var/home/ann/Bilder", BaseRefusal::kNone},  // /home links there
+      {false, u"/var/tmpx", BaseRefusal::kInsideSystemFolder},
+      {false, u"/usr2/x", BaseRefusal::kNone},
+      {false, u"/home/ann/x", BaseRefusal::kNone},
   };
   const SystemFolders windows = WindowsFacts();
   const SystemFolders posix = PosixFacts();
@@ -602,6 +627,54 @@ TEST(SystemFolders, RefusesTheSystemsOwnBaseFolders) {
     EXPECT_EQ(RefusedBase(c.base, c.windows ? windows : posix), c.expected)
         << Utf8Of(fs::path(std::u16string(c.base)));
   }
+}
+
+TEST(SystemFolders, RefusesABaseInAHiddenFolder) {
+  // Hidden folders of a made-up machine: the names here, as the platform
+  // would mark them.
+  static const std::map<std::u16string, HiddenMark> kMarks = {
+      {u"C:\\USERS\\ANN\\APPDATA", HiddenMark::kHidden},
+      {u"C:\\USERS\\ANN\\PICTURES", HiddenMark::kSystem},  // desktop.ini's, kept
+      {u"C:\\USERS\\ANN\\STUFF", HiddenMark::kSystem},
+      {u"E:\\", HiddenMark::kHidden},  // a drive's root carries both marks
+      {u"E:\\HIDDEN", HiddenMark::kHidden},
+      {u"\\\\NAS\\SHARE$", HiddenMark::kHidden},
+      {u"/home/ann/.config", HiddenMark::kHidden},
+      {u"/home/ann/.local", HiddenMark::kHidden},
+      {u"/", HiddenMark::kHidden},
+  };
+  const auto mark_of = [](std::u16string_view folder) {
+    const auto found = kMarks.find(std::u16string(folder));
+    return found == kMarks.end() ? HiddenMark::kNone : found->second;
+  };
+  static const struct {
+    bool windows;
+    std::u16string_view base;
+    BaseRefusal expected;
+  } kCases[] = {
+      {false, u"/home/ann/.config", BaseRefusal::kHiddenFolder},
+      {false, u"/home/ann/.config/x", BaseRefusal::kHiddenFolder},
+      {false, u"/home/ann/.local/share", BaseRefusal::kHiddenFolder},
+      {false, u"/home/ann/Bilder", BaseRefusal::kNone},
+      {false, u"/media/ann/CARD", BaseRefusal::kNone},
+      {true, u"C:\\Users\\Ann\\AppData\\Roaming\\x", BaseRefusal::kHiddenFolder},
+      {true, u"C:\\Users\\Ann\\Pictures\\Trip", BaseRefusal::kNone},
+      {true, u"C:\\Users\\Ann\\Stuff\\Trip", BaseRefusal::kHiddenFolder},
+      {true, u"E:\\", BaseRefusal::kNone},
+      {true, u"E:\\Fotos", BaseRefusal::kNone},
+      {true, u"e:\\hidden\\Fotos", BaseRefusal::kHiddenFolder},
+      {true, u"\\\\nas\\share$\\Fotos", BaseRefusal::kNone},  // a share is a root
+      // Wherever the temporary folder lies, what lies below it is the user's.
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp\\x", BaseRefusal::kNone},
+  };
+  const SystemFolders windows = WindowsFacts();
+  const SystemFolders posix = PosixFacts();
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RefusedBase(c.base, c.windows ? windows : posix, mark_of), c.expected)
+        << Utf8Of(fs::path(std::u16string(c.base)));
+  }
+  // Nothing to ask: nothing counts as hidden.
+  EXPECT_EQ(RefusedBase(u"/home/ann/.config", PosixFacts()), BaseRefusal::kNone);
 }
 
 TEST(SystemFolders, KnowsTheFoldersItKeeps) {
@@ -731,8 +804,12 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
     const char* value = std::getenv(name);
     return std::string(value != nullptr ? value : "");
   };
-  const std::string temp = Utf8Of(fs::temp_directory_path());
-  EXPECT_EQ(refusal(temp), BaseRefusal::kNone) << temp;
+  // The temporary folder holds other programs' folders; one below it is the
+  // user's (a zip opened in Explorer, or these tests).
+  std::string temp = Utf8Of(fs::temp_directory_path());
+  while (temp.size() > 1 && (temp.back() == '/' || temp.back() == '\\')) temp.pop_back();
+  EXPECT_EQ(refusal(temp), BaseRefusal::kSystemFolder) << temp;
+  EXPECT_EQ(refusal(temp + "/Fotos"), BaseRefusal::kNone) << temp;
   if (facts.rules == PathRules::kWindows) {
     const std::string windows = env("SystemRoot");
     const std::string profile = env("USERPROFILE");
@@ -742,6 +819,15 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
     EXPECT_EQ(refusal(windows.substr(0, 3)), BaseRefusal::kSystemRoot) << windows;
     EXPECT_EQ(refusal(profile), BaseRefusal::kUserHome) << profile;
     EXPECT_EQ(refusal(profile + "\\Documents"), BaseRefusal::kNone);
+    EXPECT_EQ(refusal(profile + "\\Pictures\\Fotos"), BaseRefusal::kNone);
+    // An .exe saved into a program's folder renames nothing there.
+    for (const std::string& inside :
+         {windows + "\\System32", env("ProgramFiles") + "\\SomeApp", env("ProgramData") + "\\x",
+          env("APPDATA") + "\\SomeApp", env("LOCALAPPDATA") + "\\x\\y",
+          env("LOCALAPPDATA") + "Low\\x"}) {
+      EXPECT_EQ(refusal(inside), BaseRefusal::kInsideSystemFolder) << inside;
+    }
+    EXPECT_EQ(refusal(env("APPDATA")), BaseRefusal::kSystemFolder);
     // Folders Wine knows too: LocalLow and the Public ones.
     const auto kept = [&facts](const std::string& path) {
       return IsKeptFolder(ComparablePath(NativeOf(Utf8Path(path))), facts);
@@ -783,7 +869,16 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
     EXPECT_EQ(refusal("/usr"), BaseRefusal::kSystemFolder);
     EXPECT_EQ(refusal("/etc/"), BaseRefusal::kSystemFolder);
     EXPECT_EQ(refusal("/bin"), BaseRefusal::kSystemFolder);  // a link to /usr/bin on many systems
-    EXPECT_EQ(refusal("/usr/share"), BaseRefusal::kNone);
+    EXPECT_EQ(refusal("/home"), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal("/var/tmp"), BaseRefusal::kSystemFolder);
+    for (const char* inside : {"/usr/share", "/usr/share/x", "/var/lib/x", "/etc/x", "/proc/self",
+                               "/sys/kernel", "/dev/shm", "/run/user", "/boot/grub"}) {
+      EXPECT_EQ(refusal(inside), BaseRefusal::kInsideSystemFolder) << inside;
+    }
+    for (const char* users : {"/var/tmp/x", "/run/media/ann/CARD", "/media/ann/CARD", "/mnt/photos",
+                              "/srv/photos", "/tmp/x"}) {
+      EXPECT_EQ(refusal(users), BaseRefusal::kNone) << users;
+    }
     EXPECT_NE(refusal(env("HOME")), BaseRefusal::kNone);
     EXPECT_TRUE(IsKeptFolder(ComparablePath(NativeOf(Utf8Path(env("HOME")))), facts));
     // The root is always mounted.
