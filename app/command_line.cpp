@@ -48,7 +48,10 @@ std::u16string Decimal(std::int64_t value) {
 }
 
 CommandLine UsageError(std::u16string problem) {
-  return {CommandMode::kUsageError, std::nullopt, std::move(problem)};
+  CommandLine line;
+  line.mode = CommandMode::kUsageError;
+  line.problem = std::move(problem);
+  return line;
 }
 
 // Why a set keeps its name, for the terminal.
@@ -322,6 +325,22 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
 
 std::u16string_view ProgramVersion() { return u"" FENMARROW_VERSION_TEXT; }
 
+void ResolveFolder(CommandLine& line) { line.folder_path = GivenFolder(line); }
+
+BaseFolderState GivenLibrary(const CommandLine& line) {
+  const std::optional<FilePath> given = GivenFolder(line);
+  if (!given) return {BaseFolderState::Status::kCannotEnter, FilePath()};
+  return EnterLibrary({}, given, [] { return std::nullopt; });
+}
+
+std::optional<FilePath> GivenFolder(const CommandLine& line) {
+  if (line.folder_path) return line.folder_path;
+  if (!line.folder) return std::nullopt;
+  const std::optional<FilePath> path = FilePath::FromUtf16(*line.folder);
+  if (!path) return std::nullopt;
+  return MakeAbsolute(*path).value_or(*path);
+}
+
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console) {
   switch (line.mode) {
@@ -341,24 +360,18 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     case CommandMode::kUndo:
       break;
   }
-  BaseFolderState base = program_folder;
-  if (line.folder) base = EnterLibrary(program_folder, line.folder, [] { return std::nullopt; });
+  const BaseFolderState base = line.folder ? GivenLibrary(line) : program_folder;
   if (base.status != BaseFolderState::Status::kEntered) {
     if (line.folder) {
       console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + *line.folder + u"\n");
     } else {
       console.err(u"fenmarrow: 无法进入程序所在的文件夹 / cannot enter the program's folder: " +
-                  base.folder + u"\n");
+                  base.folder.ForDisplay() + u"\n");
     }
     return kExitRefused;
   }
-  const std::optional<FilePath> folder = FilePath::FromUtf16(base.folder);
-  if (!folder) {
-    console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + base.folder + u"\n");
-    return kExitRefused;
-  }
-  if (line.mode == CommandMode::kUndo) return RunUndo(*folder, journal, console);
-  return RunPass(*folder, line.mode == CommandMode::kDryRun, journal, console);
+  if (line.mode == CommandMode::kUndo) return RunUndo(base.folder, journal, console);
+  return RunPass(base.folder, line.mode == CommandMode::kDryRun, journal, console);
 }
 
 }  // namespace fenmarrow

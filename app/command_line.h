@@ -27,8 +27,11 @@ enum class CommandMode {
 
 struct CommandLine {
   CommandMode mode = CommandMode::kWindow;
-  std::optional<std::u16string> folder;
-  std::u16string problem;  // for kUsageError, in Chinese and English
+  std::optional<std::u16string> folder;  // as given
+  std::u16string problem;                // for kUsageError, in Chinese and English
+  // `folder` made absolute from where the program was started
+  // (ResolveFolder); without it, from the current directory when it is used.
+  std::optional<FilePath> folder_path;
 };
 
 // The arguments after the program's name. At most one mode and one folder;
@@ -36,6 +39,19 @@ struct CommandLine {
 // {} → {kWindow}; {u"--dry-run", u"D:\\图库"} → {kDryRun, u"D:\\图库"};
 // {u"--tag", u"--undo"} → {kUsageError, ...}; {u"--frob"} → {kUsageError, ...}.
 CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments);
+
+// Makes `line.folder`, when one was given, an absolute path against the
+// current directory: called before start-up enters the program's folder, so
+// that "photos" given from /home/ann names /home/ann/photos.
+// {kTag, u"photos"} in /home/ann → folder_path "/home/ann/photos".
+void ResolveFolder(CommandLine& line);
+
+// The folder a line names, absolute, or nullopt when it names none.
+std::optional<FilePath> GivenFolder(const CommandLine& line);
+
+// The library a line that names a folder names: {kEntered, its absolute
+// path}, or kCannotEnter when it is no folder.
+BaseFolderState GivenLibrary(const CommandLine& line);
 
 // The two streams a command-line mode writes to.
 struct ConsoleSide {

@@ -206,10 +206,6 @@ int RunWithoutWindow(const CommandLine& line, const BaseFolderState& program_fol
 }
 
 int RunProgram(int argc, char** argv) {
-  // A FOLDER given relative is meant from where the program was started.
-  const std::optional<std::u16string> started_in = CurrentFolder();
-  // The folder comes from /proc/self/exe before Qt may touch the directory.
-  const BaseFolderState program_folder = EnterProgramFolder();
   std::vector<std::u16string> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::optional<std::u16string> argument = Utf8ToUtf16(argv[i]);
@@ -219,8 +215,11 @@ int RunProgram(int argc, char** argv) {
     }
     arguments.push_back(*argument);
   }
-  const CommandLine line = ParseCommandLine(arguments);
-  if (line.folder && started_in) EnterFolder(*started_in);
+  CommandLine line = ParseCommandLine(arguments);
+  // A FOLDER given relative is meant from where the program was started.
+  ResolveFolder(line);
+  // The folder comes from /proc/self/exe before Qt may touch the directory.
+  const BaseFolderState program_folder = EnterProgramFolder();
   if (line.mode != CommandMode::kWindow) return RunWithoutWindow(line, program_folder);
 
   QApplication application(argc, argv);
@@ -233,7 +232,8 @@ int RunProgram(int argc, char** argv) {
   // Started from a menu, the program is not in a library: a folder handed
   // over by the desktop, or else one the user chooses, takes its place.
   const BaseFolderState base =
-      EnterLibrary(program_folder, line.folder, [] { return AskForLibrary(nullptr); });
+      line.folder ? GivenLibrary(line)
+                  : EnterLibrary(program_folder, std::nullopt, [] { return AskForLibrary(nullptr); });
   RenameJournal journal = RenameJournal::ForUser();
   MainWindow window(base, journal);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -603,17 +603,15 @@ int RunProgram(HINSTANCE instance, int show) {
   OleSession ole;  // first: the folder statistics use COM on this thread
 
   // A FOLDER given relative is meant from where the program was started.
-  const std::optional<std::u16string> started_in = CurrentFolder();
+  CommandLine line = ParseCommandLine(ProgramArguments());
+  ResolveFolder(line);
   const BaseFolderState program_folder = EnterProgramFolder();
-  const CommandLine line = ParseCommandLine(ProgramArguments());
-  if (line.folder && started_in) EnterFolder(*started_in);
   if (line.mode != CommandMode::kWindow) return RunWithoutWindow(line, program_folder);
 
   MainWindow main;
   // A folder given (dragged onto the program's icon) is the library; without
   // one, the program's folder, as always.
-  main.base = line.folder ? EnterLibrary(program_folder, line.folder, [] { return std::nullopt; })
-                          : program_folder;
+  main.base = line.folder ? GivenLibrary(line) : program_folder;
   RenameJournal journal = RenameJournal::ForUser();
   const UniqueAccelerators accelerators;
 

@@ -1001,19 +1001,11 @@ TEST_F(Faults, PathsLongerThan260Characters) {
   EXPECT_EQ(Names(), std::set<std::string>({"deep set [1P-30 B]/"}));
   ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
 
-  // The base folder itself deeper than MAX_PATH.
+  // The base folder itself deeper than MAX_PATH: reached as a path, never
+  // entered, so it works on a PC whose current directory stops at 260.
   UseBase(root_ / Repeat(std::string(80, 'b') + "/", 4) / "base");
   Make("S/a.jpg", 10);
   const Snapshot long_before = Take(base_);
-  std::error_code error;
-  const fs::path previous = fs::current_path();
-  fs::current_path(base_, error);
-  fs::current_path(previous);
-  if (error) {
-    GTEST_SKIP() << "the platform cannot make a folder deeper than 260 characters the current "
-                    "directory: "
-                 << error.message();
-  }
   outcome = RunPassIn(base_);
   ExpectNothingLost(long_before, Take(base_));
   EXPECT_EQ(Names(), std::set<std::string>({"S [1P-10 B]/"}));

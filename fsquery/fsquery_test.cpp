@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fsquery/call_faults.h"
+#include "fsquery/dir_entries.h"
 #include "fsquery/dir_search.h"
 #include "fsquery/folder_reader.h"
 #include "fsquery/folder_stats.h"
@@ -689,6 +690,62 @@ TEST(ScanSet, LinksFifosAndLoopsNeitherCountNorAdd) {
   EXPECT_EQ(scan.pictures, 1);
   EXPECT_EQ(scan.videos, 0);
   EXPECT_EQ(scan.bytes, 10);
+}
+
+TEST(Fsquery, TellsAFolderWithSubfoldersFromOneWithout) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("files only") && tree.File("files only/a.jpg", 10) &&
+              tree.Folder("empty") && tree.Folder("library/\xE7\x9B\xB8\xE5\x86\x8C") &&  // 相册
+              tree.File("library/readme.txt", 10) && tree.Folder("nested/deep/sub") &&
+              tree.Folder("bin") && tree.File("bin/fenmarrow", 10));
+  // Links to folders, as /usr/bin/X11 → . is one, make no library (made
+  // where the platform can; bin holds no folder either way).
+  test::MakeFolderLink(tree.Path("bin"), tree.Path("bin/X11"));
+  test::MakeFolderLink(tree.Path("library"), tree.Path("bin/photos"));
+  static const struct {
+    const char* folder;
+    bool has_subfolders;
+  } kCases[] = {
+      {"files only", false}, {"empty", false},     {"library", true},
+      {"nested", true},      {"not there", false}, {"files only/a.jpg", false},
+      {"bin", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(HasSubfolders(Native(tree.Path(c.folder))), c.has_subfolders) << c.folder;
+  }
+  EXPECT_FALSE(HasSubfolders(FilePath()));
+}
+
+TEST(Fsquery, MakesAPathAbsoluteAgainstTheCurrentDirectory) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("sets/Trip") && tree.Folder("other"));
+  const fs::path previous = fs::current_path();
+  fs::current_path(tree.Path("other"));
+  const fs::path sets = fs::canonical(tree.Path("sets"));
+  const NativeString sep(1, FilePath::kSeparator);
+  static const struct {
+    const char* label;
+    const char* given;       // with "/" for the separator
+    const char* under_sets;  // what is expected after the canonical "sets"
+  } kCases[] = {
+      {"relative", "../sets", ""},
+      {"relative with a dot", "./../sets/./Trip", "/Trip"},
+      {"a name that is not there yet", "../sets/Later", "/Later"},
+  };
+  for (const auto& c : kCases) {
+    std::string given = c.given;
+    if (FilePath::kSeparator != '/') std::replace(given.begin(), given.end(), '/', '\\');
+    const std::optional<FilePath> made = MakeAbsolute(Native(fs::path(U8(given))));
+    ASSERT_TRUE(made.has_value()) << c.label;
+    EXPECT_TRUE(fs::path(made->ForDisplay()).is_absolute()) << c.label;
+    EXPECT_EQ(fs::path(made->ForDisplay()).lexically_normal(),
+              (sets.native() + fs::path(U8(c.under_sets)).make_preferred().native()))
+        << c.label;
+  }
+  // An absolute path stays what it names; an empty one is no path.
+  EXPECT_TRUE(fs::equivalent(fs::path(MakeAbsolute(Native(sets))->ForDisplay()), sets));
+  EXPECT_FALSE(MakeAbsolute(FilePath()).has_value());
+  fs::current_path(previous);
 }
 
 // Entries Wine cannot make (it makes no reparse points), by the attributes

@@ -130,7 +130,8 @@ HiddenMark ReadHiddenMark(std::u16string_view path) {
 }
 
 std::u16string ComparablePath(const FilePath& folder) {
-  return Utf16OrEmpty(Resolved(folder.value()));
+  if (folder.empty()) return u"";
+  return Utf16OrEmpty(MakeAbsolute(folder).value_or(folder).value());
 }
 
 }  // namespace fenmarrow

@@ -145,12 +145,8 @@ HiddenMark ReadHiddenMark(std::u16string_view path) {
 }
 
 std::u16string ComparablePath(const FilePath& folder) {
-  const std::wstring given(folder.value().begin(), folder.value().end());
-  if (given.empty()) return u"";
-  std::wstring full = GrowingCall([&](wchar_t* buffer, DWORD size) {
-    return GetFullPathNameW(given.c_str(), size, buffer, nullptr);
-  });
-  if (full.empty()) full = given;
+  if (folder.empty()) return u"";
+  const std::wstring full = Wide(MakeAbsolute(folder).value_or(folder).value());
   // An 8.3 name such as C:\PROGRA~1 names the same folder as its long name.
   const std::wstring long_form = GrowingCall(
       [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(full.c_str(), buffer, size); });

@@ -112,6 +112,12 @@ struct PassReport {
   BaseRefusal base_refused = BaseRefusal::kNone;
 };
 
+// How many sets a pass over `base` would visit now: its folders that are
+// neither links, hidden nor kept; 0 when the base is refused or cannot be
+// listed. A drive root holding Trip, $RECYCLE.BIN and System Volume
+// Information → 1.
+std::int32_t CountSets(const FilePath& base, const SystemFolders& facts);
+
 // Whether the pass tried to rename sets and every one of those renames was
 // refused for lack of permission (kAccessDenied), none made: the folder is
 // protected or read-only as a whole, which one sentence says better than a
