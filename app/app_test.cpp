@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/front_end.h"
+#include "app/monitor_dpi.h"
 #include "app/program_folder.h"
 #include "fsquery/call_faults.h"
 #include "tagging/journaled_pass.h"
@@ -170,6 +171,20 @@ TEST(App, CentresTheWindowOnTheMonitorItOpensOn) {
     EXPECT_EQ(origin.left, c.left) << c.monitor.left << "," << c.monitor.top;
     EXPECT_EQ(origin.top, c.top) << c.monitor.left << "," << c.monitor.top;
   }
+}
+
+// Windows 8.1 draws the window for its monitor's DPI through shcore.dll,
+// which this test finds and asks as the program does. Wine has
+// GetDpiForWindow as well, so the program itself never gets here.
+TEST(App, AsksAMonitorForItsDpi) {
+  if (kNativePathStyle != PathStyle::kWindows) {
+    GTEST_SKIP() << "monitors' DPI is a Windows question (Qt scales on Linux)";
+  }
+  const std::uintptr_t primary = PrimaryMonitor();
+  ASSERT_NE(primary, 0u);
+  // At 100 % (Wine's default here), the monitor is at the system's 96 DPI.
+  EXPECT_EQ(MonitorDpi(primary), 96);
+  EXPECT_EQ(MonitorDpi(0), 0);
 }
 
 TEST(App, TakesTheFirstInstalledFace) {
@@ -899,6 +914,29 @@ TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
       RunCommandLine(Line(CommandMode::kTag, folder), program, journal.get(), LoggingConsole(all)),
       kExitAllTagged);
   EXPECT_TRUE(all.err.empty()) << all.err;
+}
+
+TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
+  static const struct {
+    std::vector<std::string> sets;
+    const char* summary;
+  } kCases[] = {
+      {{"A"}, "1 set: 1 to rename, 0 already tagged, 0 left alone; nothing was renamed.\n"},
+      {{"A", "B"}, "2 sets: 2 to rename, 0 already tagged, 0 left alone; nothing was renamed.\n"},
+      {{}, "0 sets: 0 to rename, 0 already tagged, 0 left alone; nothing was renamed.\n"},
+  };
+  int row = 0;
+  for (const auto& c : kCases) {
+    const fs::path library = root_ / ("row" + std::to_string(++row));
+    fs::create_directories(library);
+    for (const std::string& set : c.sets) test::MakeSizedFile(library / set / "a.jpg", 1);
+    TestJournal journal;
+    ConsoleLog log;
+    EXPECT_EQ(RunCommandLine(Line(CommandMode::kDryRun, library.u16string()), Entered(),
+                             journal.get(), LoggingConsole(log)),
+              kExitAllTagged);
+    EXPECT_TRUE(log.out.ends_with(c.summary)) << log.out;
+  }
 }
 
 TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {

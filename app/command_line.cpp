@@ -244,10 +244,10 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
                       u"the folder may be on a read-only disk, or you may lack the rights to "
                       u"change it\n");
   }
-  console.out(Decimal(counts.sets) + u" sets: " + Decimal(counts.changed) +
-              (dry_run ? u" to rename, " : u" renamed, ") + Decimal(counts.tagged) +
-              u" already tagged, " + Decimal(counts.left) + u" left alone" +
-              (dry_run ? u"; nothing was renamed.\n" : u".\n"));
+  console.out(Decimal(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
+              Decimal(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
+              Decimal(counts.tagged) + u" already tagged, " + Decimal(counts.left) +
+              u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
   const bool all_tagged =
       counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
   return all_tagged ? kExitAllTagged : kExitSomeLeft;
@@ -324,6 +324,16 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
 }
 
 std::u16string_view ProgramVersion() { return u"" FENMARROW_VERSION_TEXT; }
+
+std::u16string_view NoDisplayText() {
+  return u"fenmarrow: 窗口需要图形界面 / the window needs a display; without one, use --dry-run, "
+         u"--tag or --undo [FOLDER] (--help)\n";
+}
+
+bool AnswersWithAMessage(CommandMode mode) {
+  return mode == CommandMode::kUsageError || mode == CommandMode::kHelp ||
+         mode == CommandMode::kVersion;
+}
 
 void ResolveFolder(CommandLine& line) { line.folder_path = GivenFolder(line); }
 

@@ -53,6 +53,12 @@ std::optional<FilePath> GivenFolder(const CommandLine& line);
 // path}, or kCannotEnter when it is no folder.
 BaseFolderState GivenLibrary(const CommandLine& line);
 
+// Whether a mode's whole answer is a message for the user (a usage error,
+// the help, the version) rather than a pass: one that a program started
+// with no console to write to (two folders dragged onto its icon) shows in a
+// box instead. kUsageError → true; kTag → false.
+bool AnswersWithAMessage(CommandMode mode);
+
 // The two streams a command-line mode writes to.
 struct ConsoleSide {
   std::function<void(std::u16string_view text)> out;  // standard output
@@ -72,6 +78,10 @@ inline constexpr int kExitRefused = 2;    // a usage error, or a folder that was
 // the name has characters that cannot be handled)", then a summary.
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console);
+
+// The one line a program with no display to open its window on answers with
+// (Linux over SSH): what it needs, and the modes that need none.
+std::u16string_view NoDisplayText();
 
 // The program's version, "1.0".
 std::u16string_view ProgramVersion();

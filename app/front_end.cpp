@@ -334,8 +334,7 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   hooks.keep_alive = [&] { window.pump_messages(); };
   hooks.stop_requested = [&] { return controller.stop_requested(); };
 
-  const PassReport report =
-      RunJournaledPass(base.folder, hooks, *window.journal, JournalTimeNow());
+  const PassReport report = RunJournaledPass(base.folder, hooks, *window.journal, JournalTimeNow());
   // A window that is closing shows no box.
   if (!report.stopped) {
     std::u16string text = CompletionText(report);

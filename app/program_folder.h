@@ -22,5 +22,4 @@ std::optional<std::u16string> ReadProgramPath();
 // missing folder or u"" → false, and the current directory stays as it was.
 bool EnterFolder(std::u16string_view folder);
 
-
 }  // namespace fenmarrow

@@ -115,6 +115,8 @@ mkdir -p "$E2E_TMP/one/Set"
 run --tag one
 expect_status 0 "--tag with every set tagged"
 [ "$(ls "$E2E_TMP/one")" = "Set [1P-0 B]" ] || e2e_fail "one: $(ls "$E2E_TMP/one")"
+grep -qxF "1 set: 1 renamed, 0 already tagged, 0 left alone." "$E2E_TMP/out" ||
+  e2e_fail "one set's summary: $(tail -n1 "$E2E_TMP/out")"
 run --dry-run 不在
 expect_status 2 "--dry-run on a missing folder"
 grep -qF "fenmarrow: 文件夹不存在 / no such folder: 不在" "$E2E_TMP/err" ||
@@ -183,6 +185,19 @@ elif unshare -m --propagation private true 2>/dev/null; then
     e2e_fail "/media/ann/CARD (its DCIM kept)"
 else
   e2e_log "no mount namespace here: the system's trees are checked by the unit tests only"
+fi
+
+if [ "$how" = linux ]; then
+  e2e_log "no display: the window says so in one line"
+  status=0
+  (cd "$E2E_TMP" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program") \
+    >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
+  expect_status 2 "the window with no display"
+  [ "$(wc -l <"$E2E_TMP/err")" = 1 ] && [ ! -s "$E2E_TMP/out" ] ||
+    e2e_fail "not one line: $(cat "$E2E_TMP/err" "$E2E_TMP/out")"
+  for mode in --dry-run --tag --undo; do
+    grep -qF -- "$mode" "$E2E_TMP/err" || e2e_fail "the line does not name $mode: $(cat "$E2E_TMP/err")"
+  done
 fi
 
 run --tag --undo one
