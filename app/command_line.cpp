@@ -159,6 +159,50 @@ struct SetCounts {
   std::int32_t left = 0;
 };
 
+// After the set lines: what went wrong with the folder as a whole, and the
+// summary; returns the exit status.
+int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
+                const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
+  if (report.base_refused != BaseRefusal::kNone) {
+    console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
+                std::u16string(EnglishRefusal(report.base_refused)) + u": " + base.ForDisplay() +
+                u"\n");
+    return kExitRefused;
+  }
+  if (report.base_unreadable) {
+    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                u"\n");
+    return kExitRefused;
+  }
+  if (report.renames_refused) {
+    console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
+                EnglishJournalProblem(journal.error()) + u", nothing more renamed: " +
+                journal.file().ForDisplay() + u"\n");
+    if (report.visited == 0) return kExitRefused;
+  }
+  if (report.base_listing_incomplete) {
+    console.err(
+        u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
+        u"ended on an error: some sets may be missing\n");
+  }
+  if (EveryRenameRefusedForPermission(report)) {
+    console.err(kNativePathStyle == PathStyle::kWindows
+                    ? u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
+                      u"the folder may be protected (Controlled Folder Access, a security "
+                      u"suite) or you may lack the rights to change it\n"
+                    : u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
+                      u"the folder may be on a read-only disk, or you may lack the rights to "
+                      u"change it\n");
+  }
+  console.out(Decimal(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
+              Decimal(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
+              Decimal(counts.tagged) + u" already tagged, " + Decimal(counts.left) +
+              u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
+  const bool all_tagged =
+      counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
+  return all_tagged ? kExitAllTagged : kExitSomeLeft;
+}
+
 int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
   SetCounts counts;
@@ -213,44 +257,7 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
     report = RunJournaledPass(base, hooks, journal, JournalTimeNow());
   }
   clear_progress();
-  if (report.base_refused != BaseRefusal::kNone) {
-    console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
-                std::u16string(EnglishRefusal(report.base_refused)) + u": " + base.ForDisplay() +
-                u"\n");
-    return kExitRefused;
-  }
-  if (report.base_unreadable) {
-    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
-                u"\n");
-    return kExitRefused;
-  }
-  if (report.renames_refused) {
-    console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
-                EnglishJournalProblem(journal.error()) + u", nothing more renamed: " +
-                journal.file().ForDisplay() + u"\n");
-    if (report.visited == 0) return kExitRefused;
-  }
-  if (report.base_listing_incomplete) {
-    console.err(
-        u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
-        u"ended on an error: some sets may be missing\n");
-  }
-  if (EveryRenameRefusedForPermission(report)) {
-    console.err(kNativePathStyle == PathStyle::kWindows
-                    ? u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
-                      u"the folder may be protected (Controlled Folder Access, a security "
-                      u"suite) or you may lack the rights to change it\n"
-                    : u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
-                      u"the folder may be on a read-only disk, or you may lack the rights to "
-                      u"change it\n");
-  }
-  console.out(Decimal(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
-              Decimal(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
-              Decimal(counts.tagged) + u" already tagged, " + Decimal(counts.left) +
-              u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
-  const bool all_tagged =
-      counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
-  return all_tagged ? kExitAllTagged : kExitSomeLeft;
+  return TellOutcome(report, counts, dry_run, base, journal, console);
 }
 
 int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& console) {

@@ -646,6 +646,41 @@ class UniqueAccelerators {
   HACCEL table_ = nullptr;
 };
 
+// Undo also from the system menu, which leaves the window's layout as it
+// is; folders dropped from Explorer.
+void AddUndoAndDrops(HWND window) {
+  if (HMENU system = GetSystemMenu(window, FALSE)) {
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, kSystemUndoId, L"撤销上次重命名\tCtrl+Z");
+  }
+  DragAcceptFiles(window, TRUE);
+  // Explorer runs without elevation: for an elevated window the system drops
+  // its drag messages unless they are let through. (Without elevation, or
+  // where the call fails, nothing changes.)
+  for (const UINT message :
+       {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA), kCopyGlobalData}) {
+    ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
+  }
+}
+
+// The message loop, until the quit message; its exit code.
+int RunMessageLoop(const MainWindow& main, const UniqueAccelerators& accelerators) {
+  MSG message;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return 1;
+    if (main.window != nullptr && accelerators.get() != nullptr &&
+        TranslateAcceleratorW(main.window, accelerators.get(), &message)) {
+      continue;
+    }
+    if (!IsDialogMessageW(main.window, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
 int RunProgram(HINSTANCE instance, int show) {
   // A card pulled out mid-pass answers the read with an error, instead of a
   // system dialog raised from a reading thread.
@@ -715,45 +750,12 @@ int RunProgram(HINSTANCE instance, int show) {
   main.side.journal = &journal;
   main.tip = MakeButtonTip(main, instance);
 
-  // Undo also from the system menu, which leaves the window's layout as it is.
-  if (HMENU system = GetSystemMenu(main.window, FALSE)) {
-    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, kSystemUndoId, L"撤销上次重命名\tCtrl+Z");
-  }
-  DragAcceptFiles(main.window, TRUE);
-  // Explorer runs without elevation: for an elevated window the system drops
-  // its drag messages unless they are let through. (Without elevation, or
-  // where the call fails, nothing changes.)
-  for (const UINT message :
-       {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA), kCopyGlobalData}) {
-    ChangeWindowMessageFilterEx(main.window, message, MSGFLT_ALLOW, nullptr);
-  }
+  AddUndoAndDrops(main.window);
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);
 
-  MSG message;
-  int exit_code = 0;
-  for (;;) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      exit_code = static_cast<int>(message.wParam);
-      break;
-    }
-    if (got == -1) {
-      exit_code = 1;
-      break;
-    }
-    if (main.window != nullptr && accelerators.get() != nullptr &&
-        TranslateAcceleratorW(main.window, accelerators.get(), &message)) {
-      continue;
-    }
-    if (!IsDialogMessageW(main.window, &message)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
-  return exit_code;
+  return RunMessageLoop(main, accelerators);
 }
 
 }  // namespace

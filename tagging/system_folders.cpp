@@ -27,6 +27,18 @@ char16_t FoldUpper(char16_t c) {
   return c;
 }
 
+// Calls `each` with every line of `text`, without its '\n'.
+template <typename Each>
+void ForEachLine(std::string_view text, Each each) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    each(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 bool IsSeparator(char16_t c, PathRules rules) {
   return c == u'/' || (rules == PathRules::kWindows && c == u'\\');
 }
@@ -179,12 +191,7 @@ bool IsKeptFolder(std::u16string_view path, const SystemFolders& facts) {
 
 std::vector<std::string> ParseMountPoints(std::string_view mountinfo) {
   std::vector<std::string> points;
-  std::size_t line_start = 0;
-  while (line_start < mountinfo.size()) {
-    std::size_t line_end = mountinfo.find('\n', line_start);
-    if (line_end == std::string_view::npos) line_end = mountinfo.size();
-    std::string_view line = mountinfo.substr(line_start, line_end - line_start);
-    line_start = line_end + 1;
+  ForEachLine(mountinfo, [&points](std::string_view line) {
     // Fields are separated by single spaces: id, parent, major:minor, root,
     // then the mount point.
     for (int field = 0; field < 4 && !line.empty(); ++field) {
@@ -192,7 +199,7 @@ std::vector<std::string> ParseMountPoints(std::string_view mountinfo) {
       line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
     }
     const std::string_view escaped = line.substr(0, line.find(' '));
-    if (escaped.empty() || escaped.front() != '/') continue;
+    if (escaped.empty() || escaped.front() != '/') return;
     std::string point;
     for (std::size_t i = 0; i < escaped.size(); ++i) {
       const auto is_octal = [&](std::size_t at) {
@@ -207,32 +214,26 @@ std::vector<std::string> ParseMountPoints(std::string_view mountinfo) {
       }
     }
     points.push_back(std::move(point));
-  }
+  });
   return points;
 }
 
 std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view home) {
   std::vector<std::string> folders;
-  std::size_t line_start = 0;
-  while (line_start < text.size()) {
-    std::size_t line_end = text.find('\n', line_start);
-    if (line_end == std::string_view::npos) line_end = text.size();
-    std::string_view line = text.substr(line_start, line_end - line_start);
-    line_start = line_end + 1;
-
+  ForEachLine(text, [&folders, home](std::string_view line) {
     const auto skip_blanks = [&line] {
       while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     };
     skip_blanks();
-    if (line.substr(0, 4) != "XDG_") continue;
+    if (line.substr(0, 4) != "XDG_") return;
     const std::size_t name_end = line.find("_DIR");
-    if (name_end == std::string_view::npos || name_end == 4) continue;
+    if (name_end == std::string_view::npos || name_end == 4) return;
     line.remove_prefix(name_end + 4);
     skip_blanks();
-    if (line.empty() || line.front() != '=') continue;
+    if (line.empty() || line.front() != '=') return;
     line.remove_prefix(1);
     skip_blanks();
-    if (line.empty() || line.front() != '"') continue;
+    if (line.empty() || line.front() != '"') return;
     line.remove_prefix(1);
 
     std::string folder;
@@ -243,7 +244,7 @@ std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view h
       // "$HOME" and "$HOME/" alone mean: no such folder.
       if (line.substr(0, 1) == "/") line.remove_prefix(1);
     } else if (line.substr(0, 1) != "/") {
-      continue;
+      return;
     }
     // Up to the closing quote, or the end of the line as xdg-user-dir reads it.
     for (std::size_t i = 0; i < line.size() && line[i] != '"'; ++i) {
@@ -251,11 +252,11 @@ std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view h
       folder.push_back(line[i]);
     }
     if (relative) {
-      if (folder.empty()) continue;
+      if (folder.empty()) return;
       folder = std::string(home) + "/" + folder;
     }
     folders.push_back(std::move(folder));
-  }
+  });
   return folders;
 }
 
