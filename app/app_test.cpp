@@ -15,7 +15,9 @@
 
 #include "app/command_line.h"
 #include "app/front_end.h"
+#include "app/monitor_dpi.h"
 #include "app/program_folder.h"
+#include "fsquery/call_faults.h"
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
@@ -34,6 +36,12 @@ std::string Utf8(const std::u16string& text) {
 }
 
 using test::Utf8Path;
+
+// The native path of a UTF-16 text, as a library is carried.
+FilePath PathOf(const std::u16string& text) { return FilePath::FromUtf16(text).value(); }
+FilePath PathOf(const fs::path& path) { return PathOf(path.u16string()); }
+
+std::string Utf8(const FilePath& path) { return Utf8(path.ForDisplay()); }
 
 TEST(App, CentresTheWindowOnTheScreen) {
   static const struct {
@@ -165,6 +173,20 @@ TEST(App, CentresTheWindowOnTheMonitorItOpensOn) {
   }
 }
 
+// Windows 8.1 draws the window for its monitor's DPI through shcore.dll,
+// which this test finds and asks as the program does. Wine has
+// GetDpiForWindow as well, so the program itself never gets here.
+TEST(App, AsksAMonitorForItsDpi) {
+  if (kNativePathStyle != PathStyle::kWindows) {
+    GTEST_SKIP() << "monitors' DPI is a Windows question (Qt scales on Linux)";
+  }
+  const std::uintptr_t primary = PrimaryMonitor();
+  ASSERT_NE(primary, 0u);
+  // At 100 % (Wine's default here), the monitor is at the system's 96 DPI.
+  EXPECT_EQ(MonitorDpi(primary), 96);
+  EXPECT_EQ(MonitorDpi(0), 0);
+}
+
 TEST(App, TakesTheFirstInstalledFace) {
   static const struct {
     std::vector<std::u16string_view> installed;
@@ -292,7 +314,7 @@ class AppFolder : public ::testing::Test {
     return names;
   }
 
-  BaseFolderState Entered() const { return {BaseFolderState::Status::kEntered, root_.u16string()}; }
+  BaseFolderState Entered() const { return {BaseFolderState::Status::kEntered, PathOf(root_)}; }
 
   fs::path root_;
   fs::path previous_;
@@ -376,8 +398,9 @@ TEST_F(AppFolder, EntersTheFolderThatHoldsTheProgram) {
   } else {
     EXPECT_EQ(Utf8(state.folder), fs::canonical(build_folder).string());
   }
-  EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(state.folder)));
-  EXPECT_TRUE(fs::equivalent(fs::path(state.folder), fs::path(*program).parent_path()));
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(state.folder.ForDisplay())));
+  EXPECT_TRUE(
+      fs::equivalent(fs::path(state.folder.ForDisplay()), fs::path(*program).parent_path()));
   const std::optional<std::u16string> current = ReadCurrentDirectory();
   ASSERT_TRUE(current.has_value());
   EXPECT_EQ(Utf8(*current), Utf8(state.folder));
@@ -409,36 +432,6 @@ TEST_F(AppFolder, EnteringAFolderThatIsNotThereChangesNothing) {
   fs::create_directories(chinese);
   EXPECT_TRUE(EnterFolder(chinese.u16string()));
   EXPECT_TRUE(fs::equivalent(fs::current_path(), chinese));
-}
-
-TEST_F(AppFolder, TellsAFolderWithSubfoldersFromOneWithout) {
-  MakeFile("files only/a.jpg", 10);
-  MakeFile("files only/b.txt", 10);
-  fs::create_directories(root_ / "empty");
-  fs::create_directories(root_ / Utf8Path("library/相册 集"));
-  MakeFile("library/readme.txt", 10);
-  MakeFile("nested/deep/sub/x.jpg", 10);
-  static const struct {
-    const char* folder;
-    bool has_subfolders;
-  } kCases[] = {
-      {"files only", false}, {"empty", false},     {"library", true},
-      {"nested", true},      {"not there", false},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(HasSubfolders((root_ / Utf8Path(c.folder)).u16string()), c.has_subfolders)
-        << c.folder;
-  }
-  EXPECT_FALSE(HasSubfolders(u""));
-
-  // Links to folders, as /usr/bin/X11 → . is one, make no library.
-  fs::create_directories(root_ / "bin");
-  MakeFile("bin/fenmarrow", 10);
-  std::error_code error;
-  fs::create_directory_symlink(".", root_ / "bin" / "X11", error);
-  if (!error) fs::create_directory_symlink(root_ / "library", root_ / "bin" / "photos", error);
-  if (error) GTEST_SKIP() << "no folder links here: " << error.message();
-  EXPECT_FALSE(HasSubfolders((root_ / "bin").u16string()));
 }
 
 TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
@@ -484,9 +477,9 @@ TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
     SCOPED_TRACE(c.what);
     fs::current_path(*c.program_folder);
     int asked = 0;
-    const BaseFolderState program = {c.program_status, *c.program_folder};
-    const std::optional<std::u16string> given =
-        c.given ? std::optional<std::u16string>(*c.given) : std::nullopt;
+    const BaseFolderState program = {c.program_status, PathOf(*c.program_folder)};
+    const std::optional<FilePath> given =
+        c.given ? std::optional<FilePath>(PathOf(*c.given)) : std::nullopt;
     const BaseFolderState state = EnterLibrary(program, given, [&] {
       ++asked;
       return c.answer ? std::optional<std::u16string>(*c.answer) : std::nullopt;
@@ -494,10 +487,8 @@ TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
     EXPECT_EQ(asked, c.asked ? 1 : 0);
     EXPECT_EQ(state.status, c.status);
     EXPECT_EQ(Utf8(state.folder), c.entered ? Utf8(*c.entered) : "");
-    // Only a library that was entered becomes the current directory.
-    const fs::path expected_current =
-        c.status == Status::kEntered ? fs::path(*c.entered) : fs::path(*c.program_folder);
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), expected_current))
+    // The library is carried as a path, never entered.
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(*c.program_folder)))
         << fs::current_path().string();
   }
   fs::current_path(root_);
@@ -518,7 +509,7 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
   for (const auto& c : kCases) {
     PassController controller;
     WindowLog log;
-    const BaseFolderState base = {c.status, std::u16string(c.folder)};
+    const BaseFolderState base = {c.status, PathOf(std::u16string(c.folder))};
     // The current directory stands for whatever the launcher left current.
     EXPECT_EQ(HandleClick(controller, base, LoggingSide(log, controller)), ClickOutcome::kRefused);
     EXPECT_EQ(Names(), std::set<std::string>{"Summer"});
@@ -725,6 +716,64 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
   }
 }
 
+TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
+  using R = RenameResult;
+  const std::string cause =
+      kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "只读的磁盘";
+  static const struct {
+    const char* label;
+    std::int32_t renamed;
+    std::vector<std::pair<std::u16string, RenameResult>> failures;
+    std::string starts;  // the box's first lines
+    bool sentence;       // the permission sentence is there
+    const char* listed;  // the listing's header, or nullptr for none
+  } kCases[] = {
+      {"every rename refused",
+       0,
+       {{u"A", R::kAccessDenied}, {u"B", R::kAccessDenied}, {u"C", R::kAccessDenied}},
+       "Done\n\n没有权限为这里的文件夹改名，3 个文件夹保留了原来的名称。",
+       true,
+       nullptr},
+      {"every rename refused, and a kept folder listed as ever",
+       0,
+       {{u"A", R::kAccessDenied}, {u"Pictures", R::kSystemFolder}, {u"B", R::kAccessDenied}},
+       "Done\n\n没有权限为这里的文件夹改名，2 个文件夹保留了原来的名称。",
+       true,
+       "以下 1 个文件夹保留了原来的名称：\nPictures：系统使用的文件夹"},
+      {"one refused, one in use: a line each",
+       0,
+       {{u"A", R::kAccessDenied}, {u"B", R::kInUse}},
+       "Done\n\n以下 2 个文件夹保留了原来的名称：\nA：没有权限\nB：",
+       false,
+       "以下 2 个"},
+      {"one refused, one renamed: a line for it",
+       1,
+       {{u"A", R::kAccessDenied}},
+       "Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限",
+       false,
+       "以下 1 个"},
+      {"nothing to rename but an unreadable set",
+       0,
+       {{u"A", R::kFolderUnreadable}},
+       "Done\n\n以下 1 个",
+       false,
+       "以下 1 个"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    PassReport report;
+    report.renamed = c.renamed;
+    for (const auto& [name, reason] : c.failures) report.failures.push_back({name, u"", reason});
+    const std::string text = Utf8(CompletionText(report));
+    EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+    EXPECT_EQ(text.find(cause) != std::string::npos, c.sentence) << text;
+    EXPECT_EQ(text.find("以下") != std::string::npos, c.listed != nullptr) << text;
+    if (c.listed != nullptr) {
+      EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(App, ParsesTheCommandLine) {
   using Mode = CommandMode;
   static const struct {
@@ -768,6 +817,14 @@ TEST(App, ParsesTheCommandLine) {
   }
 }
 
+// A command line as parsed, for `mode` on `folder`.
+CommandLine Line(CommandMode mode, std::optional<std::u16string> folder = std::nullopt) {
+  CommandLine line;
+  line.mode = mode;
+  line.folder = std::move(folder);
+  return line;
+}
+
 // What a command-line mode wrote, in UTF-8.
 struct ConsoleLog {
   std::string out;
@@ -806,11 +863,12 @@ TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
   MakeFile("Blocked [1P-10 B]", 1);  // a file has the name Blocked would get
   const std::set<std::string> before = Names();
   TestJournal journal;
-  const BaseFolderState program = {BaseFolderState::Status::kEntered, u"/nowhere"};
+  const BaseFolderState program = {BaseFolderState::Status::kEntered,
+                                   PathOf(std::u16string(u"/nowhere"))};
   const std::u16string folder = root_.u16string();
 
   ConsoleLog preview;
-  EXPECT_EQ(RunCommandLine({CommandMode::kDryRun, folder, u""}, program, journal.get(),
+  EXPECT_EQ(RunCommandLine(Line(CommandMode::kDryRun, folder), program, journal.get(),
                            LoggingConsole(preview)),
             kExitSomeLeft);
   EXPECT_EQ(Names(), before);  // renames nothing
@@ -826,7 +884,7 @@ TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
 
   ConsoleLog tag;
   EXPECT_EQ(
-      RunCommandLine({CommandMode::kTag, folder, u""}, program, journal.get(), LoggingConsole(tag)),
+      RunCommandLine(Line(CommandMode::kTag, folder), program, journal.get(), LoggingConsole(tag)),
       kExitSomeLeft);
   // The preview named exactly what the pass then did.
   std::set<std::string> folders_after = NewNamesOf(preview.out);
@@ -836,14 +894,14 @@ TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
       << tag.out;
 
   ConsoleLog undo;
-  EXPECT_EQ(RunCommandLine({CommandMode::kUndo, folder, u""}, program, journal.get(),
+  EXPECT_EQ(RunCommandLine(Line(CommandMode::kUndo, folder), program, journal.get(),
                            LoggingConsole(undo)),
             kExitAllTagged);
   EXPECT_EQ(Names(), before);
   EXPECT_NE(undo.out.find("3 restored, 0 left alone"), std::string::npos) << undo.out;
 
   ConsoleLog again;
-  EXPECT_EQ(RunCommandLine({CommandMode::kUndo, folder, u""}, program, journal.get(),
+  EXPECT_EQ(RunCommandLine(Line(CommandMode::kUndo, folder), program, journal.get(),
                            LoggingConsole(again)),
             kExitAllTagged);
   EXPECT_NE(again.out.find("nothing to undo"), std::string::npos);
@@ -853,15 +911,38 @@ TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
   fs::remove(root_ / "Blocked [1P-10 B]");
   ConsoleLog all;
   EXPECT_EQ(
-      RunCommandLine({CommandMode::kTag, folder, u""}, program, journal.get(), LoggingConsole(all)),
+      RunCommandLine(Line(CommandMode::kTag, folder), program, journal.get(), LoggingConsole(all)),
       kExitAllTagged);
   EXPECT_TRUE(all.err.empty()) << all.err;
+}
+
+TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
+  static const struct {
+    std::vector<std::string> sets;
+    const char* summary;
+  } kCases[] = {
+      {{"A"}, "1 set: 1 to rename, 0 already tagged, 0 left alone; nothing was renamed.\n"},
+      {{"A", "B"}, "2 sets: 2 to rename, 0 already tagged, 0 left alone; nothing was renamed.\n"},
+      {{}, "0 sets: 0 to rename, 0 already tagged, 0 left alone; nothing was renamed.\n"},
+  };
+  int row = 0;
+  for (const auto& c : kCases) {
+    const fs::path library = root_ / ("row" + std::to_string(++row));
+    fs::create_directories(library);
+    for (const std::string& set : c.sets) test::MakeSizedFile(library / set / "a.jpg", 1);
+    TestJournal journal;
+    ConsoleLog log;
+    EXPECT_EQ(RunCommandLine(Line(CommandMode::kDryRun, library.u16string()), Entered(),
+                             journal.get(), LoggingConsole(log)),
+              kExitAllTagged);
+    EXPECT_TRUE(log.out.ends_with(c.summary)) << log.out;
+  }
 }
 
 TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
   MakeFile("A/a.jpg", 1);
   TestJournal journal;
-  const BaseFolderState program = {BaseFolderState::Status::kEntered, root_.u16string()};
+  const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(root_)};
   const std::u16string missing = (root_ / "missing").u16string();
   static const struct {
     CommandMode mode;
@@ -875,7 +956,8 @@ TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
   };
   for (const auto& c : kCases) {
     ConsoleLog log;
-    CommandLine line{c.mode, std::nullopt, u"未知的选项 / unknown option: --x"};
+    CommandLine line = Line(c.mode);
+    line.problem = u"未知的选项 / unknown option: --x";
     if (c.missing_folder) line.folder = missing;
     EXPECT_EQ(RunCommandLine(line, program, journal.get(), LoggingConsole(log)), kExitRefused);
     EXPECT_NE(log.err.find(c.err), std::string::npos) << log.err;
@@ -887,11 +969,149 @@ TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
   MakeFile("blocker", 1);
   RenameJournal blocked(FilePath::FromUtf16((root_ / "blocker" / "j.txt").u16string()).value());
   ConsoleLog log;
-  EXPECT_EQ(
-      RunCommandLine({CommandMode::kTag, std::nullopt, u""}, program, blocked, LoggingConsole(log)),
-      kExitRefused);
+  EXPECT_EQ(RunCommandLine(Line(CommandMode::kTag), program, blocked, LoggingConsole(log)),
+            kExitRefused);
   EXPECT_NE(log.err.find("无法写入重命名记录"), std::string::npos) << log.err;
   EXPECT_EQ(Names(), (std::set<std::string>{"A", "blocker"}));
+}
+
+// A library in a hidden folder (Linux) or in a program's folder in AppData
+// (Windows, where the attribute is the faults suite's to set) is refused by
+// the click and by --tag alike; one in an ordinary folder is tagged.
+TEST_F(AppFolder, LibrariesInHiddenOrSystemFoldersAreRefusedByClickAndCommandLine) {
+  const bool windows = kNativePathStyle == PathStyle::kWindows;
+  fs::path app_data;
+  if (windows) {
+    const char* roaming = std::getenv("APPDATA");
+    ASSERT_NE(roaming, nullptr);
+    app_data =
+        fs::path(Utf8Path(roaming)) / ("fenmarrow-app-" + std::to_string(std::random_device()()));
+  }
+  static const struct {
+    const char* label;
+    bool in_app_data;     // Windows: below %APPDATA%; Linux: below a dot folder
+    const char* library;  // below the test root, or below %APPDATA%
+    const char* box;      // nullptr: tagged
+    const char* english;
+  } kCases[] = {
+      {"a program's folder", true, "SomeApp",
+       "程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。",
+       "refused for safety, it lies inside a folder the system relies on: "},
+      {"a dot folder", false, ".config/x",
+       "程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的名称。",
+       "refused for safety, a hidden folder, or one inside a hidden folder: "},
+      {"an ordinary folder", false, "Pictures/lib", nullptr, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    if (c.in_app_data != windows && c.box != nullptr) continue;  // the other platform's row
+    const fs::path library = (c.in_app_data ? app_data : root_) / Utf8Path(c.library);
+    test::MakeSizedFile(library / "Summer" / "a.jpg", 10);
+    const BaseFolderState base = {BaseFolderState::Status::kEntered, PathOf(library)};
+    PassController controller;
+    WindowLog log;
+    EXPECT_EQ(HandleClick(controller, base, LoggingSide(log, controller)), ClickOutcome::kPassRan);
+    ASSERT_EQ(log.boxes.size(), 1u);
+    const bool tagged = fs::is_directory(library / "Summer [1P-10 B]");
+    EXPECT_EQ(tagged, c.box == nullptr);
+    if (c.box != nullptr) {
+      EXPECT_EQ(log.boxes[0], c.box);
+      EXPECT_TRUE(fs::is_directory(library / "Summer"));
+      ConsoleLog console;
+      TestJournal journal;
+      EXPECT_EQ(RunCommandLine(Line(CommandMode::kTag, library.u16string()), base, journal.get(),
+                               LoggingConsole(console)),
+                kExitRefused);
+      EXPECT_NE(console.err.find(c.english), std::string::npos) << console.err;
+      EXPECT_TRUE(fs::is_directory(library / "Summer"));
+    } else {
+      EXPECT_EQ(log.boxes[0], "Done");
+    }
+  }
+  if (!app_data.empty()) {
+    std::error_code ignored;
+    fs::remove_all(app_data, ignored);
+  }
+}
+
+TEST_F(AppFolder, CommandLineTellsAPermissionRefusalOnce) {
+  if (kNativePathStyle != PathStyle::kWindows) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); Linux "
+                    "refusals are real ones, in the faults suite";
+  }
+  MakeFile("A/a.jpg", 10);
+  MakeFile("B/b.jpg", 10);
+  TestJournal journal;
+  const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(root_)};
+  // Controlled Folder Access: the rename and the open that a rename makes are
+  // both denied (ERROR_ACCESS_DENIED).
+  InjectCallFailure(FaultyCall::kMoveFileEx, 5, kEveryCall);
+  InjectCallFailure(FaultyCall::kCreateFile, 5, kEveryCall);
+  ConsoleLog log;
+  const int status =
+      RunCommandLine(Line(CommandMode::kTag), program, journal.get(), LoggingConsole(log));
+  ClearCallFailures();
+  EXPECT_EQ(status, kExitSomeLeft);
+  EXPECT_EQ(Names(), (std::set<std::string>{"A", "B"}));
+  EXPECT_NE(log.out.find("A (left alone: access denied)\n"), std::string::npos) << log.out;
+  EXPECT_NE(log.out.find("2 sets: 0 renamed, 0 already tagged, 2 left alone.\n"), std::string::npos)
+      << log.out;
+  EXPECT_NE(log.err.find("every rename was refused for lack of permission: the folder may be "
+                         "protected (Controlled Folder Access"),
+            std::string::npos)
+      << log.err;
+}
+
+// A library is carried as a path from the command line down to the pass:
+// never entered, so that a folder deeper than 260 characters works on any PC,
+// and one given relative names the folder from where the program started.
+TEST_F(AppFolder, AGivenLibraryIsNeverEntered) {
+  const fs::path deep =
+      root_ / std::string(80, 'd') / std::string(80, 'e') / std::string(80, 'f') / Utf8Path("图库");
+  MakeFile(Utf8(deep.u16string()).substr(Utf8(root_.u16string()).size() + 1) + "/Set/a.jpg", 10);
+  MakeFile("rel/lib/Trip/b.jpg", 10);
+  fs::create_directories(root_ / "elsewhere");
+  static const struct {
+    const char* label;
+    bool relative;
+  } kCases[] = {{"deeper than 260 characters", false}, {"given relative", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::current_path(root_);
+    CommandLine line =
+        ParseCommandLine({c.relative ? std::u16string(u"rel/lib") : deep.u16string()});
+    ResolveFolder(line);
+    // Start-up then enters the program's folder, somewhere else.
+    fs::current_path(root_ / "elsewhere");
+    const BaseFolderState base = GivenLibrary(line);
+    ASSERT_EQ(base.status, BaseFolderState::Status::kEntered) << Utf8(base.folder);
+    const fs::path library = c.relative ? root_ / "rel" / "lib" : deep;
+    EXPECT_TRUE(fs::equivalent(fs::path(base.folder.ForDisplay()), library));
+    PassController controller;
+    WindowLog log;
+    EXPECT_EQ(HandleClick(controller, base, LoggingSide(log, controller)), ClickOutcome::kPassRan);
+    ASSERT_EQ(log.boxes.size(), 1u);
+    EXPECT_EQ(log.boxes[0], "Done");
+    EXPECT_TRUE(fs::is_directory(library / (c.relative ? "Trip [1P-10 B]" : "Set [1P-10 B]")));
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), root_ / "elsewhere"));
+  }
+  fs::current_path(root_);
+}
+
+// The tip counts what a click would tag: no hidden folder, no link, no file.
+TEST_F(AppFolder, TheTipCountsTheSetsAPassWouldVisit) {
+  MakeFile("Summer/a.jpg", 10);
+  MakeFile("Trip/b.jpg", 10);
+  MakeFile(".git/objects/x", 1);  // a dot name, which Wine hides too
+  MakeFile("notes.txt", 1);
+  std::error_code no_link;
+  fs::create_directory_symlink(root_ / "Summer", root_ / "link", no_link);  // where it can be
+  EXPECT_EQ(Utf8(ButtonTip(Entered(), false)),
+            "为 " + Utf8(root_.u16string()) + " 中的 2 个文件夹加标签");
+  // A library a click would refuse has nothing to tag.
+  fs::create_directories(root_ / ".hidden" / "Set");
+  EXPECT_EQ(Utf8(ButtonTip({BaseFolderState::Status::kEntered, PathOf(root_ / ".hidden")}, false)),
+            "为 " + Utf8((root_ / ".hidden").u16string()) + " 中的 0 个文件夹加标签");
 }
 
 TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
@@ -931,7 +1151,7 @@ TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
       << log.boxes.back();
 
   // Undo on a library that was not entered is refused, as a click is.
-  EXPECT_EQ(HandleUndo(controller, {BaseFolderState::Status::kNotChosen, u""}, side),
+  EXPECT_EQ(HandleUndo(controller, {BaseFolderState::Status::kNotChosen, FilePath()}, side),
             ClickOutcome::kRefused);
   EXPECT_NE(log.boxes.back().find("没有选择要处理的文件夹"), std::string::npos);
 }
@@ -980,14 +1200,15 @@ TEST_F(AppFolder, ADroppedFolderBecomesTheLibraryOfTheNextClick) {
     PassController controller;
     if (c.running) controller.BeginPass();
     WindowLog log;
-    BaseFolderState base = {BaseFolderState::Status::kEntered, first};
+    BaseFolderState base = {BaseFolderState::Status::kEntered, PathOf(first)};
     std::vector<std::u16string> paths;
     for (const std::u16string* path : c.paths) paths.push_back(*path);
     EXPECT_EQ(HandleDrop(controller, base, paths, LoggingSide(log, controller)), c.taken);
     EXPECT_EQ(base.status, BaseFolderState::Status::kEntered);
-    EXPECT_TRUE(
-        fs::equivalent(fs::path(base.folder), c.taken ? fs::path(dropped) : fs::path(first)));
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(base.folder)));
+    EXPECT_TRUE(fs::equivalent(fs::path(base.folder.ForDisplay()),
+                               c.taken ? fs::path(dropped) : fs::path(first)));
+    // Taken as a path: the current directory stays where it was.
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(first)));
     EXPECT_EQ(log.tips.size(), c.taken ? 1u : 0u);
     if (c.taken) {
       EXPECT_NE(log.tips[0].find(" 中的 1 个文件夹加标签"), std::string::npos) << log.tips[0];

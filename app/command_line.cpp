@@ -48,7 +48,10 @@ std::u16string Decimal(std::int64_t value) {
 }
 
 CommandLine UsageError(std::u16string problem) {
-  return {CommandMode::kUsageError, std::nullopt, std::move(problem)};
+  CommandLine line;
+  line.mode = CommandMode::kUsageError;
+  line.problem = std::move(problem);
+  return line;
 }
 
 // Why a set keeps its name, for the terminal.
@@ -82,10 +85,31 @@ std::u16string_view EnglishReason(RenameResult reason) {
       return u"a folder the system relies on";
     case RenameResult::kPathTooLong:
       return u"the new name would make a path inside it too long";
+    case RenameResult::kNewNameRefused:
+      return u"the disk would not take the new name (too long for it?)";
     case RenameResult::kFailed:
       break;
   }
   return u"the rename failed";
+}
+
+// Why a folder is refused as a whole, for the terminal.
+std::u16string_view EnglishRefusal(BaseRefusal why) {
+  switch (why) {
+    case BaseRefusal::kNone:
+      break;
+    case BaseRefusal::kSystemFolder:
+      return u"a folder the system relies on";
+    case BaseRefusal::kUserHome:
+      return u"the user's home folder";
+    case BaseRefusal::kSystemRoot:
+      return u"the root of the system's disk";
+    case BaseRefusal::kInsideSystemFolder:
+      return u"it lies inside a folder the system relies on";
+    case BaseRefusal::kHiddenFolder:
+      return u"a hidden folder, or one inside a hidden folder";
+  }
+  return u"";
 }
 
 std::u16string EnglishJournalProblem(JournalError error) {
@@ -134,6 +158,50 @@ struct SetCounts {
   std::int32_t tagged = 0;
   std::int32_t left = 0;
 };
+
+// After the set lines: what went wrong with the folder as a whole, and the
+// summary; returns the exit status.
+int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
+                const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
+  if (report.base_refused != BaseRefusal::kNone) {
+    console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
+                std::u16string(EnglishRefusal(report.base_refused)) + u": " + base.ForDisplay() +
+                u"\n");
+    return kExitRefused;
+  }
+  if (report.base_unreadable) {
+    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                u"\n");
+    return kExitRefused;
+  }
+  if (report.renames_refused) {
+    console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
+                EnglishJournalProblem(journal.error()) + u", nothing more renamed: " +
+                journal.file().ForDisplay() + u"\n");
+    if (report.visited == 0) return kExitRefused;
+  }
+  if (report.base_listing_incomplete) {
+    console.err(
+        u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
+        u"ended on an error: some sets may be missing\n");
+  }
+  if (EveryRenameRefusedForPermission(report)) {
+    console.err(kNativePathStyle == PathStyle::kWindows
+                    ? u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
+                      u"the folder may be protected (Controlled Folder Access, a security "
+                      u"suite) or you may lack the rights to change it\n"
+                    : u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
+                      u"the folder may be on a read-only disk, or you may lack the rights to "
+                      u"change it\n");
+  }
+  console.out(Decimal(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
+              Decimal(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
+              Decimal(counts.tagged) + u" already tagged, " + Decimal(counts.left) +
+              u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
+  const bool all_tagged =
+      counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
+  return all_tagged ? kExitAllTagged : kExitSomeLeft;
+}
 
 int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
@@ -189,36 +257,7 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
     report = RunJournaledPass(base, hooks, journal, JournalTimeNow());
   }
   clear_progress();
-  if (report.base_refused != BaseRefusal::kNone) {
-    console.err(
-        u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, a folder the system "
-        u"or the user's home relies on: " +
-        base.ForDisplay() + u"\n");
-    return kExitRefused;
-  }
-  if (report.base_unreadable) {
-    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
-                u"\n");
-    return kExitRefused;
-  }
-  if (report.renames_refused) {
-    console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
-                EnglishJournalProblem(journal.error()) + u", nothing more renamed: " +
-                journal.file().ForDisplay() + u"\n");
-    if (report.visited == 0) return kExitRefused;
-  }
-  if (report.base_listing_incomplete) {
-    console.err(
-        u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
-        u"ended on an error: some sets may be missing\n");
-  }
-  console.out(Decimal(counts.sets) + u" sets: " + Decimal(counts.changed) +
-              (dry_run ? u" to rename, " : u" renamed, ") + Decimal(counts.tagged) +
-              u" already tagged, " + Decimal(counts.left) + u" left alone" +
-              (dry_run ? u"; nothing was renamed.\n" : u".\n"));
-  const bool all_tagged =
-      counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
-  return all_tagged ? kExitAllTagged : kExitSomeLeft;
+  return TellOutcome(report, counts, dry_run, base, journal, console);
 }
 
 int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& console) {
@@ -293,6 +332,32 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
 
 std::u16string_view ProgramVersion() { return u"" FENMARROW_VERSION_TEXT; }
 
+std::u16string_view NoDisplayText() {
+  return u"fenmarrow: 窗口需要图形界面 / the window needs a display; without one, use --dry-run, "
+         u"--tag or --undo [FOLDER] (--help)\n";
+}
+
+bool AnswersWithAMessage(CommandMode mode) {
+  return mode == CommandMode::kUsageError || mode == CommandMode::kHelp ||
+         mode == CommandMode::kVersion;
+}
+
+void ResolveFolder(CommandLine& line) { line.folder_path = GivenFolder(line); }
+
+BaseFolderState GivenLibrary(const CommandLine& line) {
+  const std::optional<FilePath> given = GivenFolder(line);
+  if (!given) return {BaseFolderState::Status::kCannotEnter, FilePath()};
+  return EnterLibrary({}, given, [] { return std::nullopt; });
+}
+
+std::optional<FilePath> GivenFolder(const CommandLine& line) {
+  if (line.folder_path) return line.folder_path;
+  if (!line.folder) return std::nullopt;
+  const std::optional<FilePath> path = FilePath::FromUtf16(*line.folder);
+  if (!path) return std::nullopt;
+  return MakeAbsolute(*path).value_or(*path);
+}
+
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console) {
   switch (line.mode) {
@@ -312,24 +377,18 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     case CommandMode::kUndo:
       break;
   }
-  BaseFolderState base = program_folder;
-  if (line.folder) base = EnterLibrary(program_folder, line.folder, [] { return std::nullopt; });
+  const BaseFolderState base = line.folder ? GivenLibrary(line) : program_folder;
   if (base.status != BaseFolderState::Status::kEntered) {
     if (line.folder) {
       console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + *line.folder + u"\n");
     } else {
       console.err(u"fenmarrow: 无法进入程序所在的文件夹 / cannot enter the program's folder: " +
-                  base.folder + u"\n");
+                  base.folder.ForDisplay() + u"\n");
     }
     return kExitRefused;
   }
-  const std::optional<FilePath> folder = FilePath::FromUtf16(base.folder);
-  if (!folder) {
-    console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + base.folder + u"\n");
-    return kExitRefused;
-  }
-  if (line.mode == CommandMode::kUndo) return RunUndo(*folder, journal, console);
-  return RunPass(*folder, line.mode == CommandMode::kDryRun, journal, console);
+  if (line.mode == CommandMode::kUndo) return RunUndo(base.folder, journal, console);
+  return RunPass(base.folder, line.mode == CommandMode::kDryRun, journal, console);
 }
 
 }  // namespace fenmarrow

@@ -27,8 +27,11 @@ enum class CommandMode {
 
 struct CommandLine {
   CommandMode mode = CommandMode::kWindow;
-  std::optional<std::u16string> folder;
-  std::u16string problem;  // for kUsageError, in Chinese and English
+  std::optional<std::u16string> folder;  // as given
+  std::u16string problem;                // for kUsageError, in Chinese and English
+  // `folder` made absolute from where the program was started
+  // (ResolveFolder); without it, from the current directory when it is used.
+  std::optional<FilePath> folder_path;
 };
 
 // The arguments after the program's name. At most one mode and one folder;
@@ -36,6 +39,25 @@ struct CommandLine {
 // {} → {kWindow}; {u"--dry-run", u"D:\\图库"} → {kDryRun, u"D:\\图库"};
 // {u"--tag", u"--undo"} → {kUsageError, ...}; {u"--frob"} → {kUsageError, ...}.
 CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments);
+
+// Makes `line.folder`, when one was given, an absolute path against the
+// current directory: called before start-up enters the program's folder, so
+// that "photos" given from /home/ann names /home/ann/photos.
+// {kTag, u"photos"} in /home/ann → folder_path "/home/ann/photos".
+void ResolveFolder(CommandLine& line);
+
+// The folder a line names, absolute, or nullopt when it names none.
+std::optional<FilePath> GivenFolder(const CommandLine& line);
+
+// The library a line that names a folder names: {kEntered, its absolute
+// path}, or kCannotEnter when it is no folder.
+BaseFolderState GivenLibrary(const CommandLine& line);
+
+// Whether a mode's whole answer is a message for the user (a usage error,
+// the help, the version) rather than a pass: one that a program started
+// with no console to write to (two folders dragged onto its icon) shows in a
+// box instead. kUsageError → true; kTag → false.
+bool AnswersWithAMessage(CommandMode mode);
 
 // The two streams a command-line mode writes to.
 struct ConsoleSide {
@@ -56,6 +78,10 @@ inline constexpr int kExitRefused = 2;    // a usage error, or a folder that was
 // the name has characters that cannot be handled)", then a summary.
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console);
+
+// The one line a program with no display to open its window on answers with
+// (Linux over SSH): what it needs, and the modes that need none.
+std::u16string_view NoDisplayText();
 
 // The program's version, "1.0".
 std::u16string_view ProgramVersion();

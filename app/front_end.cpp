@@ -1,5 +1,6 @@
 #include "app/front_end.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -62,10 +63,24 @@ std::u16string ReasonText(RenameResult reason) {
       return u"系统使用的文件夹";
     case RenameResult::kPathTooLong:
       return u"重命名后路径过长";
+    case RenameResult::kNewNameRefused:
+      return u"磁盘不接受新的名称（可能太长）";
     case RenameResult::kFailed:
       break;
   }
   return u"重命名失败";
+}
+
+// Every rename of a pass was refused for permission: what the user can do
+// about it depends on why, so the likely causes are named.
+std::u16string PermissionText(std::int32_t sets) {
+  const std::u16string cause =
+      kNativePathStyle == PathStyle::kWindows
+          ? u"程序所在的文件夹可能受到保护（例如 Windows 安全中心的“受控文件夹访问”，"
+            u"或安全软件的文件夹保护），也可能当前用户没有修改它的权限。"
+          : u"程序所在的文件夹可能在只读的磁盘上，也可能当前用户没有修改它的权限。";
+  return u"没有权限为这里的文件夹改名，" + DecimalText(sets) + u" 个文件夹保留了原来的名称。" +
+         cause;
 }
 
 std::u16string JournalProblem(JournalError error) {
@@ -90,17 +105,6 @@ std::u16string JournalProblemText(const RenameJournal& journal) {
   return JournalProblem(journal.error()) + u"：\n" + journal.file().ForDisplay();
 }
 
-// The subfolders of the library, the sets a click would visit.
-std::int32_t CountSets(const std::u16string& folder) {
-  const std::optional<FilePath> path = FilePath::FromUtf16(folder);
-  if (!path) return 0;
-  std::int32_t sets = 0;
-  for (const DirEntry& entry : DirEntries(*path)) {
-    if (entry.kind == EntryKind::kDirectory) ++sets;
-  }
-  return sets;
-}
-
 }  // namespace
 
 std::u16string CompletionText(const PassReport& report) {
@@ -113,6 +117,11 @@ std::u16string CompletionText(const PassReport& report) {
       return u"程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。";
     case BaseRefusal::kSystemRoot:
       return u"程序所在的是系统盘的根目录，为了安全，没有改动任何文件夹的名称。";
+    case BaseRefusal::kInsideSystemFolder:
+      return u"程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。";
+    case BaseRefusal::kHiddenFolder:
+      return u"程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的"
+             u"名称。";
   }
   if (report.base_unreadable) {
     return u"无法读取程序所在的文件夹。\n\n" + std::u16string(kNothingRenamed);
@@ -121,17 +130,24 @@ std::u16string CompletionText(const PassReport& report) {
   if (report.base_listing_incomplete) {
     text += u"\n\n读取程序所在的文件夹时出错，部分文件夹可能没有处理。";
   }
-  if (report.failures.empty()) return text;
-  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(report.failures.size())) +
-          u" 个文件夹保留了原来的名称：";
-  for (std::size_t i = 0; i < report.failures.size() && i < kMaxListedFailures; ++i) {
-    const FolderFailure& failure = report.failures[i];
-    text += u"\n" + failure.name + u"：" + ReasonText(failure.reason);
+  std::vector<FolderFailure> listed = report.failures;
+  if (EveryRenameRefusedForPermission(report)) {
+    // One sentence for the sets that could not be renamed, not a line each.
+    const auto refused = std::stable_partition(listed.begin(), listed.end(), [](const auto& f) {
+      return f.reason != RenameResult::kAccessDenied;
+    });
+    text += u"\n\n" + PermissionText(static_cast<std::int32_t>(listed.end() - refused));
+    listed.erase(refused, listed.end());
   }
-  if (report.failures.size() > kMaxListedFailures) {
+  if (listed.empty()) return text;
+  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(listed.size())) +
+          u" 个文件夹保留了原来的名称：";
+  for (std::size_t i = 0; i < listed.size() && i < kMaxListedFailures; ++i) {
+    text += u"\n" + listed[i].name + u"：" + ReasonText(listed[i].reason);
+  }
+  if (listed.size() > kMaxListedFailures) {
     text += u"\n……另有 " +
-            DecimalText(static_cast<std::int32_t>(report.failures.size() - kMaxListedFailures)) +
-            u" 个";
+            DecimalText(static_cast<std::int32_t>(listed.size() - kMaxListedFailures)) + u" 个";
   }
   return text;
 }
@@ -199,6 +215,17 @@ std::u16string ProgressCaption(std::int32_t done, std::int32_t total) {
   return u"已处理 " + DecimalText(done) + u"/" + DecimalText(total);
 }
 
+namespace {
+
+// The library at `folder`: its absolute path, when it is a folder.
+BaseFolderState LibraryAt(const FilePath& folder) {
+  const std::optional<FilePath> absolute = MakeAbsolute(folder);
+  if (!absolute || !IsFolder(*absolute)) return {BaseFolderState::Status::kCannotEnter, folder};
+  return {BaseFolderState::Status::kEntered, *absolute};
+}
+
+}  // namespace
+
 BaseFolderState EnterProgramFolder() {
   BaseFolderState state;
   const std::optional<std::u16string> path = ReadProgramPath();
@@ -206,35 +233,34 @@ BaseFolderState EnterProgramFolder() {
     state.status = BaseFolderState::Status::kNoProgramPath;
     return state;
   }
-  state.folder = ProgramFolder(*path, kNativePathStyle);
-  if (state.folder.empty()) {
+  const std::u16string folder = ProgramFolder(*path, kNativePathStyle);
+  if (folder.empty()) {
     state.status = BaseFolderState::Status::kNoFolderPart;
-    state.folder = *path;
+    state.folder = FilePath::FromUtf16(*path).value_or(FilePath());
     return state;
   }
-  state.status = EnterFolder(state.folder) ? BaseFolderState::Status::kEntered
-                                           : BaseFolderState::Status::kCannotEnter;
-  return state;
+  // Entered as it always was, so that nothing is left relative to wherever
+  // the program was started; a folder too deep to enter on this PC is still
+  // the library.
+  EnterFolder(folder);
+  const std::optional<FilePath> native = FilePath::FromUtf16(folder);
+  if (!native) return {BaseFolderState::Status::kCannotEnter, FilePath()};
+  return LibraryAt(*native);
 }
 
 BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
-                             const std::optional<std::u16string>& given,
+                             const std::optional<FilePath>& given,
                              const std::function<std::optional<std::u16string>()>& ask) {
-  // The folder is kept as an absolute path: the pass and the journal must
-  // reach it again whatever the current directory, and "photos" given
-  // relative would otherwise name photos/photos once it is entered.
-  const auto enter = [](const std::u16string& folder) {
-    if (!EnterFolder(folder)) return BaseFolderState{BaseFolderState::Status::kCannotEnter, folder};
-    return BaseFolderState{BaseFolderState::Status::kEntered, CurrentFolder().value_or(folder)};
-  };
-  if (given) return enter(*given);
+  if (given) return LibraryAt(*given);
   if (program_folder.status == BaseFolderState::Status::kEntered &&
       HasSubfolders(program_folder.folder)) {
     return program_folder;
   }
   const std::optional<std::u16string> chosen = ask();
-  if (!chosen || chosen->empty()) return {BaseFolderState::Status::kNotChosen, u""};
-  return enter(*chosen);
+  if (!chosen || chosen->empty()) return {BaseFolderState::Status::kNotChosen, FilePath()};
+  const std::optional<FilePath> path = FilePath::FromUtf16(*chosen);
+  if (!path) return {BaseFolderState::Status::kCannotEnter, FilePath()};
+  return LibraryAt(*path);
 }
 
 std::u16string BaseFolderProblemText(const BaseFolderState& state) {
@@ -245,12 +271,12 @@ std::u16string BaseFolderProblemText(const BaseFolderState& state) {
       return u"无法读取程序文件的路径，因此不知道该处理哪个文件夹。\n\n" +
              std::u16string(kNothingRenamed);
     case BaseFolderState::Status::kNoFolderPart:
-      return u"无法从程序文件的路径中取得它所在的文件夹：\n" + state.folder + u"\n\n" +
+      return u"无法从程序文件的路径中取得它所在的文件夹：\n" + state.folder.ForDisplay() + u"\n\n" +
              std::u16string(kNothingRenamed);
     case BaseFolderState::Status::kNotChosen:
       return u"没有选择要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
     case BaseFolderState::Status::kCannotEnter:
-      return u"无法进入程序所在的文件夹：\n" + state.folder + u"\n\n" +
+      return u"无法进入程序所在的文件夹：\n" + state.folder.ForDisplay() + u"\n\n" +
              std::u16string(kNothingRenamed);
   }
   return std::u16string(kNothingRenamed);
@@ -301,13 +327,6 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
     return ClickOutcome::kRefused;
   }
 
-  const std::optional<FilePath> folder = FilePath::FromUtf16(base.folder);
-  if (!folder) {
-    window.show_box(BaseFolderProblemText({BaseFolderState::Status::kCannotEnter, base.folder}),
-                    std::u16string(kBoxCaption));
-    FinishPass(controller, window);
-    return ClickOutcome::kRefused;
-  }
   PassHooks hooks;
   hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
     window.set_button_caption(ProgressCaption(done, total));
@@ -315,7 +334,7 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   hooks.keep_alive = [&] { window.pump_messages(); };
   hooks.stop_requested = [&] { return controller.stop_requested(); };
 
-  const PassReport report = RunJournaledPass(*folder, hooks, *window.journal, JournalTimeNow());
+  const PassReport report = RunJournaledPass(base.folder, hooks, *window.journal, JournalTimeNow());
   // A window that is closing shows no box.
   if (!report.stopped) {
     std::u16string text = CompletionText(report);
@@ -337,8 +356,9 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
 
 std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now) {
   if (base.status != BaseFolderState::Status::kEntered) return u"";
-  std::u16string tip =
-      u"为 " + base.folder + u" 中的 " + DecimalText(CountSets(base.folder)) + u" 个文件夹加标签";
+  std::u16string tip = u"为 " + base.folder.ForDisplay() + u" 中的 " +
+                       DecimalText(CountSets(base.folder, ReadSystemFolders())) +
+                       u" 个文件夹加标签";
   if (renamed_just_now) tip += u"\n按 Ctrl+Z 可撤销本次重命名";
   return tip;
 }
@@ -373,32 +393,26 @@ bool HandleDrop(const PassController& controller, BaseFolderState& base,
                 const std::vector<std::u16string>& paths, const WindowSide& window) {
   if (controller.running()) return false;
   for (const std::u16string& path : paths) {
-    BaseFolderState dropped = EnterLibrary(base, path, [] { return std::nullopt; });
+    const std::optional<FilePath> native = FilePath::FromUtf16(path);
+    if (!native) continue;
+    BaseFolderState dropped = EnterLibrary(base, *native, [] { return std::nullopt; });
     if (dropped.status != BaseFolderState::Status::kEntered) continue;
     base = std::move(dropped);
     window.set_button_tip(ButtonTip(base, false));
     return true;
   }
-  // The library stays current: a failed attempt leaves the directory as it was.
   return false;
 }
 
 ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
                         const WindowSide& window) {
   if (!controller.BeginPass()) return ClickOutcome::kIgnoredDuringPass;
-  const std::optional<FilePath> folder = base.status == BaseFolderState::Status::kEntered
-                                             ? FilePath::FromUtf16(base.folder)
-                                             : std::nullopt;
-  if (!folder) {
-    const BaseFolderState shown =
-        base.status == BaseFolderState::Status::kEntered
-            ? BaseFolderState{BaseFolderState::Status::kCannotEnter, base.folder}
-            : base;
-    window.show_box(BaseFolderProblemText(shown), std::u16string(kBoxCaption));
+  if (base.status != BaseFolderState::Status::kEntered) {
+    window.show_box(BaseFolderProblemText(base), std::u16string(kBoxCaption));
     FinishPass(controller, window);
     return ClickOutcome::kRefused;
   }
-  const UndoReport report = UndoLastPass(*folder, *window.journal, JournalTimeNow());
+  const UndoReport report = UndoLastPass(base.folder, *window.journal, JournalTimeNow());
   window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
   window.set_button_tip(ButtonTip(base, false));
   FinishPass(controller, window);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fsquery/file_path.h"
+
 namespace fenmarrow {
 
 // Outer size of the main window, frame included.
@@ -116,40 +118,46 @@ std::u16string ProgramFolder(std::u16string_view program_path, PathStyle style);
 // The button's caption while a pass runs. (12, 120) → u"已处理 12/120".
 std::u16string ProgressCaption(std::int32_t done, std::int32_t total);
 
-// Start-up's attempt to make the program's folder the current directory.
+// The library a click tags, carried as a path from the command line, a drop
+// or start-up down to the pass. It is never made the current directory:
+// that would hold the folder (no renaming it, no ejecting its disk) and,
+// on most PCs, fail for a path of 260 characters or more.
 struct BaseFolderState {
   enum class Status {
-    kEntered,
+    kEntered,        // `folder` is the library: an absolute path to a folder
     kNoProgramPath,  // the platform did not give the program's own path
     kNoFolderPart,   // the path has no folder part
-    kCannotEnter,    // the folder exists in the path but could not be entered
+    kCannotEnter,    // the folder named is not there (or is no folder)
     kNotChosen,      // the user was asked for the library and chose none
   };
   Status status = Status::kNoProgramPath;
-  std::u16string folder;  // the folder tried, for the message; may be empty
+  FilePath folder;  // the folder tried, for the message; may be empty
 };
 
 // Reads the program's path from the platform, cuts off the file name and
-// makes the folder current. In a program at /sets/fenmarrow →
-// {kEntered, u"/sets"} and the current directory is /sets.
+// makes the folder current, as start-up always has; the folder is the
+// library if it is a folder, whether or not it could be entered. In a
+// program at /sets/fenmarrow → {kEntered, "/sets"} and the current directory
+// is /sets.
 BaseFolderState EnterProgramFolder();
 
 // Start-up of a program that may have been started from a desktop menu
 // rather than from inside its library (Linux). A folder given when the
-// program was started is the library. Without one, the program's folder is,
-// as on Windows, unless it holds no subfolders (a program installed in
-// /usr/bin): then `ask` is called once for the library, and nullopt from it
-// means the user chose none. The library becomes the current directory.
-// (program {kEntered, u"/sets"} with subfolders, none given) → unchanged;
-// (program {kEntered, u"/usr/bin"}, none given, ask → u"/photos") →
-// {kEntered, u"/photos"}; (…, ask → nullopt) → {kNotChosen, u""};
-// (any, given u"/photos") → {kEntered, u"/photos"} without asking.
+// program was started is the library, taken relative to the current
+// directory (MakeAbsolute). Without one, the program's folder is, as on
+// Windows, unless it holds no subfolders (a program installed in /usr/bin):
+// then `ask` is called once for the library, and nullopt from it means the
+// user chose none. The current directory stays as it is.
+// (program {kEntered, "/sets"} with subfolders, none given) → unchanged;
+// (program {kEntered, "/usr/bin"}, none given, ask → u"/photos") →
+// {kEntered, "/photos"}; (…, ask → nullopt) → {kNotChosen, ""};
+// (any, given "/photos") → {kEntered, "/photos"} without asking.
 BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
-                             const std::optional<std::u16string>& given,
+                             const std::optional<FilePath>& given,
                              const std::function<std::optional<std::u16string>()>& ask);
 
 // The box text that says why a click tagged nothing, in Chinese; u"" for a
-// folder that was entered. {kCannotEnter, u"D:\\相册"} →
+// folder that was entered. {kCannotEnter, "D:\\相册"} →
 // u"无法进入程序所在的文件夹：\nD:\\相册\n\n没有改动任何文件夹的名称。"
 std::u16string BaseFolderProblemText(const BaseFolderState& state);
 
@@ -235,16 +243,18 @@ enum class ClickOutcome {
 ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base,
                          const WindowSide& window);
 
-// The button's tip: which folder a click tags and how many sets it holds,
-// and after a pass that renamed something, how to take it back. u"" when
-// there is no folder to tag. ({kEntered, u"D:\\图库"} with 120 subfolders,
-// false) → u"为 D:\\图库 中的 120 个文件夹加标签".
+// The button's tip: which folder a click tags and how many sets a pass
+// would visit there (CountSets: no hidden, linked or kept folders), and
+// after a pass that renamed something, how to take it back. u"" when there
+// is no folder to tag. ({kEntered, "D:\\图库"} with 120 sets, false) →
+// u"为 D:\\图库 中的 120 个文件夹加标签".
 std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now);
 
 // Files or folders dropped onto the window: the first one that is a folder
-// becomes the library of the next click, and the button's tip says so.
-// False, and nothing changes, during a pass or when none is a folder.
-// ({u"/tmp/a.jpg", u"/photos"}) → true, base {kEntered, u"/photos"}.
+// becomes the library of the next click, and the button's tip says so; the
+// current directory stays as it is. False, and nothing changes, during a
+// pass or when none is a folder.
+// ({u"/tmp/a.jpg", u"/photos"}) → true, base {kEntered, "/photos"}.
 bool HandleDrop(const PassController& controller, BaseFolderState& base,
                 const std::vector<std::u16string>& paths, const WindowSide& window);
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -64,9 +65,11 @@ class MainWindow : public QWidget {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
+    // The labels in the colour of text on a button's face: black on the
+    // usual grey, and readable on a dark or high-contrast theme.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    colours.setColor(QPalette::WindowText, Qt::black);
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::ButtonText));
     setPalette(colours);
     setAutoFillBackground(true);
 
@@ -206,10 +209,6 @@ int RunWithoutWindow(const CommandLine& line, const BaseFolderState& program_fol
 }
 
 int RunProgram(int argc, char** argv) {
-  // A FOLDER given relative is meant from where the program was started.
-  const std::optional<std::u16string> started_in = CurrentFolder();
-  // The folder comes from /proc/self/exe before Qt may touch the directory.
-  const BaseFolderState program_folder = EnterProgramFolder();
   std::vector<std::u16string> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::optional<std::u16string> argument = Utf8ToUtf16(argv[i]);
@@ -219,9 +218,23 @@ int RunProgram(int argc, char** argv) {
     }
     arguments.push_back(*argument);
   }
-  const CommandLine line = ParseCommandLine(arguments);
-  if (line.folder && started_in) EnterFolder(*started_in);
+  CommandLine line = ParseCommandLine(arguments);
+  // A FOLDER given relative is meant from where the program was started.
+  ResolveFolder(line);
+  // The folder comes from /proc/self/exe before Qt may touch the directory.
+  const BaseFolderState program_folder = EnterProgramFolder();
   if (line.mode != CommandMode::kWindow) return RunWithoutWindow(line, program_folder);
+  // Over SSH there is nothing to open the window on, and Qt would abort.
+  // A platform named in QT_QPA_PLATFORM (offscreen, a framebuffer) needs
+  // no display server.
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+    WriteUtf8(stderr, NoDisplayText());
+    return kExitRefused;
+  }
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenmarrow"));
@@ -232,8 +245,9 @@ int RunProgram(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fenmarrow"), built_in));
   // Started from a menu, the program is not in a library: a folder handed
   // over by the desktop, or else one the user chooses, takes its place.
-  const BaseFolderState base =
-      EnterLibrary(program_folder, line.folder, [] { return AskForLibrary(nullptr); });
+  const BaseFolderState base = line.folder ? GivenLibrary(line)
+                                           : EnterLibrary(program_folder, std::nullopt,
+                                                          [] { return AskForLibrary(nullptr); });
   RenameJournal journal = RenameJournal::ForUser();
   MainWindow window(base, journal);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

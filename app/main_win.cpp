@@ -20,6 +20,7 @@
 
 #include "app/command_line.h"
 #include "app/front_end.h"
+#include "app/monitor_dpi.h"
 #include "app/program_folder.h"
 #include "app/resources.h"
 #include "tagging/rename_journal.h"
@@ -37,9 +38,27 @@ constexpr int kUndoId = 101;
 // The system menu's item; such ids stay below 0xF000 and keep their low four
 // bits clear, which the system uses.
 constexpr UINT kSystemUndoId = 0x0010;
+// WM_COPYGLOBALDATA, which a drag from another process sends with
+// WM_DROPFILES; no header names it.
+constexpr UINT kCopyGlobalData = 0x0049;
 
 // char16_t and wchar_t are both UTF-16 units on Windows.
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+// COM on this thread for as long as the session lives; only a successful
+// call is balanced.
+class ComSession {
+ public:
+  explicit ComSession(DWORD apartment) : ok_(SUCCEEDED(CoInitializeEx(nullptr, apartment))) {}
+  ~ComSession() {
+    if (ok_) CoUninitialize();
+  }
+  ComSession(const ComSession&) = delete;
+  ComSession& operator=(const ComSession&) = delete;
+
+ private:
+  bool ok_;
+};
 
 // OLE for the user-interface thread, for as long as the program runs.
 class OleSession {
@@ -68,10 +87,11 @@ class DpiApi {
  public:
   DpiApi() {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (user32 == nullptr) return;
-    Find(user32, "GetDpiForWindow", get_dpi_for_window_);
-    Find(user32, "AdjustWindowRectExForDpi", adjust_window_rect_ex_for_dpi_);
-    Find(user32, "SystemParametersInfoForDpi", system_parameters_info_for_dpi_);
+    if (user32 != nullptr) {
+      Find(user32, "GetDpiForWindow", get_dpi_for_window_);
+      Find(user32, "AdjustWindowRectExForDpi", adjust_window_rect_ex_for_dpi_);
+      Find(user32, "SystemParametersInfoForDpi", system_parameters_info_for_dpi_);
+    }
   }
 
   // The DPI of the whole screen (the only one before per-monitor DPI): the
@@ -90,7 +110,11 @@ class DpiApi {
       const UINT dpi = get_dpi_for_window_(window);
       if (dpi != 0) return static_cast<int>(dpi);
     }
-    return SystemDpi();
+    // Windows 8.1: the monitor that shows most of the window, as the user
+    // set its scale (the manifest makes the process per-monitor aware there).
+    const int monitor_dpi = MonitorDpi(
+        reinterpret_cast<std::uintptr_t>(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)));
+    return monitor_dpi > 0 ? monitor_dpi : SystemDpi();
   }
 
   // The frame the system draws around a client area at `dpi`. Without the
@@ -204,7 +228,9 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wparam, LPARAM lpara
       std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
       text.resize(static_cast<std::size_t>(
           GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
-      SetTextColor(dc, RGB(0, 0, 0));
+      // The system's colour for text on COLOR_BTNFACE: black on the usual
+      // grey, and still readable in a high-contrast theme whose face is black.
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
       SetBkMode(dc, TRANSPARENT);
       HGDIOBJ old_font = style != nullptr ? SelectObject(dc, style->font) : nullptr;
       DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
@@ -247,6 +273,18 @@ struct MainWindow {
   UniqueFont button_font;
   LabelStyle title_style = {nullptr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX};
   LabelStyle credit_style = {nullptr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX};
+
+  MainWindow() = default;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  // The window goes with its state, also when an exception leaves
+  // RunProgram: wWinMain's box must not show over a window that can no
+  // longer be served (its procedure would reach state that is gone).
+  ~MainWindow() {
+    if (window == nullptr) return;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
 };
 
 // Whether `font` itself has a glyph for every character of `text`.
@@ -533,8 +571,17 @@ int RunWithoutWindow(const CommandLine& line, const BaseFolderState& program_fol
   console.out = [&out_stream](std::u16string_view text) { out_stream.Write(text); };
   console.err = [&err_stream](std::u16string_view text) { err_stream.Write(text); };
   console.progress_on_terminal = err_stream.console();
+  // Nowhere to write (started from Explorer, two folders dragged onto the
+  // icon): a message would vanish in silence, so it goes into a box.
+  std::u16string message;
+  if (!Usable(out) && !Usable(err) && AnswersWithAMessage(line.mode)) {
+    console.out = console.err = [&message](std::u16string_view text) { message += text; };
+  }
   RenameJournal journal = RenameJournal::ForUser();
-  return RunCommandLine(line, program_folder, journal, console);
+  const int status = RunCommandLine(line, program_folder, journal, console);
+  while (!message.empty() && message.back() == u'\n') message.pop_back();
+  if (!message.empty()) ShowBox(message, std::u16string(kBoxCaption));
+  return status;
 }
 
 // The arguments after the program's name, as the C runtime would split them.
@@ -599,21 +646,62 @@ class UniqueAccelerators {
   HACCEL table_ = nullptr;
 };
 
+// Undo also from the system menu, which leaves the window's layout as it
+// is; folders dropped from Explorer.
+void AddUndoAndDrops(HWND window) {
+  if (HMENU system = GetSystemMenu(window, FALSE)) {
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, kSystemUndoId, L"撤销上次重命名\tCtrl+Z");
+  }
+  DragAcceptFiles(window, TRUE);
+  // Explorer runs without elevation: for an elevated window the system drops
+  // its drag messages unless they are let through. (Without elevation, or
+  // where the call fails, nothing changes.)
+  for (const UINT message :
+       {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA), kCopyGlobalData}) {
+    ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
+  }
+}
+
+// The message loop, until the quit message; its exit code.
+int RunMessageLoop(const MainWindow& main, const UniqueAccelerators& accelerators) {
+  MSG message;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return 1;
+    if (main.window != nullptr && accelerators.get() != nullptr &&
+        TranslateAcceleratorW(main.window, accelerators.get(), &message)) {
+      continue;
+    }
+    if (!IsDialogMessageW(main.window, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
 int RunProgram(HINSTANCE instance, int show) {
-  OleSession ole;  // first: the folder statistics use COM on this thread
+  // A card pulled out mid-pass answers the read with an error, instead of a
+  // system dialog raised from a reading thread.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
 
   // A FOLDER given relative is meant from where the program was started.
-  const std::optional<std::u16string> started_in = CurrentFolder();
+  CommandLine line = ParseCommandLine(ProgramArguments());
+  ResolveFolder(line);
   const BaseFolderState program_folder = EnterProgramFolder();
-  const CommandLine line = ParseCommandLine(ProgramArguments());
-  if (line.folder && started_in) EnterFolder(*started_in);
-  if (line.mode != CommandMode::kWindow) return RunWithoutWindow(line, program_folder);
+  if (line.mode != CommandMode::kWindow) {
+    // No window pumps this thread's messages: COM for the shell's calls, in
+    // the multithreaded apartment, which needs none.
+    const ComSession com(COINIT_MULTITHREADED);
+    return RunWithoutWindow(line, program_folder);
+  }
 
+  const OleSession ole;  // the window's thread, as it always was
   MainWindow main;
   // A folder given (dragged onto the program's icon) is the library; without
   // one, the program's folder, as always.
-  main.base = line.folder ? EnterLibrary(program_folder, line.folder, [] { return std::nullopt; })
-                          : program_folder;
+  main.base = line.folder ? GivenLibrary(line) : program_folder;
   RenameJournal journal = RenameJournal::ForUser();
   const UniqueAccelerators accelerators;
 
@@ -662,38 +750,12 @@ int RunProgram(HINSTANCE instance, int show) {
   main.side.journal = &journal;
   main.tip = MakeButtonTip(main, instance);
 
-  // Undo also from the system menu, which leaves the window's layout as it is.
-  if (HMENU system = GetSystemMenu(main.window, FALSE)) {
-    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, kSystemUndoId, L"撤销上次重命名\tCtrl+Z");
-  }
-  DragAcceptFiles(main.window, TRUE);
+  AddUndoAndDrops(main.window);
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);
 
-  MSG message;
-  int exit_code = 0;
-  for (;;) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      exit_code = static_cast<int>(message.wParam);
-      break;
-    }
-    if (got == -1) {
-      exit_code = 1;
-      break;
-    }
-    if (main.window != nullptr && accelerators.get() != nullptr &&
-        TranslateAcceleratorW(main.window, accelerators.get(), &message)) {
-      continue;
-    }
-    if (!IsDialogMessageW(main.window, &message)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
-  return exit_code;
+  return RunMessageLoop(main, accelerators);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The platform side of start-up: the running program's own path, and making
-// a folder the current directory.
+// its folder the current directory.
 #pragma once
 
 #include <optional>
@@ -21,15 +21,5 @@ std::optional<std::u16string> ReadProgramPath();
 // Makes the folder the process's current directory. u"/tmp" → true; a
 // missing folder or u"" → false, and the current directory stays as it was.
 bool EnterFolder(std::u16string_view folder);
-
-// The process's current directory as an absolute path; nullopt when the
-// platform cannot give it (or, on Linux, it is no UTF-8). → u"/home/ann/图库".
-std::optional<std::u16string> CurrentFolder();
-
-// Whether the folder holds at least one folder of its own. A library of
-// picture sets does; /usr/bin does not. Links to folders do not count, as the
-// pass leaves them alone (and /usr/bin holds one to itself, X11 → .).
-// A missing or unreadable folder → false.
-bool HasSubfolders(std::u16string_view folder);
 
 }  // namespace fenmarrow

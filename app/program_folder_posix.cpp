@@ -35,38 +35,4 @@ bool EnterFolder(std::u16string_view folder) {
   return chdir(bytes->c_str()) == 0;
 }
 
-std::optional<std::u16string> CurrentFolder() {
-  std::vector<char> buffer(256);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() >= (1u << 20)) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
-  }
-  return Utf8ToUtf16(buffer.data());
-}
-
-bool HasSubfolders(std::u16string_view folder) {
-  const std::optional<std::string> bytes = Utf16ToUtf8(folder);
-  if (!bytes || bytes->empty()) return false;
-  DIR* dir = opendir(bytes->c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (!found) {
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (entry->d_type == DT_DIR) {
-      found = true;
-    } else if (entry->d_type == DT_UNKNOWN) {
-      // Some file systems do not say. A link is no folder here, as the pass
-      // leaves links alone; and /usr/bin holds one to itself (X11 → .).
-      struct stat info;
-      const std::string path = *bytes + "/" + name;
-      found = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    }
-  }
-  closedir(dir);
-  return found;
-}
-
 }  // namespace fenmarrow

@@ -32,39 +32,4 @@ bool EnterFolder(std::u16string_view folder) {
   return SetCurrentDirectoryW(wide.c_str()) != FALSE;
 }
 
-std::optional<std::u16string> CurrentFolder() {
-  // The size asked for includes the terminating zero; the one returned after
-  // a successful copy does not. The directory may change in between: retry.
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-    if (needed == 0) return std::nullopt;
-    std::wstring buffer(needed, L'\0');
-    const DWORD copied = GetCurrentDirectoryW(needed, buffer.data());
-    if (copied == 0) return std::nullopt;
-    if (copied < needed) return std::u16string(buffer.begin(), buffer.begin() + copied);
-  }
-  return std::nullopt;
-}
-
-bool HasSubfolders(std::u16string_view folder) {
-  if (folder.empty()) return false;
-  std::wstring pattern(folder.begin(), folder.end());
-  if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                   FindExSearchLimitToDirectories, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool any = false;
-  do {
-    const std::wstring_view name = found.cFileName;
-    // The search limit is only a hint: the attribute decides.
-    any = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." &&
-          name != L"..";
-  } while (!any && FindNextFileW(search, &found));
-  FindClose(search);
-  return any;
-}
-
 }  // namespace fenmarrow

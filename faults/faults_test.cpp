@@ -24,6 +24,7 @@
 
 #include "app/front_end.h"
 #include "faults/fault_fixture.h"
+#include "fsquery/call_faults.h"
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/tagging_pass.h"
@@ -230,6 +231,25 @@ void ExpectBoxListsLeftAlone(const PassOutcome& outcome, std::size_t left_alone,
   }
 }
 
+// Every rename of the pass was refused for permission: the box says so once,
+// with the likely causes, and lists no set for it.
+void ExpectBoxSaysPermissionRefused(const PassOutcome& outcome, std::size_t refused) {
+  EXPECT_EQ(outcome.boxes_shown, 1);
+  EXPECT_EQ(outcome.report.renamed, 0);
+  EXPECT_EQ(outcome.report.failures.size(), refused);
+  for (const FolderFailure& failure : outcome.report.failures) {
+    EXPECT_EQ(failure.reason, RenameResult::kAccessDenied);
+  }
+  const std::string cause = IsWindowsBuild() ? "受控文件夹访问" : "只读的磁盘";
+  EXPECT_EQ(outcome.box.rfind("Done\n\n没有权限为这里的文件夹改名，" + std::to_string(refused) +
+                                  " 个文件夹保留了原来的名称。",
+                              0),
+            0u)
+      << outcome.box;
+  EXPECT_NE(outcome.box.find(cause), std::string::npos) << outcome.box;
+  EXPECT_EQ(outcome.box.find("以下"), std::string::npos) << outcome.box;
+}
+
 // A test root in the temporary folder with a base folder in it; unmounted,
 // unlocked and removed afterwards.
 class Faults : public ::testing::Test {
@@ -313,8 +333,10 @@ static const struct {
   int left_alone_linux;
   int left_alone_windows;
   const char* reason;  // shown in the box when a folder was left alone (nullptr: not checked)
-  // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not).
+  // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not),
+  // and the reason its box gives instead for the one folder it leaves alone.
   const char* wine_differs = nullptr;
+  const char* wine_reason = nullptr;
 } kCases[] = {
     {"two sets whose new names collide",
      "base",
@@ -339,8 +361,9 @@ static const struct {
      "新名称太长"},
     // 255 bytes of UTF-8 but 85 UTF-16 units: the tagged name (95 units) is
     // too long for Linux and fine for NTFS. Wine keeps names as UTF-8 on a
-    // Linux file system, so the byte limit holds there too, and it reports
-    // the refusal as a missing path ("文件夹已不存在").
+    // Linux file system, so the byte limit holds there too; it answers with
+    // a missing path, which the folder being there tells from a missing
+    // folder.
     {"a Chinese name at the byte limit",
      "base",
      {{Repeat("照", 85) + "/a.jpg", 10}},
@@ -349,7 +372,8 @@ static const struct {
      0,
      "新名称太长",
      "Wine stores names as UTF-8 on a Linux file system, where the tagged name is over 255 "
-     "bytes, and calls the refusal a missing folder"},
+     "bytes, and answers the rename with a missing path",
+     "磁盘不接受新的名称"},
     // Code page 936 holds neither; they are tagged through their UTF-8 text.
     {"names with emoji and Hangul",
      "base",
@@ -430,7 +454,9 @@ TEST_F(Faults, KeepsEveryFileAndListsFoldersLeftAlone) {
       ExpectBoxListsLeftAlone(outcome, left_alone, LeftAloneExactNames(before, after), c.reason);
     };
     if (c.wine_differs != nullptr) {
-      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_box);
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_box, [&] {
+        ExpectBoxListsLeftAlone(outcome, 1, LeftAloneExactNames(before, after), c.wine_reason);
+      });
     } else {
       expect_box();
     }
@@ -834,7 +860,8 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
   } kMounts[] = {
       // On tmpfs the collision must still be refused by the file system.
       {"tmpfs", false, 1, "已有同名的文件或文件夹"},
-      {"read-only bind mount", true, 3, "没有权限"},
+      // Every rename refused for permission: one sentence, no line per set.
+      {"read-only bind mount", true, 3, nullptr},
   };
   for (const auto& c : kMounts) {
     SCOPED_TRACE(c.label);
@@ -864,11 +891,37 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
     const PassOutcome outcome = RunPassIn(base_);
     const Snapshot after = Take(base_);
     ExpectNothingLost(before, after);
-    ExpectBoxListsLeftAlone(outcome, c.left_alone, LeftAloneExactNames(before, after), c.reason);
-    if (!c.read_only) {
+    if (c.read_only) {
+      ExpectBoxSaysPermissionRefused(outcome, c.left_alone);
+    } else {
+      ExpectBoxListsLeftAlone(outcome, c.left_alone, LeftAloneExactNames(before, after), c.reason);
       EXPECT_TRUE(Names().count("B [1P-5 B]/"));
     }
   }
+}
+
+TEST_F(Faults, ACamerasDcimAtTheRootOfAMountedCardIsKept) {
+  const fs::path card = root_ / "CARD";
+  fs::create_directories(card);
+  if (const std::string why = faults::MountTmpfs(card); !why.empty()) {
+    GTEST_SKIP() << "cannot mount a card here: " << why;
+  }
+  mounts_.push_back(card);
+  UseBase(card);
+  Make("DCIM/100CANON/IMG_0001.jpg", 10);
+  Make("Trip/a.jpg", 20);
+  Make("Trip/DCIM/b.jpg", 30);  // not at the card's root: inside a set
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), std::set<std::string>({"DCIM/", "Trip [1P-50 B]/"}));
+  ExpectBoxListsLeftAlone(outcome, 1, {"DCIM"}, "DCIM：系统使用的文件夹");
+
+  // A folder of the card is no volume root: its DCIM is a set.
+  UseBase(card / "Trip [1P-50 B]");
+  const PassOutcome inside = RunPassIn(base_);
+  EXPECT_EQ(Names(), std::set<std::string>({"a.jpg", "DCIM [1P-30 B]/"}));
+  ExpectBoxListsLeftAlone(inside, 0, {}, nullptr);
 }
 
 TEST_F(Faults, LinksAreNeitherRenamedNorFollowed) {
@@ -886,16 +939,11 @@ TEST_F(Faults, LinksAreNeitherRenamedNorFollowed) {
   const PassOutcome outcome = RunPassIn(base_);
   ExpectNothingLost(before, Take(base_));
   // Neither loop adds to B's size. The link to A stays a link (now
-  // dangling). Linux does not list it as a folder at all. Windows lists it
-  // as one (its attributes say folder), after A and B in NTFS's name order:
-  // by then A has its new name, the link leads nowhere, and it is left
-  // alone as a folder that cannot be read.
+  // dangling) and is no set on either platform: on Windows its attributes
+  // say folder, but its reparse tag names another entry, so it is passed
+  // over in silence as on Linux.
   EXPECT_EQ(Names(), std::set<std::string>({"A [1P-10 B]/", "B [1P-20 B]/", "link to A"}));
-  if (IsWindowsBuild()) {
-    ExpectBoxListsLeftAlone(outcome, 1, {"link to A"}, "无法读取该文件夹");
-  } else {
-    ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
-  }
+  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
 }
 
 TEST_F(Faults, NameThatIsNotTextIsLeftAlone) {
@@ -953,19 +1001,11 @@ TEST_F(Faults, PathsLongerThan260Characters) {
   EXPECT_EQ(Names(), std::set<std::string>({"deep set [1P-30 B]/"}));
   ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
 
-  // The base folder itself deeper than MAX_PATH.
+  // The base folder itself deeper than MAX_PATH: reached as a path, never
+  // entered, so it works on a PC whose current directory stops at 260.
   UseBase(root_ / Repeat(std::string(80, 'b') + "/", 4) / "base");
   Make("S/a.jpg", 10);
   const Snapshot long_before = Take(base_);
-  std::error_code error;
-  const fs::path previous = fs::current_path();
-  fs::current_path(base_, error);
-  fs::current_path(previous);
-  if (error) {
-    GTEST_SKIP() << "the platform cannot make a folder deeper than 260 characters the current "
-                    "directory: "
-                 << error.message();
-  }
   outcome = RunPassIn(base_);
   ExpectNothingLost(long_before, Take(base_));
   EXPECT_EQ(Names(), std::set<std::string>({"S [1P-10 B]/"}));
@@ -1015,7 +1055,10 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
     };
     if (c.wine_differs != nullptr) {
       test::ExpectOnRealWindows(std::string(c.label) + " held open keeps the set's name",
-                                c.wine_differs, expect_held_kept);
+                                c.wine_differs, expect_held_kept, [&] {
+                                  EXPECT_TRUE(Names().count("held [1P-10 B]/"));
+                                  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+                                });
     } else {
       expect_held_kept();
     }
@@ -1076,6 +1119,64 @@ TEST_F(Faults, HiddenSystemAndLinkedFoldersAreNoSets) {
     for (const std::string& piece : skipped) why += piece + "; ";
     GTEST_SKIP() << "checked without: " << why;
   }
+}
+
+TEST_F(Faults, ABaseInAHiddenFolderIsRefusedWhole) {
+  // A dot name hides on Linux; on Windows the attributes do.
+  static const struct {
+    const char* label;
+    const char* base;    // under the test root
+    const char* marked;  // the folder marked hidden or system on Windows
+    bool hidden_attribute;
+    bool refused;
+  } kBases[] = {
+      {"below a hidden folder", "Hidden/.config/lib", "Hidden/.config", true, true},
+      {"hidden itself", "Own/.lib", "Own/.lib", true, true},
+      {"below a system folder", "Sys/.sys/lib", "Sys/.sys", false, true},
+      {"in plain folders", "Plain/Fotos/lib", nullptr, false, false},
+  };
+  const std::string refusal =
+      "程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的名称。";
+  for (const auto& c : kBases) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / Utf8Path(c.base));
+    Make("Summer/a.jpg", 10);
+    if (IsWindowsBuild() && c.marked != nullptr) {
+      const std::string why =
+          faults::MarkFolder(root_ / Utf8Path(c.marked), c.hidden_attribute, !c.hidden_attribute);
+      if (!why.empty()) GTEST_SKIP() << "cannot mark " << c.marked << " here: " << why;
+    }
+    const Snapshot before = Take(base_);
+    const PassOutcome outcome = RunPassIn(base_);
+    ExpectNothingLost(before, Take(base_));
+    if (c.refused) {
+      EXPECT_EQ(outcome.report.base_refused, BaseRefusal::kHiddenFolder);
+      EXPECT_EQ(outcome.box, refusal);
+      EXPECT_EQ(Names(), std::set<std::string>({"Summer/"}));
+    } else {
+      EXPECT_EQ(outcome.report.base_refused, BaseRefusal::kNone);
+      EXPECT_EQ(Names(), std::set<std::string>({"Summer [1P-10 B]/"}));
+    }
+  }
+}
+
+// The system's trees, as a PC whose Program Files is in the test root would
+// have them (the real ones are no place for a test to write).
+TEST_F(Faults, ABaseBelowASystemTreeIsRefusedWhole) {
+  SystemFolders facts = ReadSystemFolders();
+  facts.refused.push_back(
+      {ComparablePath(FilePath::FromUtf16((root_ / "Program Files").u16string()).value()),
+       BaseRefusal::kSystemFolder, true});
+  PassHooks hooks;
+  hooks.system_folders = &facts;
+  UseBase(root_ / "Program Files" / "SomeApp");
+  Make("Data/a.jpg", 10);
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_, hooks);
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), std::set<std::string>({"Data/"}));
+  EXPECT_EQ(outcome.box,
+            "程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。");
 }
 
 TEST_F(Faults, TheUsersPicturesFolderKeepsItsName) {
@@ -1155,9 +1256,83 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
       }
     };
     if (c.wine_differs != nullptr) {
-      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_waited);
+      // Wine renames at once: no wait at all.
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_waited, [&] {
+        EXPECT_TRUE(Names().count("held [1P-10 B]/")) << outcome.box;
+        EXPECT_EQ(now - start, Clock::duration::zero());
+        ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      });
     } else {
       expect_waited();
+    }
+  }
+}
+
+// What a real PC answers and Wine cannot: renames refused by Controlled
+// Folder Access, a deny rule or a read-only share, told from a brief lock,
+// injected at the Win32 calls. Error codes by value, as winerror.h has them.
+TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
+  if (!IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); the Linux "
+                    "refusals are real ones (BaseFolderOnTmpfsOrReadOnlyMount)";
+  }
+  constexpr std::uint32_t kAccessDenied = 5;
+  constexpr std::uint32_t kSharingViolation = 32;
+  constexpr std::uint32_t kWriteProtect = 19;
+  constexpr std::uint32_t kPathNotFound = 3;
+  using Clock = std::chrono::steady_clock;
+  static const struct {
+    const char* label;
+    std::uint32_t rename_error;
+    int rename_failures;
+    std::uint32_t open_error;  // 0: the open is made
+    int open_failures;
+    bool renamed;  // both sets end up with their tags
+    bool waited;   // the test's clock moved on
+    const char* box_says;
+  } kRefusals[] = {
+      {"Controlled Folder Access: the rename and the open denied", kAccessDenied, kEveryCall,
+       kAccessDenied, kEveryCall, false, false, "受控文件夹访问"},
+      {"a read-only share", kWriteProtect, kEveryCall, 0, 0, false, false, "受控文件夹访问"},
+      {"a file inside held open for a moment: the open is allowed", kAccessDenied, 3, 0, 0, true,
+       true, nullptr},
+      {"the folder itself held open for a moment", kAccessDenied, 2, kSharingViolation, 2, true,
+       true, nullptr},
+      {"a share that will not take the new name", kPathNotFound, kEveryCall, 0, 0, false, false,
+       "磁盘不接受新的名称"},
+  };
+  int row = 0;
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    Make("A/a.jpg", 10);
+    Make("B/b.jpg", 20);
+    Make("Tagged [1P-30 B]/c.jpg", 30);  // already tagged: no rename to refuse
+    const Snapshot before = Take(base_);
+    Clock::time_point now{};
+    PassHooks hooks;
+    hooks.now = [&now] { return now; };
+    hooks.sleep = [&now](Clock::duration pause) { now += pause; };
+    InjectCallFailure(FaultyCall::kMoveFileEx, c.rename_error, c.rename_failures);
+    InjectCallFailure(FaultyCall::kCreateFile, c.open_error, c.open_failures);
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+    ClearCallFailures();
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_EQ(now != Clock::time_point{}, c.waited)
+        << "waited " << (now - Clock::time_point{}).count();
+    EXPECT_LT(now - Clock::time_point{}, std::chrono::seconds(2));
+    if (c.renamed) {
+      EXPECT_EQ(Names(),
+                std::set<std::string>({"A [1P-10 B]/", "B [1P-20 B]/", "Tagged [1P-30 B]/"}));
+      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      continue;
+    }
+    EXPECT_EQ(Names(), std::set<std::string>({"A/", "B/", "Tagged [1P-30 B]/"}));
+    if (c.rename_error == kPathNotFound) {
+      ExpectBoxListsLeftAlone(outcome, 2, {"A", "B"}, c.box_says);
+      EXPECT_EQ(outcome.box.find("文件夹已不存在"), std::string::npos) << outcome.box;
+    } else {
+      ExpectBoxSaysPermissionRefused(outcome, 2);
     }
   }
 }

@@ -51,4 +51,16 @@ bool DirEntries::Advance() {
   return false;
 }
 
+bool HasSubfolders(const FilePath& folder) {
+  if (folder.empty()) return false;
+  for (const DirEntry& entry : DirEntries(folder)) {
+    if (entry.kind == EntryKind::kDirectory) return true;
+  }
+  return false;
+}
+
+bool IsFolder(const FilePath& folder) {
+  return !folder.empty() && DirEntries(folder).status() != ReadStatus::kMissing;
+}
+
 }  // namespace fenmarrow

@@ -48,6 +48,16 @@ struct DirEntry {
 // never empty. The native name and kind are left to the caller.
 DirEntry DirEntryFromUtf16(std::u16string_view units, bool valid_on_disk);
 
+// Whether `folder` holds at least one folder of its own (not a link to one,
+// not "." or ".."). A library of picture sets does; /usr/bin does not. A
+// folder that cannot be listed → false.
+bool HasSubfolders(const FilePath& folder);
+
+// Whether `folder` is a folder: one that can be listed, or that exists but
+// may not be (its listing will say why). A missing path, a file, or a link
+// where the folder should be (Linux) → false.
+bool IsFolder(const FilePath& folder);
+
 class FolderReader;
 
 class DirEntries {

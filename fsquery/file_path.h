@@ -51,6 +51,17 @@ class FilePath {
   NativeString path_;
 };
 
+// The absolute form of `path`, after Chromium's MakeAbsoluteFilePath, so
+// that a folder given relative keeps naming the same folder whatever the
+// current directory later is. Linux: with "." and "..", and links where the
+// path exists, resolved (realpath); else the current directory joined with
+// it. Windows: GetFullPathNameW's form ("." and ".." resolved by name,
+// links kept); a full path it cannot take (too long for this PC) comes back
+// as given. nullopt for an empty path, or when there is no current
+// directory to start from.
+// "photos" in /home/ann → "/home/ann/photos"; u"C:\\sets\\..\\a" → u"C:\\a".
+std::optional<FilePath> MakeAbsolute(const FilePath& path);
+
 // A name on disk as UTF-16 text, exactly; nullopt when its bytes are no valid
 // UTF-8 (Linux) or it holds a lone surrogate (Windows).
 // "专辑" → u"专辑"; "bad\xFF" → nullopt.

@@ -15,6 +15,18 @@
 
 namespace fenmarrow {
 
+// What an entry of a Windows listing is, by its attributes and, for a
+// reparse point, its tag (WIN32_FIND_DATAW's dwFileAttributes and
+// dwReserved0). Junctions and links carry a tag that names another entry;
+// sockets and the FIFOs and devices of WSL carry tags of their own; cloud
+// placeholders and deduplicated files are the file itself. Portable, so that
+// the rule is tested where such entries cannot be made.
+// (FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_AF_UNIX, false) → kOther;
+// (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, a cloud tag,
+// false) → kDirectory. "." and ".." are folders whatever they carry.
+EntryKind WindowsEntryKind(std::uint32_t attributes, std::uint32_t reparse_tag,
+                           bool dot_or_dot_dot);
+
 struct RawEntry {
   NativeString name;
   EntryKind kind = EntryKind::kOther;

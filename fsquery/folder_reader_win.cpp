@@ -1,15 +1,11 @@
 #include <windows.h>
 
+#include "fsquery/call_faults.h"
 #include "fsquery/folder_reader.h"
 #include "fsquery/win_path.h"
 
 namespace fenmarrow {
 namespace {
-
-// Junctions, folder and file links carry a reparse tag with this bit: they
-// name another entry. Other reparse points (cloud placeholders, deduplicated
-// or compressed files) are the file itself and are read as such.
-constexpr DWORD kNameSurrogateTag = 0x20000000;
 
 ReadStatus StatusOf(DWORD error) {
   switch (error) {
@@ -23,6 +19,15 @@ ReadStatus StatusOf(DWORD error) {
     default:
       return ReadStatus::kFailed;
   }
+}
+
+// FindNextFileW, or the failure a test injected in its place.
+BOOL FindNextEntry(HANDLE search, WIN32_FIND_DATAW* data) {
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kFindNextFile)) {
+    SetLastError(injected);
+    return FALSE;
+  }
+  return FindNextFileW(search, data);
 }
 
 bool IsDotOrDotDot(const wchar_t* name) {
@@ -93,7 +98,7 @@ bool FolderReader::Next(RawEntry& entry) {
   if (impl.search == INVALID_HANDLE_VALUE) return false;
   if (impl.have_first) {
     impl.have_first = false;
-  } else if (!FindNextFileW(impl.search, &impl.data)) {
+  } else if (!FindNextEntry(impl.search, &impl.data)) {
     // Only ERROR_NO_MORE_FILES is the end; anything else (a dropped share, a
     // cloud folder failing part way) leaves the listing short.
     if (GetLastError() != ERROR_NO_MORE_FILES) impl.status = ReadStatus::kFailed;
@@ -105,15 +110,8 @@ bool FolderReader::Next(RawEntry& entry) {
   entry.size = -1;
   const DWORD attributes = data.dwFileAttributes;
   entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & kNameSurrogateTag) &&
-      !IsDotOrDotDot(data.cFileName)) {
-    entry.kind = EntryKind::kOther;
-  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    entry.kind = EntryKind::kDirectory;
-  } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
-    entry.kind = EntryKind::kOther;
-  } else {
-    entry.kind = EntryKind::kFile;
+  entry.kind = WindowsEntryKind(attributes, data.dwReserved0, IsDotOrDotDot(data.cFileName));
+  if (entry.kind == EntryKind::kFile) {
     entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                            data.nFileSizeLow);
   }

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "fsquery/call_faults.h"
 #include "fsquery/dir_entries.h"
 #include "fsquery/file_path.h"
+#include "fsquery/folder_reader.h"
 #include "fsquery/queries/folder_stats.h"
 #include "fsquery/scan_set.h"
 #include "fsquery/test_fixture.h"
@@ -181,6 +183,150 @@ TEST(ScanSet, LinksFifosAndLoopsNeitherCountNorAdd) {
   EXPECT_EQ(scan.pictures, 1);
   EXPECT_EQ(scan.videos, 0);
   EXPECT_EQ(scan.bytes, 10);
+}
+
+TEST(Fsquery, TellsAFolderWithSubfoldersFromOneWithout) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("files only") && tree.File("files only/a.jpg", 10) &&
+              tree.Folder("empty") && tree.Folder("library/\xE7\x9B\xB8\xE5\x86\x8C") &&  // 相册
+              tree.File("library/readme.txt", 10) && tree.Folder("nested/deep/sub") &&
+              tree.Folder("bin") && tree.File("bin/fenmarrow", 10));
+  // Links to folders, as /usr/bin/X11 → . is one, make no library (made
+  // where the platform can; bin holds no folder either way).
+  test::MakeFolderLink(tree.Path("bin"), tree.Path("bin/X11"));
+  test::MakeFolderLink(tree.Path("library"), tree.Path("bin/photos"));
+  static const struct {
+    const char* folder;
+    bool has_subfolders;
+  } kCases[] = {
+      {"files only", false}, {"empty", false},     {"library", true},
+      {"nested", true},      {"not there", false}, {"files only/a.jpg", false},
+      {"bin", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(HasSubfolders(Native(tree.Path(c.folder))), c.has_subfolders) << c.folder;
+  }
+  EXPECT_FALSE(HasSubfolders(FilePath()));
+}
+
+TEST(Fsquery, MakesAPathAbsoluteAgainstTheCurrentDirectory) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("sets/Trip") && tree.Folder("other"));
+  const fs::path previous = fs::current_path();
+  fs::current_path(tree.Path("other"));
+  const fs::path sets = fs::canonical(tree.Path("sets"));
+  const NativeString sep(1, FilePath::kSeparator);
+  static const struct {
+    const char* label;
+    const char* given;       // with "/" for the separator
+    const char* under_sets;  // what is expected after the canonical "sets"
+  } kCases[] = {
+      {"relative", "../sets", ""},
+      {"relative with a dot", "./../sets/./Trip", "/Trip"},
+      {"a name that is not there yet", "../sets/Later", "/Later"},
+  };
+  for (const auto& c : kCases) {
+    std::string given = c.given;
+    if (FilePath::kSeparator != '/') std::replace(given.begin(), given.end(), '/', '\\');
+    const std::optional<FilePath> made = MakeAbsolute(Native(fs::path(U8(given))));
+    ASSERT_TRUE(made.has_value()) << c.label;
+    EXPECT_TRUE(fs::path(made->ForDisplay()).is_absolute()) << c.label;
+    EXPECT_EQ(fs::path(made->ForDisplay()).lexically_normal(),
+              (sets.native() + fs::path(U8(c.under_sets)).make_preferred().native()))
+        << c.label;
+  }
+  // An absolute path stays what it names; an empty one is no path.
+  EXPECT_TRUE(fs::equivalent(fs::path(MakeAbsolute(Native(sets))->ForDisplay()), sets));
+  EXPECT_FALSE(MakeAbsolute(FilePath()).has_value());
+  fs::current_path(previous);
+}
+
+// Entries Wine cannot make (it makes no reparse points), by the attributes
+// and tag a Windows listing gives them. Values from winnt.h.
+TEST(Fsquery, WindowsEntriesAreTakenForWhatTheirTagsSay) {
+  constexpr std::uint32_t kDirectory = 0x10, kDevice = 0x40, kReparse = 0x400, kHidden = 0x2;
+  static const struct {
+    const char* label;
+    std::uint32_t attributes;
+    std::uint32_t tag;
+    bool dot;
+    EntryKind kind;
+  } kCases[] = {
+      {"a file", 0x20, 0, false, EntryKind::kFile},
+      {"a folder", kDirectory, 0, false, EntryKind::kDirectory},
+      {"a hidden folder", kDirectory | kHidden, 0, false, EntryKind::kDirectory},
+      {"a device", kDevice, 0, false, EntryKind::kOther},
+      {"a junction", kDirectory | kReparse, 0xA0000003, false, EntryKind::kOther},
+      {"a folder link", kDirectory | kReparse, 0xA000000C, false, EntryKind::kOther},
+      {"a file link", kReparse, 0xA000000C, false, EntryKind::kOther},
+      {"a WSL link", kReparse, 0xA000001D, false, EntryKind::kOther},
+      {"an AF_UNIX socket", kReparse, 0x80000023, false, EntryKind::kOther},
+      {"a WSL FIFO", kReparse, 0x80000024, false, EntryKind::kOther},
+      {"a WSL character device", kReparse, 0x80000025, false, EntryKind::kOther},
+      {"a WSL block device", kReparse, 0x80000026, false, EntryKind::kOther},
+      // The file itself, stored another way: read and counted as files.
+      {"a OneDrive placeholder", kReparse, 0x9000601A, false, EntryKind::kFile},
+      {"a OneDrive folder", kDirectory | kReparse, 0x9000601A, false, EntryKind::kDirectory},
+      {"a deduplicated file", kReparse, 0x80000013, false, EntryKind::kFile},
+      {"a compressed (WOF) file", kReparse, 0x80000017, false, EntryKind::kFile},
+      {"the .. of a junction's target", kDirectory | kReparse, 0xA0000003, true,
+       EntryKind::kDirectory},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(WindowsEntryKind(c.attributes, c.tag, c.dot), c.kind) << c.label;
+  }
+}
+
+// What a real PC gives and Wine cannot: a listing that ends on an error part
+// way, injected at FindNextFileW. Error codes by value, as winerror.h has
+// them: this file is built for Linux too.
+TEST(Fsquery, ListingThatEndsOnAWin32ErrorIsShort) {
+  if (!test::IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (FindNextFileW); Linux lists with readdir";
+  }
+  TempTree tree;
+  ASSERT_TRUE(tree.File("a.jpg", 1) && tree.File("b.jpg", 2) && tree.File("c.jpg", 4) &&
+              tree.Folder("sub") && tree.File("sub/d.jpg", 8));
+  static const struct {
+    const char* label;
+    std::uint32_t error;
+    ReadStatus status;
+    ScanProblem scan;
+  } kCases[] = {
+      {"a share that dropped off (ERROR_NETNAME_DELETED)", 64, ReadStatus::kFailed,
+       ScanProblem::kListingFailed},
+      {"a network error (ERROR_UNEXP_NET_ERR)", 59, ReadStatus::kFailed,
+       ScanProblem::kListingFailed},
+      {"a disk pulled out (ERROR_DEVICE_NOT_CONNECTED)", 1167, ReadStatus::kFailed,
+       ScanProblem::kListingFailed},
+      // The platform's own word for the end: the listing is taken as whole.
+      {"the end (ERROR_NO_MORE_FILES)", 18, ReadStatus::kOk, ScanProblem::kNone},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    {
+      // Only the entry FindFirstFileExW brought along is read.
+      const ScopedCallFailure failing(FaultyCall::kFindNextFile, c.error, 1);
+      DirEntries entries(Native(tree.root()), DirEntries::Dots::kInclude);
+      int read = 0;
+      for (const DirEntry& entry : entries) {
+        static_cast<void>(entry);
+        ++read;
+      }
+      EXPECT_EQ(read, 1);
+      EXPECT_EQ(entries.status(), c.status);
+      EXPECT_EQ(PendingCallFailures(FaultyCall::kFindNextFile), 0);
+    }
+    {
+      // Fails every listing of the walk: the set's own and sub's.
+      const ScopedCallFailure failing(FaultyCall::kFindNextFile, c.error, kEveryCall);
+      EXPECT_EQ(ScanSet(Native(tree.root())).why, c.scan);
+    }
+    // Once cleared, the calls are made again.
+    const SetScan whole = ScanSet(Native(tree.root()));
+    EXPECT_TRUE(whole.complete());
+    EXPECT_EQ(whole.bytes, 15);
+  }
 }
 
 TEST(ScanSet, SetThatCannotBeListed) {

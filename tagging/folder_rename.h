@@ -12,14 +12,17 @@ namespace fenmarrow {
 
 enum class RenameResult {
   kRenamed,
-  kTargetExists,   // another entry has the new name; it is left as it is
-  kSourceMissing,  // the folder is gone, or is no longer a folder
-  kAccessDenied,
-  kInUse,                 // another program holds it or a file in it open; on Windows also
-                          // access denied, which is what a brief lock often looks like
+  kTargetExists,          // another entry has the new name; it is left as it is
+  kSourceMissing,         // the folder is gone, or is no longer a folder
+  kAccessDenied,          // no right to rename it, and waiting will not give one: a
+                          // protected folder (Controlled Folder Access), a deny rule,
+                          // a read-only disk or share
+  kInUse,                 // another program holds it or a file in it open
   kNameTooLong,           // over 255 UTF-16 units (Windows) or 255 bytes (Linux)
   kNameInvalid,           // characters the file system does not allow
   kNameNotRepresentable,  // a name that code page 936 cannot carry exactly
+  kNewNameRefused,        // the folder is there, but the volume would not make the new
+                          // path (a share with a shorter limit on names)
   kFailed,                // any other refusal of the platform
   kFolderUnreadable,      // set by the pass: the folder could not be listed,
                           // so no tag was built and it keeps its name
@@ -55,7 +58,8 @@ struct RenameWait {
 };
 
 // RenameFolder, tried again with pauses that double (20, 40, 80 ms ...) while
-// it fails with kInUse, until `patience` has passed. Every try looks again
+// it fails with kInUse, until `patience` has passed; any other answer, a
+// permission refusal among them, is returned at once. Every try looks again
 // whether the new name is still free, so nothing is ever replaced.
 // A folder whose file is held for 300 ms → kRenamed after about 300 ms;
 // held for a minute → kInUse after about 2 s.

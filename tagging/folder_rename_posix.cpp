@@ -66,6 +66,18 @@ bool EntryExists(int dir_fd, const std::string& name) {
   return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
+// Why renaming `from`, found a moment ago, failed with `error`. ENOENT means
+// the folder went meanwhile, unless it is still there: then the file system
+// (a network or FUSE one) would not make the new name.
+RenameResult WhyRenameFailed(int dir_fd, const std::string& from, int error) {
+  struct stat st;
+  if (error == ENOENT && fstatat(dir_fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    return RenameResult::kNewNameRefused;
+  }
+  return FromErrno(error);
+}
+
 }  // namespace
 
 // Linux programs reach paths of any length through the kernel.
@@ -98,7 +110,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   if (RenameNoReplace(dir.get(), from, to) == 0) {
     return RenameResult::kRenamed;
   }
-  if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
+  if (errno != EINVAL && errno != ENOSYS) return WhyRenameFailed(dir.get(), from, errno);
   // The file system cannot refuse to replace by itself (some network and
   // FUSE file systems). Check first; plain rename would also replace an
   // empty folder or a file of that name.
@@ -106,7 +118,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   if (renameat(dir.get(), from.c_str(), dir.get(), to.c_str()) == 0) {
     return RenameResult::kRenamed;
   }
-  return FromErrno(errno);
+  return WhyRenameFailed(dir.get(), from, errno);
 }
 
 }  // namespace fenmarrow

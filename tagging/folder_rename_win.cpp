@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "fsquery/call_faults.h"
 #include "fsquery/win_path.h"
 #include "tagging/folder_rename.h"
 #include "tagging/folder_rename_seam.h"
@@ -33,11 +34,10 @@ RenameResult FromLastError(DWORD error) {
     case ERROR_PATH_NOT_FOUND:
       return RenameResult::kSourceMissing;
     case ERROR_WRITE_PROTECT:
-      return RenameResult::kAccessDenied;
-    // A folder with a file held open without delete sharing refuses to move
-    // with access denied, not only with a sharing violation: all three are
-    // what a brief lock looks like, and are worth another try.
     case ERROR_ACCESS_DENIED:
+      return RenameResult::kAccessDenied;
+    // What a brief lock looks like, worth another try. (Access denied may be
+    // one too: see TellDeniedRename.)
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return RenameResult::kInUse;
@@ -48,6 +48,64 @@ RenameResult FromLastError(DWORD error) {
       return RenameResult::kNameInvalid;
     default:
       return RenameResult::kFailed;
+  }
+}
+
+// MoveFileExW, or the failure a test injected in its place.
+BOOL MoveFolder(const std::wstring& source, const std::wstring& target) {
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kMoveFileEx)) {
+    SetLastError(injected);
+    return FALSE;
+  }
+  return MoveFileExW(source.c_str(), target.c_str(), 0);
+}
+
+// Opens the folder as a rename would, with full sharing so that no program
+// holding it is disturbed; INVALID_HANDLE_VALUE and the error when it cannot.
+// A test may inject the failure.
+HANDLE OpenForRename(const std::wstring& folder) {
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kCreateFile)) {
+    SetLastError(injected);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The rename was denied. That is how Windows answers both a folder with a
+// file held open inside it, which goes in a moment, and a refusal that stays:
+// Controlled Folder Access guarding Pictures, a security suite, a deny rule,
+// a read-only share. The open a rename makes tells them apart: allowed, the
+// folder itself may move and something inside holds it (kInUse, worth
+// waiting for); denied as well, the rename never will be (kAccessDenied,
+// reported at once). A sharing violation means another program has the
+// folder itself open.
+RenameResult TellDeniedRename(const std::wstring& source) {
+  const HANDLE folder = OpenForRename(source);
+  if (folder != INVALID_HANDLE_VALUE) {
+    CloseHandle(folder);
+    return RenameResult::kInUse;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? RenameResult::kAccessDenied
+                                                                      : RenameResult::kInUse;
+}
+
+// Why MoveFileExW failed with `error`, the source having been found just
+// before.
+RenameResult WhyMoveFailed(DWORD error, const std::wstring& source) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return TellDeniedRename(source);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      // Either the folder went meanwhile, or the new path is one the volume
+      // cannot hold: a share with a shorter limit on names answers so.
+      return GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES
+                 ? RenameResult::kSourceMissing
+                 : RenameResult::kNewNameRefused;
+    default:
+      return FromLastError(error);
   }
 }
 
@@ -88,8 +146,8 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
       !SameNameIgnoringCase(from, to)) {
     return RenameResult::kTargetExists;
   }
-  if (MoveFileExW(source.c_str(), target.c_str(), 0)) return RenameResult::kRenamed;
-  return FromLastError(GetLastError());
+  if (MoveFolder(source, target)) return RenameResult::kRenamed;
+  return WhyMoveFailed(GetLastError(), source);
 }
 
 }  // namespace fenmarrow

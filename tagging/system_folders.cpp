@@ -27,6 +27,18 @@ char16_t FoldUpper(char16_t c) {
   return c;
 }
 
+// Calls `each` with every line of `text`, without its '\n'.
+template <typename Each>
+void ForEachLine(std::string_view text, Each each) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    each(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 bool IsSeparator(char16_t c, PathRules rules) {
   return c == u'/' || (rules == PathRules::kWindows && c == u'\\');
 }
@@ -63,45 +75,165 @@ std::u16string PathKey(std::u16string_view path, PathRules rules) {
   return key;
 }
 
-BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts) {
+namespace {
+
+char16_t SeparatorOf(PathRules rules) { return rules == PathRules::kWindows ? u'\\' : u'/'; }
+
+// Whether the path `key` is the folder `tree` or lies below it; both are
+// PathKeys. ("/usr/share", "/usr") → true; ("/usr2", "/usr") → false.
+bool AtOrBelow(const std::u16string& key, const std::u16string& tree, PathRules rules) {
+  if (tree.empty() || key.size() < tree.size() || key.compare(0, tree.size(), tree) != 0) {
+    return false;
+  }
+  const char16_t separator = SeparatorOf(rules);
+  return key.size() == tree.size() || tree.back() == separator || key[tree.size()] == separator;
+}
+
+// How long the root of a PathKey is, separator included: "/" 1, "C:\" 3,
+// "\\server\share\" up to its second separator; 0 for a relative path.
+std::size_t RootLength(const std::u16string& key, PathRules rules) {
+  if (rules == PathRules::kPosix) return !key.empty() && key[0] == u'/' ? 1 : 0;
+  if (key.size() >= 3 && key[1] == u':' && key[2] == u'\\') return 3;
+  if (key.size() >= 2 && key[0] == u'\\' && key[1] == u'\\') {
+    const std::size_t server_end = key.find(u'\\', 2);
+    if (server_end == std::u16string::npos) return key.size();
+    const std::size_t share_end = key.find(u'\\', server_end + 1);
+    return share_end == std::u16string::npos ? key.size() : share_end + 1;
+  }
+  return 0;
+}
+
+// Whether a folder on the way from `from` to the end of `key` is marked
+// hidden, as `mark_of` tells. The system mark of a kept folder does not count.
+bool HiddenOnTheWay(const std::u16string& key, std::size_t from, const SystemFolders& facts,
+                    const std::function<HiddenMark(std::u16string_view folder)>& mark_of) {
+  const char16_t separator = SeparatorOf(facts.rules);
+  while (from < key.size()) {
+    std::size_t end = key.find(separator, from);
+    if (end == std::u16string::npos) end = key.size();
+    const std::u16string_view folder = std::u16string_view(key).substr(0, end);
+    const HiddenMark mark = mark_of(folder);
+    if (mark == HiddenMark::kHidden) return true;
+    if (mark == HiddenMark::kSystem && !IsKeptFolder(folder, facts)) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts,
+                        const std::function<HiddenMark(std::u16string_view folder)>& mark_of) {
   if (base.empty()) return BaseRefusal::kNone;
   const std::u16string key = PathKey(base, facts.rules);
   for (const SystemFolders::Refused& refused : facts.refused) {
     if (!refused.path.empty() && PathKey(refused.path, facts.rules) == key) return refused.why;
   }
+  // The deepest tree that holds the base decides: the user's temporary
+  // folder lies in the refused AppData, and a program's folder could lie in
+  // an allowed one. The marks count from the root on, or from inside an
+  // allowed tree on: the user's temporary folder lies in the hidden AppData.
+  std::size_t allowed_depth = 0;
+  for (const std::u16string& tree : facts.allowed_trees) {
+    const std::u16string tree_key = PathKey(tree, facts.rules);
+    if (!tree.empty() && AtOrBelow(key, tree_key, facts.rules)) {
+      allowed_depth = std::max(allowed_depth, tree_key.size());
+    }
+  }
+  for (const SystemFolders::Refused& refused : facts.refused) {
+    if (!refused.tree || refused.path.empty()) continue;
+    const std::u16string tree_key = PathKey(refused.path, facts.rules);
+    if (tree_key.size() > allowed_depth && AtOrBelow(key, tree_key, facts.rules)) {
+      return BaseRefusal::kInsideSystemFolder;
+    }
+  }
+  const std::size_t marks_from =
+      std::max(RootLength(key, facts.rules), allowed_depth == 0 ? 0 : allowed_depth + 1);
+  if (mark_of && HiddenOnTheWay(key, marks_from, facts, mark_of)) return BaseRefusal::kHiddenFolder;
   return BaseRefusal::kNone;
 }
+
+namespace {
+
+// Whether `key` (a PathKey) names a DCIM folder at the root of a drive or of
+// one of the volume roots. Cameras write DCIM in capitals, but a FAT card
+// may be mounted to show it in lower case.
+bool IsCameraFolder(const std::u16string& key, const SystemFolders& facts) {
+  const char16_t separator = facts.rules == PathRules::kWindows ? u'\\' : u'/';
+  const std::size_t cut = key.rfind(separator);
+  if (cut == std::u16string::npos) return false;
+  const std::u16string_view name = std::u16string_view(key).substr(cut + 1);
+  if (name.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char16_t c =
+        name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - 0x20) : name[i];
+    if (c != u"DCIM"[i]) return false;
+  }
+  // The parent with its separator if it is a root ("E:\", "/"), without if not.
+  const std::u16string parent = key.substr(0, cut == 0 || key[cut - 1] == u':' ? cut + 1 : cut);
+  if (facts.rules == PathRules::kWindows && parent.size() == 3 && parent[1] == u':') return true;
+  return std::any_of(facts.volume_roots.begin(), facts.volume_roots.end(),
+                     [&](const std::u16string& root) {
+                       return !root.empty() && PathKey(root, facts.rules) == parent;
+                     });
+}
+
+}  // namespace
 
 bool IsKeptFolder(std::u16string_view path, const SystemFolders& facts) {
   if (path.empty()) return false;
   const std::u16string key = PathKey(path, facts.rules);
+  if (IsCameraFolder(key, facts)) return true;
   return std::any_of(facts.kept.begin(), facts.kept.end(), [&](const std::u16string& kept) {
     return !kept.empty() && PathKey(kept, facts.rules) == key;
   });
 }
 
+std::vector<std::string> ParseMountPoints(std::string_view mountinfo) {
+  std::vector<std::string> points;
+  ForEachLine(mountinfo, [&points](std::string_view line) {
+    // Fields are separated by single spaces: id, parent, major:minor, root,
+    // then the mount point.
+    for (int field = 0; field < 4 && !line.empty(); ++field) {
+      const std::size_t space = line.find(' ');
+      line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    const std::string_view escaped = line.substr(0, line.find(' '));
+    if (escaped.empty() || escaped.front() != '/') return;
+    std::string point;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+      const auto is_octal = [&](std::size_t at) {
+        return at < escaped.size() && escaped[at] >= '0' && escaped[at] <= '7';
+      };
+      if (escaped[i] == '\\' && is_octal(i + 1) && is_octal(i + 2) && is_octal(i + 3)) {
+        point.push_back(static_cast<char>((escaped[i + 1] - '0') * 64 + (escaped[i + 2] - '0') * 8 +
+                                          (escaped[i + 3] - '0')));
+        i += 3;
+      } else {
+        point.push_back(escaped[i]);
+      }
+    }
+    points.push_back(std::move(point));
+  });
+  return points;
+}
+
 std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view home) {
   std::vector<std::string> folders;
-  std::size_t line_start = 0;
-  while (line_start < text.size()) {
-    std::size_t line_end = text.find('\n', line_start);
-    if (line_end == std::string_view::npos) line_end = text.size();
-    std::string_view line = text.substr(line_start, line_end - line_start);
-    line_start = line_end + 1;
-
+  ForEachLine(text, [&folders, home](std::string_view line) {
     const auto skip_blanks = [&line] {
       while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     };
     skip_blanks();
-    if (line.substr(0, 4) != "XDG_") continue;
+    if (line.substr(0, 4) != "XDG_") return;
     const std::size_t name_end = line.find("_DIR");
-    if (name_end == std::string_view::npos || name_end == 4) continue;
+    if (name_end == std::string_view::npos || name_end == 4) return;
     line.remove_prefix(name_end + 4);
     skip_blanks();
-    if (line.empty() || line.front() != '=') continue;
+    if (line.empty() || line.front() != '=') return;
     line.remove_prefix(1);
     skip_blanks();
-    if (line.empty() || line.front() != '"') continue;
+    if (line.empty() || line.front() != '"') return;
     line.remove_prefix(1);
 
     std::string folder;
@@ -112,7 +244,7 @@ std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view h
       // "$HOME" and "$HOME/" alone mean: no such folder.
       if (line.substr(0, 1) == "/") line.remove_prefix(1);
     } else if (line.substr(0, 1) != "/") {
-      continue;
+      return;
     }
     // Up to the closing quote, or the end of the line as xdg-user-dir reads it.
     for (std::size_t i = 0; i < line.size() && line[i] != '"'; ++i) {
@@ -120,11 +252,11 @@ std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view h
       folder.push_back(line[i]);
     }
     if (relative) {
-      if (folder.empty()) continue;
+      if (folder.empty()) return;
       folder = std::string(home) + "/" + folder;
     }
     folders.push_back(std::move(folder));
-  }
+  });
   return folders;
 }
 

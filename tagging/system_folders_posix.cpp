@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,9 +15,18 @@
 namespace fenmarrow {
 namespace {
 
-// The top-level folders of the system: a base folder there is refused.
-constexpr const char* kSystemFolders[] = {"/usr", "/etc", "/var",  "/opt", "/boot",
-                                          "/bin", "/lib", "/sbin", "/srv", "/root"};
+// The system's trees: a base folder there or anywhere below is refused.
+// (/lib32, /libx32 and the like are found in / itself.)
+constexpr const char* kSystemTrees[] = {"/usr", "/etc",  "/var", "/boot", "/opt", "/bin", "/sbin",
+                                        "/lib", "/proc", "/sys", "/dev",  "/run", "/snap"};
+// Refused as themselves only: what lies below them is users' (/home/ann,
+// /srv/photos); /tmp and /var/tmp themselves hold other programs' folders.
+constexpr const char* kSystemFolders[] = {"/home", "/root", "/srv", "/tmp", "/var/tmp"};
+// Users' own places below the trees: scratch space, the cards that udisks
+// mounts in /run/media, and the homes and mounts that /home, /mnt and /media
+// link into /var on image-based systems (Fedora Silverblue).
+constexpr const char* kUsersPlaces[] = {"/var/tmp", "/run/media", "/home", "/media",
+                                        "/mnt",     "/srv",       "/tmp"};
 
 // The path with its links resolved, or as given when it cannot be.
 std::string Resolved(const std::string& path) {
@@ -51,6 +61,19 @@ void AddBothForms(std::vector<std::u16string>& to, const std::string& path) {
   if (real != path) to.push_back(Utf16OrEmpty(real));
 }
 
+// The /lib* folders of this system: /lib32, /lib64, /libx32, ...
+std::vector<std::string> LibraryFolders() {
+  std::vector<std::string> found;
+  DIR* root = opendir("/");
+  if (root == nullptr) return found;
+  while (const dirent* entry = readdir(root)) {
+    const std::string name = entry->d_name;
+    if (name.rfind("lib", 0) == 0) found.push_back("/" + name);
+  }
+  closedir(root);
+  return found;
+}
+
 }  // namespace
 
 SystemFolders ReadSystemFolders() {
@@ -58,12 +81,26 @@ SystemFolders ReadSystemFolders() {
   facts.rules = PathRules::kPosix;
   const std::string home = HomeFolder();
 
+  std::vector<std::u16string> trees;
+  for (const char* folder : kSystemTrees) AddBothForms(trees, folder);
+  for (const std::string& folder : LibraryFolders()) AddBothForms(trees, folder);
   std::vector<std::u16string> system;
   for (const char* folder : kSystemFolders) AddBothForms(system, folder);
   for (const std::u16string& folder : system) {
     facts.refused.push_back({folder, BaseRefusal::kSystemFolder});
   }
+  for (const std::u16string& folder : trees) {
+    facts.refused.push_back({folder, BaseRefusal::kSystemFolder, true});
+  }
   facts.refused.push_back({u"/", BaseRefusal::kSystemRoot});
+  for (const char* place : kUsersPlaces) AddBothForms(facts.allowed_trees, place);
+  // A home placed below a tree (/var/lib/someone) is its user's all the same.
+  if (!home.empty() && home != "/") AddBothForms(facts.allowed_trees, home);
+  if (const auto mounts = ReadWhole("/proc/self/mountinfo")) {
+    for (const std::string& point : ParseMountPoints(*mounts)) {
+      facts.volume_roots.push_back(Utf16OrEmpty(point));
+    }
+  }
 
   if (!home.empty() && home != "/") {
     std::vector<std::u16string> homes;
@@ -84,8 +121,17 @@ SystemFolders ReadSystemFolders() {
   return facts;
 }
 
+HiddenMark ReadHiddenMark(std::u16string_view path) {
+  const std::size_t slash = path.rfind(u'/');
+  const std::u16string_view name =
+      slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name[0] != u'.' || name == u"." || name == u"..") return HiddenMark::kNone;
+  return HiddenMark::kHidden;
+}
+
 std::u16string ComparablePath(const FilePath& folder) {
-  return Utf16OrEmpty(Resolved(folder.value()));
+  if (folder.empty()) return u"";
+  return Utf16OrEmpty(MakeAbsolute(folder).value_or(folder).value());
 }
 
 }  // namespace fenmarrow

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "fsquery/win_path.h"
 #include "tagging/system_folders.h"
 
 namespace fenmarrow {
@@ -14,11 +15,14 @@ namespace {
 struct KnownFolder {
   const KNOWNFOLDERID* id;
   BaseRefusal as_base;  // kNone: only kept where it turns up as a set
+  bool tree = false;    // what lies below is refused too
 };
 
 // The folders the system and the desktop rely on. The profile and its
 // children are redirected by policy or by the user, so they are asked for,
-// never derived from one another.
+// never derived from one another. An .exe saved into one of the trees (the
+// Windows folder, Program Files, ProgramData, AppData) would rename the
+// folders of some program beside it.
 const KnownFolder kKnownFolders[] = {
     {&FOLDERID_Profile, BaseRefusal::kUserHome},
     {&FOLDERID_Desktop, BaseRefusal::kNone},
@@ -27,14 +31,35 @@ const KnownFolder kKnownFolders[] = {
     {&FOLDERID_Pictures, BaseRefusal::kNone},
     {&FOLDERID_Music, BaseRefusal::kNone},
     {&FOLDERID_Videos, BaseRefusal::kNone},
-    {&FOLDERID_RoamingAppData, BaseRefusal::kNone},
-    {&FOLDERID_LocalAppData, BaseRefusal::kNone},
+    {&FOLDERID_RoamingAppData, BaseRefusal::kSystemFolder, true},
+    {&FOLDERID_LocalAppData, BaseRefusal::kSystemFolder, true},
     {&FOLDERID_SavedGames, BaseRefusal::kNone},
-    {&FOLDERID_Windows, BaseRefusal::kSystemFolder},
-    {&FOLDERID_ProgramFiles, BaseRefusal::kSystemFolder},
-    {&FOLDERID_ProgramFilesX86, BaseRefusal::kSystemFolder},
-    {&FOLDERID_ProgramData, BaseRefusal::kSystemFolder},
+    {&FOLDERID_Windows, BaseRefusal::kSystemFolder, true},
+    {&FOLDERID_ProgramFiles, BaseRefusal::kSystemFolder, true},
+    {&FOLDERID_ProgramFilesX86, BaseRefusal::kSystemFolder, true},
+    {&FOLDERID_ProgramData, BaseRefusal::kSystemFolder, true},
     {&FOLDERID_UserProfiles, BaseRefusal::kSystemFolder},
+    // Inside Pictures, where libraries live: Win+PrtScn, the Snipping Tool
+    // and the Camera app write here and make a new empty folder should the
+    // old one be renamed, while Explorer keeps showing the localised name.
+    // A Windows without one of them (7 has no Screenshots) answers nothing.
+    {&FOLDERID_Screenshots, BaseRefusal::kNone},
+    {&FOLDERID_CameraRoll, BaseRefusal::kNone},
+    {&FOLDERID_SavedPictures, BaseRefusal::kNone},
+    // OneDrive's own folder and the ones it syncs for the phone.
+    {&FOLDERID_SkyDrive, BaseRefusal::kNone},
+    {&FOLDERID_SkyDriveCameraRoll, BaseRefusal::kNone},
+    {&FOLDERID_SkyDrivePictures, BaseRefusal::kNone},
+    {&FOLDERID_SkyDriveDocuments, BaseRefusal::kNone},
+    {&FOLDERID_LocalAppDataLow, BaseRefusal::kSystemFolder, true},
+    // Shared with every user of the PC.
+    {&FOLDERID_Public, BaseRefusal::kNone},
+    {&FOLDERID_PublicDesktop, BaseRefusal::kNone},
+    {&FOLDERID_PublicDocuments, BaseRefusal::kNone},
+    {&FOLDERID_PublicDownloads, BaseRefusal::kNone},
+    {&FOLDERID_PublicPictures, BaseRefusal::kNone},
+    {&FOLDERID_PublicMusic, BaseRefusal::kNone},
+    {&FOLDERID_PublicVideos, BaseRefusal::kNone},
 };
 
 // The folder's path, or "" where this system has none (a 32-bit system has
@@ -83,10 +108,25 @@ SystemFolders ReadSystemFolders() {
     const std::u16string path = KnownFolderPath(*known.id);
     if (path.empty()) continue;
     facts.kept.push_back(path);
-    if (known.as_base != BaseRefusal::kNone) facts.refused.push_back({path, known.as_base});
+    if (known.as_base != BaseRefusal::kNone) {
+      facts.refused.push_back({path, known.as_base, known.tree});
+    }
     if (IsEqualGUID(*known.id, FOLDERID_Windows)) windows = path;
   }
-  if (windows.empty()) windows = WindowsFolder();
+  if (windows.empty()) {
+    windows = WindowsFolder();
+    if (!windows.empty()) facts.refused.push_back({windows, BaseRefusal::kSystemFolder, true});
+  }
+  // The user's temporary folder lies in AppData, and its folders are other
+  // programs' work; but what lies below one of them, such as a zip opened in
+  // Explorer, is the user's.
+  const std::wstring temp =
+      GrowingCall([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
+  if (!temp.empty()) {
+    const std::u16string temp_path(temp.begin(), temp.end());
+    facts.refused.push_back({temp_path, BaseRefusal::kSystemFolder});
+    facts.allowed_trees.push_back(temp_path);
+  }
   // The root of the drive that holds Windows: "C:\".
   const std::u16string key = PathKey(windows, PathRules::kWindows);
   if (key.size() >= 3 && key[1] == u':' && key[2] == u'\\') {
@@ -95,13 +135,18 @@ SystemFolders ReadSystemFolders() {
   return facts;
 }
 
+HiddenMark ReadHiddenMark(std::u16string_view path) {
+  const DWORD attributes =
+      GetFileAttributesW(LongPath(std::wstring(path.begin(), path.end())).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return HiddenMark::kNone;
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) return HiddenMark::kHidden;
+  if (attributes & FILE_ATTRIBUTE_SYSTEM) return HiddenMark::kSystem;
+  return HiddenMark::kNone;
+}
+
 std::u16string ComparablePath(const FilePath& folder) {
-  const std::wstring given(folder.value().begin(), folder.value().end());
-  if (given.empty()) return u"";
-  std::wstring full = GrowingCall([&](wchar_t* buffer, DWORD size) {
-    return GetFullPathNameW(given.c_str(), size, buffer, nullptr);
-  });
-  if (full.empty()) full = given;
+  if (folder.empty()) return u"";
+  const std::wstring full = Wide(MakeAbsolute(folder).value_or(folder).value());
   // An 8.3 name such as C:\PROGRA~1 names the same folder as its long name.
   const std::wstring long_form = GrowingCall(
       [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(full.c_str(), buffer, size); });

@@ -42,6 +42,11 @@ std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system
   return sets;
 }
 
+// Whether the folder is one whose subfolders a pass must not rename.
+BaseRefusal RefusalOf(const FilePath& base, const SystemFolders& facts) {
+  return RefusedBase(ComparablePath(base), facts, ReadHiddenMark);
+}
+
 RenameResult VerdictFor(ScanProblem problem) {
   switch (problem) {
     case ScanProblem::kNone:
@@ -178,6 +183,36 @@ RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWa
   return RenameFolderWaiting(base, plan.old_name, plan.new_name, wait);
 }
 
+std::int32_t CountSets(const FilePath& base, const SystemFolders& facts) {
+  if (RefusalOf(base, facts) != BaseRefusal::kNone) return 0;
+  PassReport unused;
+  return static_cast<std::int32_t>(ListSets(base, facts, unused).size());
+}
+
+bool EveryRenameRefusedForPermission(const PassReport& report) {
+  if (report.renamed > 0) return false;
+  bool refused = false;
+  for (const FolderFailure& failure : report.failures) {
+    switch (failure.reason) {
+      case RenameResult::kAccessDenied:
+        refused = true;
+        break;
+      // What a rename that was tried may answer besides.
+      case RenameResult::kTargetExists:
+      case RenameResult::kSourceMissing:
+      case RenameResult::kInUse:
+      case RenameResult::kNameTooLong:
+      case RenameResult::kNameInvalid:
+      case RenameResult::kNewNameRefused:
+      case RenameResult::kFailed:
+        return false;
+      default:
+        break;
+    }
+  }
+  return refused;
+}
+
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
   PassReport report;
   const auto stop_requested = [&hooks] { return hooks.stop_requested && hooks.stop_requested(); };
@@ -197,7 +232,7 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
   wait.sleep = hooks.sleep;
 
   const SystemFolders system = hooks.system_folders ? *hooks.system_folders : ReadSystemFolders();
-  report.base_refused = RefusedBase(ComparablePath(base), system);
+  report.base_refused = RefusalOf(base, system);
   if (report.base_refused != BaseRefusal::kNone) return report;
 
   const std::vector<DirEntry> sets = ListSets(base, system, report);

@@ -112,6 +112,20 @@ struct PassReport {
   BaseRefusal base_refused = BaseRefusal::kNone;
 };
 
+// How many sets a pass over `base` would visit now: its folders that are
+// neither links, hidden nor kept; 0 when the base is refused or cannot be
+// listed. A drive root holding Trip, $RECYCLE.BIN and System Volume
+// Information → 1.
+std::int32_t CountSets(const FilePath& base, const SystemFolders& facts);
+
+// Whether the pass tried to rename sets and every one of those renames was
+// refused for lack of permission (kAccessDenied), none made: the folder is
+// protected or read-only as a whole, which one sentence says better than a
+// line per set. Sets left alone before any rename (unreadable, kept) do not
+// count either way. {failures: A kAccessDenied, B kSystemFolder} → true;
+// {renamed 1, failures: A kAccessDenied} → false.
+bool EveryRenameRefusedForPermission(const PassReport& report);
+
 // Lists the subfolders of `base` once, then visits each exactly once, in
 // the order listed: reads it with ScanSet, builds its tagged name and renames
 // it. The reads run on worker threads a few sets ahead of the renames, which
@@ -120,7 +134,8 @@ struct PassReport {
 // one that vanished or changed between its read and its rename. Hidden and
 // system folders (dot names on Linux) and links are no sets and pass
 // unmentioned; a folder the system relies on is kept and reported; a base
-// folder that is one of the system's own is refused whole. A base folder holding
+// folder that is one of the system's own, lies below one of its trees or
+// in a hidden folder is refused whole (RefusedBase). A base folder holding
 // "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
 

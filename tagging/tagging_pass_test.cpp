@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -465,7 +466,8 @@ TEST_F(Library, RenameThatOnlyChangesLetterCase) {
           "a folder renamed to its own name in capitals shows the new name",
           "Wine answers success for a rename that changes only letter case, and keeps the old "
           "spelling",
-          [&] { EXPECT_EQ(NamesIn(base_ / folder), c.names_after); });
+          [&] { EXPECT_EQ(NamesIn(base_ / folder), c.names_after); },
+          [&] { EXPECT_EQ(NamesIn(base_ / folder), std::set<std::string>{"summer/"}); });
       // Each folder kept its own picture: nothing merged (where case is
       // ignored, either spelling finds it).
       for (const std::string& name : c.folders) {
@@ -545,13 +547,20 @@ TEST_F(Library, BaseFolderThatCannotBeListedTagsNothing) {
 SystemFolders WindowsFacts() {
   SystemFolders facts;
   facts.rules = PathRules::kWindows;
-  facts.kept = {u"C:\\Users\\Ann", u"C:\\Users\\Ann\\Pictures", u"D:\\Redirected\\Documents",
-                u"C:\\Windows", u"C:\\Users"};
-  facts.refused = {{u"C:\\Windows", BaseRefusal::kSystemFolder},
-                   {u"C:\\Program Files", BaseRefusal::kSystemFolder},
+  facts.kept = {u"C:\\Users\\Ann",
+                u"C:\\Users\\Ann\\Pictures",
+                u"D:\\Redirected\\Documents",
+                u"C:\\Windows",
+                u"C:\\Users",
+                u"C:\\Users\\Ann\\AppData\\Local"};
+  facts.refused = {{u"C:\\Windows", BaseRefusal::kSystemFolder, true},
+                   {u"C:\\Program Files", BaseRefusal::kSystemFolder, true},
+                   {u"C:\\Users\\Ann\\AppData\\Local", BaseRefusal::kSystemFolder, true},
+                   {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\", BaseRefusal::kSystemFolder},
                    {u"C:\\Users", BaseRefusal::kSystemFolder},
                    {u"C:\\Users\\Ann", BaseRefusal::kUserHome},
                    {u"C:\\", BaseRefusal::kSystemRoot}};
+  facts.allowed_trees = {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\"};
   return facts;
 }
 
@@ -559,9 +568,12 @@ SystemFolders PosixFacts() {
   SystemFolders facts;
   facts.rules = PathRules::kPosix;
   facts.kept = {u"/home/ann", u"/home/ann/Bilder"};
-  facts.refused = {{u"/usr", BaseRefusal::kSystemFolder},
-                   {u"/home/ann", BaseRefusal::kUserHome},
-                   {u"/", BaseRefusal::kSystemRoot}};
+  facts.volume_roots = {u"/", u"/media/ann/CARD", u"/mnt/my card/"};
+  facts.refused = {
+      {u"/usr", BaseRefusal::kSystemFolder, true}, {u"/var", BaseRefusal::kSystemFolder, true},
+      {u"/var/tmp", BaseRefusal::kSystemFolder},   {u"/home", BaseRefusal::kSystemFolder},
+      {u"/home/ann", BaseRefusal::kUserHome},      {u"/", BaseRefusal::kSystemRoot}};
+  facts.allowed_trees = {u"/var/tmp", u"/var/home"};
   return facts;
 }
 
@@ -590,8 +602,24 @@ TEST(SystemFolders, RefusesTheSystemsOwnBaseFolders) {
       {false, u"/home/ann", BaseRefusal::kUserHome},
       {false, u"/home//ann/", BaseRefusal::kUserHome},
       {false, u"/home/Ann", BaseRefusal::kNone},  // Linux names keep their case
-      {false, u"/usr/share/pictures", BaseRefusal::kNone},
       {false, u"/home/ann/Bilder", BaseRefusal::kNone},
+      // Below the system's trees, but not below the users' places in them.
+      {true, u"C:\\Windows\\System32", BaseRefusal::kInsideSystemFolder},
+      {true, u"c:\\program files\\SomeApp\\", BaseRefusal::kInsideSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\SomeApp", BaseRefusal::kInsideSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local", BaseRefusal::kSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp", BaseRefusal::kSystemFolder},
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_photos.zip", BaseRefusal::kNone},
+      {true, u"C:\\Program Files2\\x", BaseRefusal::kNone},
+      {true, u"C:\\Users\\Ann\\Pictures\\2024", BaseRefusal::kNone},
+      {false, u"/usr/share/pictures", BaseRefusal::kInsideSystemFolder},
+      {false, u"/var/lib/x", BaseRefusal::kInsideSystemFolder},
+      {false, u"/var/tmp", BaseRefusal::kSystemFolder},
+      {false, u"/var/tmp/photos", BaseRefusal::kNone},
+      {false, u"/var/home/ann/Bilder", BaseRefusal::kNone},  // /home links there
+      {false, u"/var/tmpx", BaseRefusal::kInsideSystemFolder},
+      {false, u"/usr2/x", BaseRefusal::kNone},
+      {false, u"/home/ann/x", BaseRefusal::kNone},
   };
   const SystemFolders windows = WindowsFacts();
   const SystemFolders posix = PosixFacts();
@@ -599,6 +627,54 @@ TEST(SystemFolders, RefusesTheSystemsOwnBaseFolders) {
     EXPECT_EQ(RefusedBase(c.base, c.windows ? windows : posix), c.expected)
         << Utf8Of(fs::path(std::u16string(c.base)));
   }
+}
+
+TEST(SystemFolders, RefusesABaseInAHiddenFolder) {
+  // Hidden folders of a made-up machine: the names here, as the platform
+  // would mark them.
+  static const std::map<std::u16string, HiddenMark> kMarks = {
+      {u"C:\\USERS\\ANN\\APPDATA", HiddenMark::kHidden},
+      {u"C:\\USERS\\ANN\\PICTURES", HiddenMark::kSystem},  // desktop.ini's, kept
+      {u"C:\\USERS\\ANN\\STUFF", HiddenMark::kSystem},
+      {u"E:\\", HiddenMark::kHidden},  // a drive's root carries both marks
+      {u"E:\\HIDDEN", HiddenMark::kHidden},
+      {u"\\\\NAS\\SHARE$", HiddenMark::kHidden},
+      {u"/home/ann/.config", HiddenMark::kHidden},
+      {u"/home/ann/.local", HiddenMark::kHidden},
+      {u"/", HiddenMark::kHidden},
+  };
+  const auto mark_of = [](std::u16string_view folder) {
+    const auto found = kMarks.find(std::u16string(folder));
+    return found == kMarks.end() ? HiddenMark::kNone : found->second;
+  };
+  static const struct {
+    bool windows;
+    std::u16string_view base;
+    BaseRefusal expected;
+  } kCases[] = {
+      {false, u"/home/ann/.config", BaseRefusal::kHiddenFolder},
+      {false, u"/home/ann/.config/x", BaseRefusal::kHiddenFolder},
+      {false, u"/home/ann/.local/share", BaseRefusal::kHiddenFolder},
+      {false, u"/home/ann/Bilder", BaseRefusal::kNone},
+      {false, u"/media/ann/CARD", BaseRefusal::kNone},
+      {true, u"C:\\Users\\Ann\\AppData\\Roaming\\x", BaseRefusal::kHiddenFolder},
+      {true, u"C:\\Users\\Ann\\Pictures\\Trip", BaseRefusal::kNone},
+      {true, u"C:\\Users\\Ann\\Stuff\\Trip", BaseRefusal::kHiddenFolder},
+      {true, u"E:\\", BaseRefusal::kNone},
+      {true, u"E:\\Fotos", BaseRefusal::kNone},
+      {true, u"e:\\hidden\\Fotos", BaseRefusal::kHiddenFolder},
+      {true, u"\\\\nas\\share$\\Fotos", BaseRefusal::kNone},  // a share is a root
+      // Wherever the temporary folder lies, what lies below it is the user's.
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp\\x", BaseRefusal::kNone},
+  };
+  const SystemFolders windows = WindowsFacts();
+  const SystemFolders posix = PosixFacts();
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RefusedBase(c.base, c.windows ? windows : posix, mark_of), c.expected)
+        << Utf8Of(fs::path(std::u16string(c.base)));
+  }
+  // Nothing to ask: nothing counts as hidden.
+  EXPECT_EQ(RefusedBase(u"/home/ann/.config", PosixFacts()), BaseRefusal::kNone);
 }
 
 TEST(SystemFolders, KnowsTheFoldersItKeeps) {
@@ -615,6 +691,20 @@ TEST(SystemFolders, KnowsTheFoldersItKeeps) {
       {false, u"/home/ann/Bilder", true},
       {false, u"/home/ann/bilder", false},
       {false, u"/home/ann/Bilder/2024", false},
+      // A camera's or a phone's pictures, at the root of its card or drive.
+      {true, u"E:\\DCIM", true},
+      {true, u"e:\\dcim\\", true},
+      {true, u"\\\\?\\F:\\DCIM", true},
+      {true, u"E:\\Photos\\DCIM", false},
+      {true, u"E:\\DCIM\\100CANON", false},
+      {true, u"E:\\DCIM2", false},
+      {false, u"/media/ann/CARD/DCIM", true},
+      {false, u"/media/ann/CARD/dcim", true},  // a FAT card shown in lower case
+      {false, u"/mnt/my card/DCIM", true},
+      {false, u"/DCIM", true},
+      {false, u"/media/ann/CARD/Photos/DCIM", false},
+      {false, u"/media/ann/DCIM", false},  // /media/ann is no volume root here
+      {false, u"/home/ann/DCIM", false},
   };
   const SystemFolders windows = WindowsFacts();
   const SystemFolders posix = PosixFacts();
@@ -657,6 +747,29 @@ TEST(SystemFolders, ReadsUserDirsAsXdgUserDirDoes) {
   }
 }
 
+TEST(SystemFolders, ReadsMountPointsAsTheKernelWritesThem) {
+  static const struct {
+    const char* label;
+    const char* text;
+    std::vector<std::string> points;
+  } kCases[] = {
+      {"two mounts",
+       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+       "36 22 8:17 / /media/ann/CARD rw,nosuid shared:20 - vfat /dev/sdb1 rw\n",
+       {"/", "/media/ann/CARD"}},
+      {"a space, a tab, a backslash and a newline escaped",
+       "40 22 8:33 / /mnt/my\\040card\\011x\\134y\\012z rw - exfat /dev/sdc1 rw",
+       {"/mnt/my card\tx\\y\nz"}},
+      {"a bind mount's root is not its mount point",
+       "41 22 8:1 /srv/photos /home/ann/photos rw - ext4 /dev/sda1 rw\n",
+       {"/home/ann/photos"}},
+      {"lines too short or not a path", "1 2 3\n\n5 6 7:8 / relative rw\n", {}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ParseMountPoints(c.text), c.points) << c.label;
+  }
+}
+
 TEST(SystemFolders, FindsWhenATagPushesAPathTo260Units) {
   static const struct {
     std::u16string_view base;
@@ -691,8 +804,12 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
     const char* value = std::getenv(name);
     return std::string(value != nullptr ? value : "");
   };
-  const std::string temp = Utf8Of(fs::temp_directory_path());
-  EXPECT_EQ(refusal(temp), BaseRefusal::kNone) << temp;
+  // The temporary folder holds other programs' folders; one below it is the
+  // user's (a zip opened in Explorer, or these tests).
+  std::string temp = Utf8Of(fs::temp_directory_path());
+  while (temp.size() > 1 && (temp.back() == '/' || temp.back() == '\\')) temp.pop_back();
+  EXPECT_EQ(refusal(temp), BaseRefusal::kSystemFolder) << temp;
+  EXPECT_EQ(refusal(temp + "/Fotos"), BaseRefusal::kNone) << temp;
   if (facts.rules == PathRules::kWindows) {
     const std::string windows = env("SystemRoot");
     const std::string profile = env("USERPROFILE");
@@ -702,15 +819,106 @@ TEST(SystemFolders, KnowsThisMachinesFolders) {
     EXPECT_EQ(refusal(windows.substr(0, 3)), BaseRefusal::kSystemRoot) << windows;
     EXPECT_EQ(refusal(profile), BaseRefusal::kUserHome) << profile;
     EXPECT_EQ(refusal(profile + "\\Documents"), BaseRefusal::kNone);
+    EXPECT_EQ(refusal(profile + "\\Pictures\\Fotos"), BaseRefusal::kNone);
+    // An .exe saved into a program's folder renames nothing there.
+    for (const std::string& inside :
+         {windows + "\\System32", env("ProgramFiles") + "\\SomeApp", env("ProgramData") + "\\x",
+          env("APPDATA") + "\\SomeApp", env("LOCALAPPDATA") + "\\x\\y",
+          env("LOCALAPPDATA") + "Low\\x"}) {
+      EXPECT_EQ(refusal(inside), BaseRefusal::kInsideSystemFolder) << inside;
+    }
+    EXPECT_EQ(refusal(env("APPDATA")), BaseRefusal::kSystemFolder);
+    // Folders Wine knows too: LocalLow and the Public ones.
+    const auto kept = [&facts](const std::string& path) {
+      return IsKeptFolder(ComparablePath(NativeOf(Utf8Path(path))), facts);
+    };
+    const std::string public_folder = env("PUBLIC");
+    ASSERT_FALSE(public_folder.empty());
+    EXPECT_TRUE(kept(env("LOCALAPPDATA") + "Low")) << env("LOCALAPPDATA");
+    EXPECT_TRUE(kept(public_folder)) << public_folder;
+    EXPECT_TRUE(kept(public_folder + "\\Pictures")) << public_folder;
+    EXPECT_TRUE(kept(public_folder + "\\Documents")) << public_folder;
+    for (const std::u16string& path : facts.kept) EXPECT_FALSE(path.empty());
+    // The folders Windows 10 keeps in Pictures and OneDrive's own, named on
+    // disk in English whatever the language shown: on a real PC the last
+    // part of a kept path, which Wine 8 does not know at all.
+    const auto kept_named = [&facts](std::u16string_view name) {
+      return std::any_of(facts.kept.begin(), facts.kept.end(), [&](const std::u16string& path) {
+        const std::u16string key = PathKey(path, PathRules::kWindows);
+        return key.size() > name.size() && key.ends_with(name) &&
+               key[key.size() - name.size() - 1] == u'\\';
+      });
+    };
+    test::ExpectOnRealWindows(
+        "Screenshots, Camera Roll, Saved Pictures and OneDrive are kept",
+        "Wine 8's SHGetKnownFolderPath does not know them (0x80070002)",
+        [&] {
+          EXPECT_TRUE(kept_named(u"SCREENSHOTS"));
+          EXPECT_TRUE(kept_named(u"CAMERA ROLL"));
+          EXPECT_TRUE(kept_named(u"SAVED PICTURES"));
+          EXPECT_TRUE(kept_named(u"ONEDRIVE"));
+        },
+        [&] {
+          EXPECT_FALSE(kept_named(u"SCREENSHOTS"));
+          EXPECT_FALSE(kept_named(u"CAMERA ROLL"));
+          EXPECT_FALSE(kept_named(u"SAVED PICTURES"));
+          EXPECT_FALSE(kept_named(u"ONEDRIVE"));
+        });
   } else {
     EXPECT_EQ(refusal("/"), BaseRefusal::kSystemRoot);
     EXPECT_EQ(refusal("/usr"), BaseRefusal::kSystemFolder);
     EXPECT_EQ(refusal("/etc/"), BaseRefusal::kSystemFolder);
     EXPECT_EQ(refusal("/bin"), BaseRefusal::kSystemFolder);  // a link to /usr/bin on many systems
-    EXPECT_EQ(refusal("/usr/share"), BaseRefusal::kNone);
+    EXPECT_EQ(refusal("/home"), BaseRefusal::kSystemFolder);
+    EXPECT_EQ(refusal("/var/tmp"), BaseRefusal::kSystemFolder);
+    for (const char* inside : {"/usr/share", "/usr/share/x", "/var/lib/x", "/etc/x", "/proc/self",
+                               "/sys/kernel", "/dev/shm", "/run/user", "/boot/grub"}) {
+      EXPECT_EQ(refusal(inside), BaseRefusal::kInsideSystemFolder) << inside;
+    }
+    for (const char* users : {"/var/tmp/x", "/run/media/ann/CARD", "/media/ann/CARD", "/mnt/photos",
+                              "/srv/photos", "/tmp/x"}) {
+      EXPECT_EQ(refusal(users), BaseRefusal::kNone) << users;
+    }
     EXPECT_NE(refusal(env("HOME")), BaseRefusal::kNone);
     EXPECT_TRUE(IsKeptFolder(ComparablePath(NativeOf(Utf8Path(env("HOME")))), facts));
+    // The root is always mounted.
+    EXPECT_NE(std::find(facts.volume_roots.begin(), facts.volume_roots.end(), u"/"),
+              facts.volume_roots.end());
   }
+}
+
+// The folders a Windows 10 keeps in Pictures, as ReadSystemFolders names
+// them there (Wine 8 does not know them), and a camera card's DCIM where the
+// platform can mount one: kept and listed; the sets beside them tagged.
+TEST_F(Library, KeepsWindowsFoldersInPicturesAndACamerasDcim) {
+  File("Screenshots/s.png", 10);
+  File("Camera Roll/c.jpg", 10);
+  File("Saved Pictures/p.jpg", 10);
+  File("DCIM/100CANON/IMG_1.jpg", 10);  // not at a volume root: a set like any other
+  File("Trip/t.jpg", 10);
+  SystemFolders facts = ReadSystemFolders();
+  for (const char* name : {"Screenshots", "Camera Roll", "Saved Pictures"}) {
+    facts.kept.push_back(ComparablePath(NativeOf(base_ / name)));
+  }
+  PassHooks hooks;
+  hooks.system_folders = &facts;
+  const PassReport report = Pass(hooks);
+  EXPECT_EQ(Names(), std::set<std::string>({"Screenshots/", "Camera Roll/", "Saved Pictures/",
+                                            "DCIM [10 B]/", "Trip [1P-10 B]/"}));
+  EXPECT_EQ(FailuresOf(report), (std::multiset<std::pair<std::string, RenameResult>>{
+                                    {"Screenshots", RenameResult::kSystemFolder},
+                                    {"Camera Roll", RenameResult::kSystemFolder},
+                                    {"Saved Pictures", RenameResult::kSystemFolder}}));
+
+  // Where the base is the root of a volume (a card), its DCIM is the camera's.
+  File("card/DCIM/100CANON/IMG_1.jpg", 10);
+  File("card/Trip/t.jpg", 10);
+  facts.volume_roots.push_back(ComparablePath(NativeOf(base_ / "card")));
+  const PassReport card = RunTaggingPass(NativeOf(base_ / "card"), hooks);
+  EXPECT_EQ(NamesIn(base_ / "card"), std::set<std::string>({"DCIM/", "Trip [1P-10 B]/"}));
+  EXPECT_EQ(
+      FailuresOf(card),
+      (std::multiset<std::pair<std::string, RenameResult>>{{"DCIM", RenameResult::kSystemFolder}}));
 }
 
 TEST_F(Library, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {

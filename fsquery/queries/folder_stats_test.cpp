@@ -41,16 +41,16 @@ TEST(FolderStats, FindDirEntryWalksDirectoriesAndAgreesWithTheCount) {
   ASSERT_TRUE(tree.Folder("A") && tree.Folder("\xE4\xB8\x93\xE8\xBE\x91") &&  // 专辑
               tree.Folder(".dot") && tree.Folder("A/inner") && tree.File("f.txt", 1) &&
               tree.File(".g", 1));
-  const bool linked = test::MakeFolderLink(tree.Path("A"), tree.Path("link"));
+  // Where the platform can make them: a link to a folder and one to a file.
+  test::MakeFolderLink(tree.Path("A"), tree.Path("link"));
   test::MakeFileLink(tree.Path("f.txt"), tree.Path("file-link"));
 
   std::vector<GbkText> walked = WalkDirectories(tree.Text(""));
   std::sort(walked.begin(), walked.end());
   std::vector<GbkText> expected = {".", "..", ".dot", "A", GbkFromUtf8("\xE4\xB8\x93\xE8\xBE\x91")};
-  // A link to a folder is not a folder on Linux. On Windows a folder link
-  // carries the directory attribute, which is what decides there, so it is
-  // listed (and counted below) like a folder.
-  if (test::IsWindowsBuild() && linked) expected.push_back("link");
+  // A link to a folder is no folder, on either platform: on Windows it
+  // carries the directory attribute too, but its reparse tag names another
+  // entry, and the listing passes it over.
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(walked, expected);
   EXPECT_EQ(GetSubfolderCount(tree.Text("")), static_cast<std::int32_t>(walked.size()) - 2);

@@ -115,6 +115,8 @@ mkdir -p "$E2E_TMP/one/Set"
 run --tag one
 expect_status 0 "--tag with every set tagged"
 [ "$(ls "$E2E_TMP/one")" = "Set [1P-0 B]" ] || e2e_fail "one: $(ls "$E2E_TMP/one")"
+grep -qxF "1 set: 1 renamed, 0 already tagged, 0 left alone." "$E2E_TMP/out" ||
+  e2e_fail "one set's summary: $(tail -n1 "$E2E_TMP/out")"
 run --dry-run 不在
 expect_status 2 "--dry-run on a missing folder"
 grep -qF "fenmarrow: 文件夹不存在 / no such folder: 不在" "$E2E_TMP/err" ||
@@ -129,6 +131,75 @@ if [ "$how" = linux ]; then
     e2e_fail "home folder said: $(cat "$E2E_TMP/err")"
   [ "$(ls "$E2E_TMP/home")" = "Set" ] || e2e_fail "home: $(ls "$E2E_TMP/home")"
 fi
+e2e_log "dangerous places are refused, ordinary ones tagged"
+mkdir -p "$E2E_TMP/dot/.config/x/Set"
+: >"$E2E_TMP/dot/.config/x/Set/a.jpg"
+if [ "$how" = wine ]; then
+  # A hidden folder is one with the attribute on Windows.
+  wine cmd /c attrib +h "$(winepath -w "$E2E_TMP/dot/.config")" /d >/dev/null 2>&1 ||
+    e2e_fail "attrib +h .config"
+fi
+run --tag dot/.config/x
+expect_status 2 "--tag in a hidden folder"
+grep -qF "refused for safety, a hidden folder, or one inside a hidden folder" "$E2E_TMP/err" ||
+  e2e_fail "hidden folder said: $(cat "$E2E_TMP/err")"
+[ "$(ls "$E2E_TMP/dot/.config/x")" = "Set" ] || e2e_fail "renamed in a hidden folder"
+if [ "$how" = wine ]; then
+  # An .exe saved into a program's folder in AppData.
+  app=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n1)
+  app="$app/SomeApp"
+  mkdir -p "$app/Set"
+  : >"$app/Set/a.jpg"
+  run --tag "$(winepath -w "$app")"
+  expect_status 2 "--tag in AppData"
+  grep -qF "it lies inside a folder the system relies on" "$E2E_TMP/err" ||
+    e2e_fail "AppData said: $(cat "$E2E_TMP/err")"
+  [ "$(ls "$app")" = "Set" ] || e2e_fail "renamed in AppData: $(ls "$app")"
+elif unshare -m --propagation private true 2>/dev/null; then
+  # The system's trees and the users' places, each a fresh tmpfs in a mount
+  # namespace of its own, so that nothing real is touched whatever happens.
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY unshare -m --propagation private sh -eu -c '
+    program=$1
+    for place in /opt /srv /mnt /media; do mount -t tmpfs fenmarrow-e2e "$place"; done
+    mkdir -p /media/ann/CARD
+    mount -t tmpfs fenmarrow-card /media/ann/CARD
+    for lib in /opt/SomeApp /srv/photos /mnt/photos /media/ann/CARD; do
+      mkdir -p "$lib/Set" && : >"$lib/Set/a.jpg"
+    done
+    mkdir -p /media/ann/CARD/DCIM/100CANON && : >/media/ann/CARD/DCIM/100CANON/IMG_1.jpg
+    status=0; "$program" --tag /opt/SomeApp >/dev/null 2>&1 || status=$?
+    echo "/opt/SomeApp $status $(ls /opt/SomeApp)"
+    for lib in /srv/photos /mnt/photos /media/ann/CARD; do
+      status=0; "$program" --tag "$lib" >/dev/null 2>&1 || status=$?
+      echo "$lib $status $(ls "$lib" | tr "\n" "|")"
+    done
+  ' sh "$program" >"$E2E_TMP/places" 2>&1 || status=$?
+  [ "$status" = 0 ] || e2e_fail "the mount namespace failed: $(cat "$E2E_TMP/places")"
+  while IFS= read -r line; do e2e_log "  $line"; done <"$E2E_TMP/places"
+  grep -qxF "/opt/SomeApp 2 Set" "$E2E_TMP/places" || e2e_fail "/opt/SomeApp was not refused"
+  grep -qxF "/srv/photos 0 Set [1P-0 B]|" "$E2E_TMP/places" || e2e_fail "/srv/photos"
+  grep -qxF "/mnt/photos 0 Set [1P-0 B]|" "$E2E_TMP/places" || e2e_fail "/mnt/photos"
+  # The card's DCIM keeps its name; it is no set, and Set carries its tag.
+  grep -qxF "/media/ann/CARD 0 DCIM|Set [1P-0 B]|" "$E2E_TMP/places" ||
+    e2e_fail "/media/ann/CARD (its DCIM kept)"
+else
+  e2e_log "no mount namespace here: the system's trees are checked by the unit tests only"
+fi
+
+if [ "$how" = linux ]; then
+  e2e_log "no display: the window says so in one line"
+  status=0
+  (cd "$E2E_TMP" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program") \
+    >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
+  expect_status 2 "the window with no display"
+  [ "$(wc -l <"$E2E_TMP/err")" = 1 ] && [ ! -s "$E2E_TMP/out" ] ||
+    e2e_fail "not one line: $(cat "$E2E_TMP/err" "$E2E_TMP/out")"
+  for mode in --dry-run --tag --undo; do
+    grep -qF -- "$mode" "$E2E_TMP/err" || e2e_fail "the line does not name $mode: $(cat "$E2E_TMP/err")"
+  done
+fi
+
 run --tag --undo one
 expect_status 2 "two modes"
 run --frob

@@ -12,6 +12,10 @@
     shot_check.py text SHOT
         Every character in the picture (the box's text and caption) is a
         real one: there is ink, and no tofu box among it.
+    shot_check.py contrast SHOT
+        The window at 96 DPI under a dark high-contrast scheme (a black
+        button face, white button text): the title and the credit line are
+        drawn in light ink on the dark face, not black on black.
 
 The tofu rule: a font without a character draws its "missing" glyph, a
 hollow rectangle. Such a glyph is one connected stroke whose bounding box
@@ -206,6 +210,31 @@ def check_button(path):
     return failures
 
 
+# Where the title and the credit line are drawn in the client area at 96 DPI
+# (kTitlePlace and kCreditPlace in app/front_end.h): left, top, width, height.
+TITLE_PLACE = (55, 24, 264, 64)
+CREDIT_PLACE = (280, 144, 88, 16)
+DARK = 64  # the face of a dark scheme is darker than this
+LIGHT = 160  # and its text lighter than this
+
+
+def check_contrast(path):
+    width, height, rows = load(path)
+    failures = []
+    for name, (left, top, w, h), least in (("title", TITLE_PLACE, 40), ("credit", CREDIT_PLACE, 8)):
+        right, bottom = min(left + w, width) - 1, min(top + h, height) - 1
+        values = sorted(rows[y][x] for y in range(top, bottom + 1) for x in range(left, right + 1))
+        face = values[len(values) // 2]
+        light = sum(1 for v in values if v > LIGHT)
+        print(f"  {name}: face {face}, {light} light ink pixels (want a face under {DARK} and "
+              f"at least {least})")
+        if face >= DARK:
+            failures.append(f"the {name}'s face is not dark: the scheme did not apply")
+        elif light < least:
+            failures.append(f"the {name} is not readable on the dark face")
+    return failures
+
+
 def main(argv):
     if len(argv) == 5 and argv[1] == "layout":
         failures = check_layout(argv[2], argv[3], float(argv[4]))
@@ -213,6 +242,8 @@ def main(argv):
         failures = check_button(argv[2])
     elif len(argv) == 3 and argv[1] == "text":
         failures = check_text(argv[2])[2]
+    elif len(argv) == 3 and argv[1] == "contrast":
+        failures = check_contrast(argv[2])
     else:
         sys.stderr.write(__doc__)
         return 2

@@ -82,6 +82,24 @@ for dpi in 96 144; do
   E2E_PROGRAM_PID=
 done
 
+e2e_log "--- a dark high-contrast scheme at 96 DPI: title and credit stay readable"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Colors' /v ButtonFace /d "0 0 0" /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Colors' /v ButtonText /d "255 255 255" /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+lib="$E2E_TMP/library-contrast"
+mkdir -p "$lib"
+cp "$exe" "$lib/fenmarrow.exe"
+e2e_start_and_find_window "$lib/fenmarrow.exe" "$E2E_TMP" || e2e_die "no window in high contrast"
+sleep 1
+import -window "$E2E_WINDOW" "$shots/windows-high-contrast.png"
+"$x_close" "$E2E_WINDOW"
+e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end in high contrast"
+E2E_PROGRAM_PID=
+python3 "$here/shot_check.py" contrast "$shots/windows-high-contrast.png" ||
+  e2e_fail "the title or the credit vanished in high contrast"
+
 e2e_log "--- the 144-DPI window is the 96-DPI one, 1.5 times as large"
 python3 "$here/shot_check.py" layout "$shots/windows-96dpi.png" "$shots/windows-144dpi.png" 1.5 ||
   e2e_fail "the controls did not keep their places"

@@ -60,4 +60,49 @@ e2e_mark_hidden() {
     e2e_fail "$1 did not get the hidden attribute"
 }
 
+# Started as Explorer starts it, with no console to write to: two folders
+# dragged onto the icon are a usage error, shown in a box; one opens the
+# window on that folder.
+e2e_started_without_console() {
+  local dir="$E2E_TMP/explorer" box status=0 window x_close
+  x_close=$(e2e_build_x_close "$here")
+  mkdir -p "$dir/A/Set" "$dir/B/Set"
+  : >"$dir/A/Set/a.jpg"
+  : >"$dir/B/Set/b.jpg"
+  cp "$exe" "$dir/fenmarrow.exe"
+  : >"$E2E_BOX_LOG"
+  (cd "$dir" && exec wine start /wait fenmarrow.exe A B) >/dev/null 2>&1 &
+  local started=$!
+  if box=$(e2e_wait_box 90); then
+    e2e_confirm_box "$box" || e2e_fail "the usage box would not go away"
+  else
+    e2e_fail "two folders and no console: no box"
+  fi
+  wait "$started" || status=$?
+  [ "$status" = 2 ] || e2e_fail "two folders: exit status $status, expected 2"
+  e2e_box_log | grep -qF "只能指定一个文件夹 / only one folder: B" ||
+    e2e_fail "the box did not say why: $(e2e_box_log)"
+  e2e_box_log | grep -qF -- "--dry-run" || e2e_fail "the box has no usage: $(e2e_box_log)"
+
+  (cd "$dir" && exec wine start fenmarrow.exe A) >/dev/null 2>&1
+  window=$(e2e_wait_main_window "$E2E_CLASS" 90) || {
+    e2e_fail "one folder and no console: no window"
+    return
+  }
+  sleep 1
+  e2e_run_pass "$window" || return
+  e2e_check_box "Done" "one folder given"
+  [ "$(ls "$dir/A")" = "Set [1P-0 B]" ] || e2e_fail "A was not tagged: $(ls "$dir/A")"
+  [ "$(ls "$dir/B")" = "Set" ] || e2e_fail "B was touched: $(ls "$dir/B")"
+  "$x_close" "$window"
+  local i
+  for i in $(seq 1 100); do
+    [ -z "$(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null)" ] && break
+    sleep 0.2
+  done
+  WINEPREFIX="$WINEPREFIX" wineserver -w
+}
+e2e_log "started with no console"
+e2e_started_without_console
+
 e2e_scenario "$exe" "$shots" "$tag" "$here"

@@ -1,0 +1,47 @@
+#include "fsquery/call_faults.h"
+
+#include <atomic>
+
+namespace fenmarrow {
+namespace {
+
+struct Injection {
+  std::atomic<int> remaining{0};
+  std::atomic<std::uint32_t> error{0};
+};
+
+Injection injections[3];
+
+Injection& Of(FaultyCall call) { return injections[static_cast<int>(call)]; }
+
+}  // namespace
+
+void InjectCallFailure(FaultyCall call, std::uint32_t error, int times) {
+  Injection& injection = Of(call);
+  injection.error.store(error, std::memory_order_relaxed);
+  // Release: a thread that sees the count sees the error with it.
+  injection.remaining.store(error != 0 && times > 0 ? times : 0, std::memory_order_release);
+}
+
+int PendingCallFailures(FaultyCall call) {
+  return Of(call).remaining.load(std::memory_order_acquire);
+}
+
+void ClearCallFailures() {
+  for (Injection& injection : injections) injection.remaining.store(0, std::memory_order_release);
+}
+
+std::uint32_t TakeCallFailure(FaultyCall call) {
+  Injection& injection = Of(call);
+  int left = injection.remaining.load(std::memory_order_relaxed);
+  while (left > 0) {
+    const int after = left == kEveryCall ? left : left - 1;
+    if (injection.remaining.compare_exchange_weak(left, after, std::memory_order_acquire,
+                                                  std::memory_order_relaxed)) {
+      return injection.error.load(std::memory_order_relaxed);
+    }
+  }
+  return 0;
+}
+
+}  // namespace fenmarrow

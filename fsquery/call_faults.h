@@ -1,0 +1,49 @@
+// For tests: makes chosen Win32 file calls answer an error, as a real PC can
+// and Wine cannot (Controlled Folder Access refusing a rename, a share that
+// drops off in the middle of a listing). Off by default; while off, each
+// call pays one relaxed atomic load. The Windows files of fsquery/ and
+// tagging/ ask TakeCallFailure right before the call; Linux has no such
+// calls and never asks.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+namespace fenmarrow {
+
+enum class FaultyCall {
+  kMoveFileEx,    // the rename of a set
+  kCreateFile,    // the open that tells a permission refusal from a lock
+  kFindNextFile,  // every listing after its first entry
+};
+
+inline constexpr int kEveryCall = INT_MAX;
+
+// The next `times` calls of `call` are not made and fail with `error`, a
+// Win32 error code other than 0, on whichever thread makes them.
+// (kMoveFileEx, ERROR_ACCESS_DENIED, 2) → the next two renames answer FALSE
+// with GetLastError() == ERROR_ACCESS_DENIED, the third is made.
+void InjectCallFailure(FaultyCall call, std::uint32_t error, int times);
+
+// How many injected failures of `call` are still to come.
+int PendingCallFailures(FaultyCall call);
+
+// Forgets every injection.
+void ClearCallFailures();
+
+// For the call sites: the error this call must answer instead of being
+// made, taking one of the injected failures; 0 to make the call.
+std::uint32_t TakeCallFailure(FaultyCall call);
+
+// An injection for one scope of a test, cleared when it ends.
+class ScopedCallFailure {
+ public:
+  ScopedCallFailure(FaultyCall call, std::uint32_t error, int times) {
+    InjectCallFailure(call, error, times);
+  }
+  ~ScopedCallFailure() { ClearCallFailures(); }
+  ScopedCallFailure(const ScopedCallFailure&) = delete;
+  ScopedCallFailure& operator=(const ScopedCallFailure&) = delete;
+};
+
+}  // namespace fenmarrow
