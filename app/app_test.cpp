@@ -615,16 +615,12 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
     PassController controller;
     WindowLog log;
     WindowSide side = LoggingSide(log, controller);
-    // The user acts once the first folder is done; the pump delivers it.
-    bool act = false;
-    const auto show_progress = side.set_button_caption;
-    side.set_button_caption = [&](const std::u16string& caption) {
-      show_progress(caption);
-      if (caption == u"已处理 1/3") act = true;
-    };
+    // The user acts once the first folder has its new name; the pump, which
+    // also runs between the renames of a batch, delivers it.
+    bool acted = false;
     side.pump_messages = [&] {
-      if (!act) return;
-      act = false;
+      if (acted || Names() == before) return;
+      acted = true;
       if (c.close) {
         EXPECT_FALSE(controller.RequestClose());
       } else {

@@ -156,7 +156,7 @@ class JournalLibrary : public ::testing::Test {
   }
   UndoReport Undo() {
     RenameJournal journal = Journal();
-    return UndoLastPass(NativeOf(base_), journal, "2026-12-12 10:05:00");
+    return UndoLastPass(NativeOf(base_), {}, journal, "2026-12-12 10:05:00");
   }
 
   std::string JournalText() const {
@@ -226,8 +226,11 @@ TEST_F(JournalLibrary, AFolderRenamedByHandIsLeftAloneAndListed) {
   for (const UndoFailure& failure : undo.failures) {
     failures.emplace(failure.name, failure.old_name, failure.reason);
   }
+  // The journal knows C was renamed: a folder under its old name now is in
+  // the way, and C is listed like D, not passed over.
   EXPECT_EQ(failures, (std::set<std::tuple<std::u16string, std::u16string, RenameResult>>{
                           {u"B [1P-1 B]", u"B", RenameResult::kRenamedSince},
+                          {u"C [1P-1 B]", u"C", RenameResult::kTargetExists},
                           {u"D [1P-1 B]", u"D", RenameResult::kTargetExists}}));
   EXPECT_EQ(Names(),
             (std::set<std::string>{"A/", "Mine/", "C/", "C [1P-1 B]/", "D", "D [1P-1 B]/"}));
@@ -240,7 +243,7 @@ TEST_F(JournalLibrary, NothingToUndoInAnotherFolderOrWithoutAJournal) {
   const fs::path other = root_ / "other";
   fs::create_directories(other / "A [1P-1 B]");
   RenameJournal journal = Journal();
-  const UndoReport report = UndoLastPass(NativeOf(other), journal, "now");
+  const UndoReport report = UndoLastPass(NativeOf(other), {}, journal, "now");
   EXPECT_TRUE(report.nothing_to_undo);
   EXPECT_TRUE(fs::is_directory(other / "A [1P-1 B]"));
 }
@@ -357,7 +360,12 @@ TEST_F(JournalLibrary, UndoAfterAKillBetweenJournalAndRename) {
       ::testing::ExitedWithCode(7), "");
   const std::set<std::string> moved = Names();
   EXPECT_NE(moved, before);  // the first set did move
-  EXPECT_EQ(ParseJournal(JournalText()).back().renames.size(), 2u);
+  // The three intents went to the disk together, before the first rename;
+  // only the first has its mark.
+  const std::vector<JournalRename> journaled = ParseJournal(JournalText()).back().renames;
+  ASSERT_EQ(journaled.size(), 3u);
+  EXPECT_EQ(journaled[0].outcome, JournalOutcome::kRenamed);
+  EXPECT_EQ(journaled[1].outcome, JournalOutcome::kUnknown);
 
   const UndoReport undo = Undo();
   EXPECT_EQ(undo.restored, 1);

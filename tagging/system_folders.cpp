@@ -80,6 +80,11 @@ bool IsKeptFolder(std::u16string_view path, const SystemFolders& facts) {
   });
 }
 
+std::u16string ComparableKey(const FilePath& folder) {
+  const PathRules rules = FilePath::kSeparator == '/' ? PathRules::kPosix : PathRules::kWindows;
+  return PathKey(ComparablePath(folder), rules);
+}
+
 std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view home) {
   std::vector<std::string> folders;
   std::size_t line_start = 0;
