@@ -175,7 +175,8 @@ std::uint32_t Crc32(std::string_view bytes) {
     return table;
   }();
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char byte : bytes) crc = kTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+  for (const char byte : bytes)
+    crc = kTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
@@ -221,8 +222,8 @@ std::optional<SealedLine> Unseal(std::string_view line) {
     return std::nullopt;
   }
   std::vector<std::string_view> fields = SplitTabs(body);
-  if (fields.size() < 2 || fields.back().size() != 1 + kPassIdDigits ||
-      fields.back()[0] != '@' || !IsPassId(fields.back().substr(1))) {
+  if (fields.size() < 2 || fields.back().size() != 1 + kPassIdDigits || fields.back()[0] != '@' ||
+      !IsPassId(fields.back().substr(1))) {
     return std::nullopt;
   }
   SealedLine sealed;
@@ -468,12 +469,12 @@ std::string HeaderLine(const JournalPass& pass) {
 }
 
 std::string RenameLine(std::string_view pass_id, const JournalRename& rename, bool intent) {
-  const std::string_view mark = intent ? kIntentMark
+  const std::string_view mark = intent                                       ? kIntentMark
                                 : rename.outcome == JournalOutcome::kRenamed ? kRenamedMark
                                                                              : kKeptMark;
-  return Sealed(std::string(mark) + "\t" + FieldOf(rename.old_name) + "\t" +
-                    FieldOf(rename.new_name),
-                pass_id);
+  return Sealed(
+      std::string(mark) + "\t" + FieldOf(rename.old_name) + "\t" + FieldOf(rename.new_name),
+      pass_id);
 }
 
 std::string EndLine(std::string_view pass_id) { return Sealed(std::string(kEndMark), pass_id); }

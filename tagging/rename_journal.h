@@ -11,7 +11,8 @@
 //   -	Taken	Taken [1P-1 KB]	@9f2c4e1a03b7d856	~5E6F7A8B            (not renamed)
 //   .	@9f2c4e1a03b7d856	~1234ABCD                                 (the pass ended)
 // An undo's header names the pass it takes back:
-//   #undo	/home/ann/图库	2026-12-12 13:25:00	9f2c4e1a03b7d856	@0b1c2d3e4f5a6b7c	~…
+//   #undo	/home/ann/图库	2026-12-12 13:25:00	9f2c4e1a03b7d856	@0b1c2d3e4f5a6b7c
+//   ~…
 // A line whose checksum does not match (cut short by a crash, padded with
 // zeros, overwritten) is passed over; the lines after it still count.
 // Journals of earlier versions, a header "#	time	tag|undo	base" and lines

@@ -30,7 +30,8 @@ std::size_t StateWriteAllowance(std::string_view bytes) {
 }
 
 AppendFile::AppendFile(AppendFile&& other) noexcept
-    : appender_(std::exchange(other.appender_, kNone)), other_(std::exchange(other.other_, kNone)) {}
+    : appender_(std::exchange(other.appender_, kNone)),
+      other_(std::exchange(other.other_, kNone)) {}
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {
