@@ -241,7 +241,10 @@ int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& con
   PassHooks hooks;
   if (console.progress_on_terminal) {
     hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
-      console.err(u"\r" + ProgressCaption(done, total) + u" ");
+      std::u16string line = u"\r";
+      line += ProgressCaption(done, total);
+      line += u' ';
+      console.err(line);
       progress_shown = true;
     };
   }
