@@ -577,11 +577,31 @@ void RenameJournal::MakeRoomForPass() {
 }
 
 bool RenameJournal::Write(const std::string& lines, bool flush) {
+  // Programs take turns for the moment of a write. O_APPEND and
+  // FILE_APPEND_DATA put each write whole at the end on a local disk, but
+  // not on every file system (NFS; Wine, which finds the end first and
+  // writes there after), where two writes at once could overwrite each
+  // other. The wait is for another's write, never for its pass.
+  FileLock turn;
+  const FilePath turns = folder().Append(*NameFromUtf16(u"journal.write.lock"));
+  for (int attempt = 0;; ++attempt) {
+    const FileLock::Result result = turn.TryLock(turns, FileLock::Mode::kExclusive);
+    if (result == FileLock::Result::kLocked) break;
+    if (result == FileLock::Result::kFailed || attempt == 5000) {
+      error_ = JournalError::kCannotLock;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // A line another program cut short (it crashed mid-write) must not take
   // ours in: start on a fresh line. Every whole write ends with a line feed,
   // so only a cut one leaves the file mid-line.
   const std::optional<bool> mid_line = out_.EndsMidLine();
-  if (!mid_line || !out_.Append(*mid_line ? "\n" + lines : lines) || (flush && !out_.Flush())) {
+  const bool written = mid_line && out_.Append(*mid_line ? "\n" + lines : lines);
+  turn.Unlock();
+  // The flush writes out everything the file holds, another's lines too;
+  // the others need not wait for it.
+  if (!written || (flush && !out_.Flush())) {
     error_ = JournalError::kCannotWrite;
     return false;
   }

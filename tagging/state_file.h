@@ -45,10 +45,12 @@ bool ReplaceDurably(const FilePath& file, std::string_view bytes);
 // The local time, "2026-12-12 13:20:05".
 std::string LocalTimeText();
 
-// A file that several programs append to at once, each write landing whole
-// at the end, never over another's bytes: O_APPEND on Linux, a handle with
-// FILE_APPEND_DATA and no FILE_WRITE_DATA on Windows. Shared with readers,
-// other appenders and a replacement by rename. Closed when it goes.
+// A file that several programs append to at once, each write going to the
+// end: O_APPEND on Linux, a handle with FILE_APPEND_DATA and no
+// FILE_WRITE_DATA on Windows. On a local disk a write lands whole, never
+// over another's bytes; NFS and Wine do not promise that, so writers that
+// may meet there take turns (the journal does). Shared with readers, other
+// appenders and a replacement by rename. Closed when it goes.
 // Open("/s/journal.txt") → true; Append("a\n") → true; Flush() → true.
 class AppendFile {
  public:

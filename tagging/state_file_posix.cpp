@@ -133,9 +133,8 @@ bool ReplaceDurably(const FilePath& file, std::string_view bytes) {
 bool AppendFile::Open(const FilePath& file) {
   Close();
   // O_APPEND: every write(2) moves to the end and writes there as one step,
-  // so the lines of two programs appending at once never overlap. (Not on
-  // NFS, where the client seeks first; each line's checksum then shows a
-  // line that another one overwrote.)
+  // so on a local disk the lines of two programs appending at once never
+  // overlap. (Not on NFS, where the client finds the end first.)
   const int fd = open(file.value().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   appender_ = fd;
