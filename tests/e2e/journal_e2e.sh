@@ -192,12 +192,18 @@ grep -q "^2 restored, 1 left alone" "$E2E_TMP/undo.out" ||
 
 if [ "$how" = wine ]; then
   e2e_log "undo under other spellings of the folder (Windows)"
-  lib="$E2E_TMP/Spelt Library"
+  lib="$E2E_TMP/SpeltLibrary2020"
   make_sets "$lib" 2
   original=$(e2e_names "$lib" "")
   long=$(native "$lib")
   lower=$(printf '%s' "$long" | tr 'A-Z\\' 'a-z/')
-  short=$(wine cmd /c "for %I in (\"$long\") do @echo %~sI" 2>/dev/null | tr -d '\r')
+  # The 8.3 name Windows (and Wine) give the folder, as "dir /x" lists it.
+  short=$(wine cmd /c "dir /x $(native "$E2E_TMP")" 2>/dev/null | tr -d '\r' |
+    awk '$NF == "SpeltLibrary2020" { print $(NF - 1) }')
+  case "$short" in
+    *"~"*) short="$(native "$E2E_TMP")\\$short" ;;
+    *) e2e_fail "no 8.3 name for $long: '$short'" ;;
+  esac
   for spelling in "$lower/" "$(printf '%s' "$long" | tr 'a-z' 'A-Z')\\" "$short"; do
     run tag --tag "$long"
     run undo --undo "$spelling"
@@ -205,7 +211,6 @@ if [ "$how" = wine ]; then
     [ "$(e2e_names "$lib" "")" = "$original" ] ||
       e2e_fail "--undo as $spelling did not restore: $(cat "$E2E_TMP/undo.out")"
   done
-  case "$short" in *"~"*) ;; *) e2e_fail "no 8.3 name for $long: '$short'" ;; esac
 fi
 
 e2e_log "passes of 1,500 sets killed at random moments, then undone"
