@@ -604,7 +604,11 @@ TEST_F(JournalLibrary, FlushesOncePerBatchAndRenamesOnlyWhatIsOnTheDisk) {
   int asked = 0;
   int missing = 0;
   PassHooks hooks;
+  int early = 0;
   hooks.before_rename = [&](const SetPlan& plan) {
+    // The flush of this set's batch has ended: it is on the disk, not only
+    // written (the flush runs while the next batch is read).
+    early += journal.flushes() >= asked / 32 + 1 ? 0 : 1;
     ++asked;
     // What the file holds now, read as another program would.
     bool found = false;
@@ -621,6 +625,7 @@ TEST_F(JournalLibrary, FlushesOncePerBatchAndRenamesOnlyWhatIsOnTheDisk) {
   EXPECT_EQ(report.renamed, kSets);
   EXPECT_EQ(asked, kSets);
   EXPECT_EQ(missing, 0);
+  EXPECT_EQ(early, 0);
   EXPECT_EQ(journal.flushes(), 3);  // 32 + 32 + 6
   const std::vector<JournalPass> passes = ParseJournal(JournalText());
   ASSERT_EQ(passes.size(), 1u);

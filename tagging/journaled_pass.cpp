@@ -24,8 +24,12 @@ PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, Rename
     std::vector<JournalRename> renames;
     renames.reserve(plans.size());
     for (const SetPlan* plan : plans) renames.push_back({plan->old_name, plan->new_name});
-    if (!journal.RecordIntents(renames)) return RenameGate::kStop;
+    if (!journal.StartIntents(renames)) return RenameGate::kStop;
     return hooks.before_renames ? hooks.before_renames(plans) : RenameGate::kRename;
+  };
+  journaled.renames_on_disk = [&] {
+    if (!journal.AwaitIntents()) return RenameGate::kStop;
+    return hooks.renames_on_disk ? hooks.renames_on_disk() : RenameGate::kRename;
   };
   // A set the caller's own gate skipped keeps its name, whatever its verdict.
   bool skipped = false;

@@ -14,14 +14,15 @@
 namespace fenmarrow {
 
 // RunTaggingPass with each rename recorded in `journal` before it is made:
-// the intents of up to kRenameBatch renames in one write and one flush,
-// then the renames, each followed by its mark (not flushed). The pass holds
+// the intents of up to kRenameBatch renames in one write and one flush, the
+// flush running while the next batch is read; then, once they are on the
+// disk, the renames, each followed by its mark (not flushed). The pass holds
 // the library's lock (LibraryLock) from start to end: while another pass or
 // undo over the same library runs, nothing is read or renamed
-// (library_busy). The hooks' own before_renames, if any, is asked after the
-// intents are on the disk. A journal that cannot be written stops the
-// renames there (renames_refused, journal.error() says why); one inside
-// `base` is refused before anything is read.
+// (library_busy). The hooks' own before_renames and renames_on_disk, if
+// any, are asked after the journal's. A journal that cannot be written
+// stops the renames there (renames_refused, journal.error() says why); one
+// inside `base` is refused before anything is read.
 // A library of 70 sets to tag → 70 renames with 3 flushes (32 + 32 + 6).
 PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
                             std::string time);

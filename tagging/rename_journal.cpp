@@ -610,6 +610,11 @@ bool RenameJournal::Write(const std::string& lines, bool flush) {
 }
 
 bool RenameJournal::RecordIntents(std::span<const JournalRename> renames) {
+  return StartIntents(renames) && AwaitIntents();
+}
+
+bool RenameJournal::StartIntents(std::span<const JournalRename> renames) {
+  if (!AwaitIntents()) return false;
   if (!pending_) {
     if (error_ == JournalError::kNone) error_ = JournalError::kCannotWrite;
     return false;
@@ -621,8 +626,21 @@ bool RenameJournal::RecordIntents(std::span<const JournalRename> renames) {
     lines = HeaderLine(*pending_);
   }
   for (const JournalRename& rename : renames) lines += RenameLine(pass_id_, rename, true);
-  if (!Write(lines, true)) return false;
+  if (!Write(lines, false)) return false;
   header_written_ = true;
+  // fsync and FlushFileBuffers may be called while this thread goes on
+  // writing to the file; they take every byte written before they began.
+  flushing_ = std::async(std::launch::async, [this] { return out_.Flush(); });
+  return true;
+}
+
+bool RenameJournal::AwaitIntents() {
+  if (!flushing_.valid()) return true;  // nothing under way
+  if (!flushing_.get()) {
+    error_ = JournalError::kCannotWrite;
+    return false;
+  }
+  ++flushes_;
   return true;
 }
 
@@ -640,6 +658,7 @@ bool RenameJournal::RecordOutcome(NativeStringView old_name, NativeStringView ne
 }
 
 void RenameJournal::EndPass(bool ran_to_end) {
+  if (flushing_.valid()) ran_to_end = AwaitIntents() && ran_to_end;
   if (ran_to_end && header_written_ && out_.is_open()) Write(EndLine(pass_id_), false);
   out_.Close();
   writers_.Unlock();

@@ -5,13 +5,13 @@
 //
 // The file is UTF-8 text, one line per record, fields split by tabs. Each
 // line names its pass and ends with a checksum of itself:
-//   #tag	/home/ann/图库	2026-12-12 13:20:05	@9f2c4e1a03b7d856	~3A1F0C22
-//   >	Best of [2020]	Best of [1P-2 KB]	@9f2c4e1a03b7d856	~C0FFEE12   (about to)
-//   =	Best of [2020]	Best of [1P-2 KB]	@9f2c4e1a03b7d856	~0A1B2C3D   (renamed)
-//   -	Taken	Taken [1P-1 KB]	@9f2c4e1a03b7d856	~5E6F7A8B            (not renamed)
-//   .	@9f2c4e1a03b7d856	~1234ABCD                                 (the pass ended)
+//   #tag	/home/ann/图库	2026-12-12 13:20:05	@9F2C4E1A03B7D856	~3A1F0C22
+//   >	Best of [2020]	Best of [1P-2 KB]	@9F2C4E1A03B7D856	~C0FFEE12   (about to)
+//   =	Best of [2020]	Best of [1P-2 KB]	@9F2C4E1A03B7D856	~0A1B2C3D   (renamed)
+//   -	Taken	Taken [1P-1 KB]	@9F2C4E1A03B7D856	~5E6F7A8B            (not renamed)
+//   .	@9F2C4E1A03B7D856	~1234ABCD                                 (the pass ended)
 // An undo's header names the pass it takes back:
-//   #undo	/home/ann/图库	2026-12-12 13:25:00	9f2c4e1a03b7d856	@0b1c2d3e4f5a6b7c
+//   #undo	/home/ann/图库	2026-12-12 13:25:00	9F2C4E1A03B7D856	@0B1C2D3E4F5A6B7C
 //   ~…
 // A line whose checksum does not match (cut short by a crash, padded with
 // zeros, overwritten) is passed over; the lines after it still count.
@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,7 +69,7 @@ struct JournalRename {
 };
 
 struct JournalPass {
-  std::string id;      // "9f2c4e1a03b7d856"; "" for a pass of an older journal
+  std::string id;      // "9F2C4E1A03B7D856"; "" for a pass of an older journal
   std::string undoes;  // an undo's: the id of the pass it takes back
   std::string time;    // as written, e.g. "2026-12-12 13:20:05"
   JournalPassKind kind = JournalPassKind::kTag;
@@ -137,6 +138,12 @@ class RenameJournal {
   // waits until they are on the disk. False when they could not be (error()
   // says why): none of them may be made.
   bool RecordIntents(std::span<const JournalRename> renames);
+  // RecordIntents in two halves, so that the wait for the disk can overlap
+  // other work: StartIntents writes them and has them flushed on another
+  // thread, AwaitIntents returns once they are on the disk. False from
+  // either: none of them may be made (error() says why).
+  bool StartIntents(std::span<const JournalRename> renames);
+  bool AwaitIntents();
   // One intent: RecordIntents of one.
   bool Record(NativeStringView old_name, NativeStringView new_name);
   // Marks a rename recorded before as made or not. Not waited for: a mark
@@ -171,6 +178,7 @@ class RenameJournal {
   LibraryLock library_;  // from BeginPass to EndPass
   FileLock writers_;     // shared while this journal is open for a pass
   AppendFile out_;
+  std::future<bool> flushing_;  // the flush StartIntents began; last, so it ends first
 };
 
 // The local time as the journal writes it: "2026-12-12 13:20:05".

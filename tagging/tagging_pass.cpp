@@ -196,18 +196,22 @@ class Renamer {
   // a close request between renames).
   bool Take(SetPlan plan, bool last) {
     const bool changes = ChangesName(plan);
-    if (!changes && held_.empty()) return Visit(plan);
+    if (!changes && held_.empty() && recorded_.empty()) return Visit(plan);
     held_.push_back(std::move(plan));
     if (changes) ++changes_held_;
     if (changes_held_ < batch_limit_ && !last) return true;
-    return RenameHeld();
+    // While the batch before is being put on the disk, this one was read:
+    // rename that one now, then hand this one over.
+    if (!recorded_.empty() && !RenameRecorded()) return false;
+    if (!Record()) return false;
+    return (hooks_.renames_on_disk && !last) || RenameRecorded();
   }
 
  private:
   bool StopRequested() const { return hooks_.stop_requested && hooks_.stop_requested(); }
 
-  // The batch: its renames recorded at once, then made one by one.
-  bool RenameHeld() {
+  // The batch held: its renames handed to before_renames at once.
+  bool Record() {
     std::vector<const SetPlan*> changing;
     for (const SetPlan& plan : held_) {
       if (ChangesName(plan)) changing.push_back(&plan);
@@ -217,13 +221,26 @@ class Renamer {
       report_.renames_refused = true;
       return false;
     }
-    for (std::size_t i = 0; i < held_.size(); ++i) {
-      if (i > 0 && hooks_.keep_alive) hooks_.keep_alive();
-      // A close between two renames renames no more.
-      if (StopRequested() || !Visit(held_[i])) return false;
-    }
+    recorded_changes_ = !changing.empty();
+    recorded_ = std::move(held_);
     held_.clear();
     changes_held_ = 0;
+    return true;
+  }
+
+  // The batch recorded: once it is on the disk, its renames one by one.
+  bool RenameRecorded() {
+    if (hooks_.renames_on_disk && recorded_changes_ &&
+        hooks_.renames_on_disk() == RenameGate::kStop) {
+      report_.renames_refused = true;
+      return false;
+    }
+    for (std::size_t i = 0; i < recorded_.size(); ++i) {
+      if (i > 0 && hooks_.keep_alive) hooks_.keep_alive();
+      // A close between two renames renames no more.
+      if (StopRequested() || !Visit(recorded_[i])) return false;
+    }
+    recorded_.clear();
     return true;
   }
 
@@ -250,8 +267,10 @@ class Renamer {
   const RenameWait& wait_;
   PassReport& report_;
   std::size_t batch_limit_ = 1;
-  std::vector<SetPlan> held_;  // taken, not yet visited, in list order
+  std::vector<SetPlan> held_;  // taken, not yet recorded, in list order
   std::size_t changes_held_ = 0;
+  std::vector<SetPlan> recorded_;  // recorded, not yet visited: before held_
+  bool recorded_changes_ = false;
 };
 
 }  // namespace

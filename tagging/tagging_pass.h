@@ -56,6 +56,13 @@ struct PassHooks {
   // made that was not on the disk first. kStop: none of them, nor anything
   // after, is renamed. Empty: each set is renamed as soon as it is read.
   std::function<RenameGate(std::span<const SetPlan* const> plans)> before_renames;
+  // With before_renames: asked before the first rename of a batch, returns
+  // once the batch given to before_renames is on the disk (kStop when it
+  // could not be put there). Set, it lets before_renames return before the
+  // disk has the batch, and the pass reads the next batch meanwhile: the
+  // renames of each batch wait for the next one to be read. Empty:
+  // before_renames returns only once the batch is on the disk.
+  std::function<RenameGate()> renames_on_disk;
   // Asked right before each rename that changes a name. Empty → kRename.
   std::function<RenameGate(const SetPlan& plan)> before_rename;
   // Told of each set visited to its end, in list order, with its outcome
