@@ -780,6 +780,63 @@ TEST_F(JournalLibrary, AnUndoStoppedByACloseIsFinishedByTheNext) {
   EXPECT_TRUE(Undo().nothing_to_undo);
 }
 
+// An undo cut short (closed, or killed before its marks or its end were
+// written) is finished by the next, which goes by what the first recorded.
+TEST_F(JournalLibrary, AnUndoFinishingAnotherGoesByWhatItRecorded) {
+  static const struct {
+    const char* label;
+    bool earlier_intent;         // the first undo wrote an intent for C
+    JournalOutcome earlier;      // and this mark
+    bool c_back;                 // C has its old name again, none has the new
+    bool folder_under_old_name;  // a new folder "C" beside "C [1P-1 B]"
+    int restored;                // by the second undo (A, B and maybe C)
+    bool c_listed;               // C is listed, its old name taken
+  } kCases[] = {
+      {"C restored and marked", true, JournalOutcome::kRenamed, true, false, 2, false},
+      {"C restored, mark lost", true, JournalOutcome::kUnknown, true, false, 2, false},
+      {"killed before C's rename", true, JournalOutcome::kUnknown, false, false, 3, false},
+      {"C tried and kept, its old name taken", true, JournalOutcome::kKept, false, true, 2, true},
+      {"C never reached, its old name taken", false, JournalOutcome::kUnknown, false, true, 2,
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(base_);
+    fs::remove_all(journal_file_.parent_path());
+    fs::create_directories(journal_file_.parent_path());
+    JournalPass pass = MadePass("00000000000000A1", JournalPassKind::kTag, Utf8Of(base_));
+    JournalPass undo = MadePass("00000000000000B2", JournalPassKind::kUndo, Utf8Of(base_));
+    undo.undoes = pass.id;
+    std::string text = HeaderLine(pass);
+    for (const char* name : {"A", "B", "C"}) {
+      const std::string tagged = std::string(name) + " [1P-1 B]";
+      text += RenameLine(pass.id, MadeRename(name, tagged), true);
+      text += RenameLine(pass.id, MadeRename(name, tagged, JournalOutcome::kRenamed), false);
+      const bool back = std::string(name) == "C" && c.c_back;
+      fs::create_directories(base_ / Utf8Path(back ? name : tagged));
+    }
+    if (c.folder_under_old_name) fs::create_directories(base_ / "C");
+    text += HeaderLine(undo);
+    if (c.earlier_intent) {
+      text += RenameLine(undo.id, MadeRename("C [1P-1 B]", "C"), true);
+      if (c.earlier != JournalOutcome::kUnknown) {
+        text += RenameLine(undo.id, MadeRename("C [1P-1 B]", "C", c.earlier), false);
+      }
+    }
+    std::ofstream(journal_file_, std::ios::binary) << text;
+    const UndoReport report = Undo();
+    EXPECT_FALSE(report.nothing_to_undo);
+    EXPECT_EQ(report.restored, c.restored);
+    ASSERT_EQ(report.failures.size(), c.c_listed ? 1u : 0u);
+    if (c.c_listed) {
+      EXPECT_EQ(report.failures[0].old_name, u"C");
+      EXPECT_EQ(report.failures[0].reason, RenameResult::kTargetExists);
+    }
+    EXPECT_TRUE(fs::is_directory(base_ / "A") && fs::is_directory(base_ / "B"));
+    EXPECT_TRUE(Undo().nothing_to_undo);
+  }
+}
+
 TEST(StateFolder, FollowsThePlatformsRule) {
   const std::optional<FilePath> folder = UserStateFolder();
   ASSERT_TRUE(folder.has_value());

@@ -108,9 +108,11 @@ std::optional<RenameResult> Decide(const JournalRename& rename,
                                    std::optional<JournalOutcome> earlier,
                                    const FolderNames& names) {
   if (earlier == JournalOutcome::kRenamed) return std::nullopt;
-  // After an undo that was cut short, only the folders can tell whether it
-  // got to this one.
-  const JournalOutcome outcome = earlier ? JournalOutcome::kUnknown : rename.outcome;
+  // An earlier undo that was cut short may have made this rename without
+  // marking it: then only the folders can tell. One that tried and failed
+  // left the folder as the pass did.
+  const JournalOutcome outcome =
+      earlier == JournalOutcome::kUnknown ? JournalOutcome::kUnknown : rename.outcome;
   if (outcome == JournalOutcome::kKept) return std::nullopt;
   const bool has_new = names.folders.count(rename.new_name) != 0;
   const bool old_is_folder = names.folders.count(rename.old_name) != 0;
