@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "fsquery/dir_entries.h"
-#include "tagging/pass_lock.h"
 #include "tagging/system_folders.h"
 
 namespace fenmarrow {
+
 PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
                             std::string time) {
   if (!journal.BeginPass(JournalPassKind::kTag, base, std::move(time))) {

@@ -144,8 +144,10 @@ struct PassReport {
 // it. The reads run on worker threads a few sets ahead of the renames, which
 // stay on the calling thread; every worker has ended when the pass returns.
 // With before_renames, the renames go in batches: the sets read are held
-// until kRenameBatch of them change a name (or the list ends), then renamed
-// one after another; a close request between two of them renames no more.
+// until kRenameBatch of them change a name (or the list ends), then
+// recorded and renamed one after another (with renames_on_disk, once the
+// next batch is read too); a close request between two renames renames no
+// more.
 // A set that could not be read whole keeps its name and is reported; so does
 // one that vanished or changed between its read and its rename. Hidden and
 // system folders (dot names on Linux) and links are no sets and pass
