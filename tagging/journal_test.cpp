@@ -398,20 +398,31 @@ TEST_F(JournalLibrary, AJournalInsideTheLibraryIsRefused) {
   EXPECT_TRUE(beside.BeginPass(JournalPassKind::kTag, NativeOf(base_), "now"));
 }
 
+// The journal keeps at least the last hundred passes, and is rewritten to
+// drop older ones only once in kTrimmedPassesAtOnce passes.
 TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
   RenameJournal journal = Journal();
-  for (int i = 0; i < 105; ++i) {
+  std::size_t rewrites = 0;
+  std::size_t largest = 0;
+  for (int i = 0; i < 125; ++i) {
     ASSERT_TRUE(journal.BeginPass(JournalPassKind::kTag, NativeOf(base_), std::to_string(i)));
-    // A folder named "#": its record starts as a header does.
     ASSERT_TRUE(journal.Record(NativeName("#"), NativeName("# [" + std::to_string(i) + "]")));
     ASSERT_TRUE(journal.Record(NativeName("B"), NativeName("B [" + std::to_string(i) + "]")));
+    const auto passes = journal.ReadPasses();
+    ASSERT_TRUE(passes.has_value());
+    EXPECT_EQ(passes->back().time, std::to_string(i));
+    EXPECT_EQ(passes->back().renames.size(), 2u);
+    const std::size_t kept = passes->size();
+    EXPECT_LE(kept, static_cast<std::size_t>(i + 1));
+    if (i + 1 >= static_cast<int>(kKeptJournalPasses)) {
+      EXPECT_GE(kept, kKeptJournalPasses);
+      EXPECT_EQ(passes->front().time, std::to_string(i + 1 - static_cast<int>(kept)));
+    }
+    if (kept < largest) ++rewrites;
+    largest = kept;
   }
-  const auto passes = journal.ReadPasses();
-  ASSERT_TRUE(passes.has_value());
-  ASSERT_EQ(passes->size(), kKeptJournalPasses);
-  EXPECT_EQ(passes->front().time, "5");
-  EXPECT_EQ(passes->back().time, "104");
-  EXPECT_EQ(passes->back().renames.size(), 2u);
+  EXPECT_LT(largest, kKeptJournalPasses + kTrimmedPassesAtOnce);
+  EXPECT_EQ(rewrites, 2u);  // at passes 109 and 119
 }
 
 // The program dies after the journal line and before the rename: the seam is
@@ -727,11 +738,12 @@ TEST_F(JournalLibrary, TrimmingWaitsForAnotherProgramWritingTheJournal) {
   ASSERT_TRUE(writing.Record(NativeName("X"), NativeName("X [1]")));
   const auto passes_now = [&] { return ParseJournal(JournalText()).size(); };
   RenameJournal journal = Journal();
-  for (std::size_t i = 0; i < kKeptJournalPasses + 5; ++i) {
+  constexpr std::size_t kPasses = kKeptJournalPasses + kTrimmedPassesAtOnce + 5;
+  for (std::size_t i = 0; i < kPasses; ++i) {
     ASSERT_TRUE(journal.BeginPass(JournalPassKind::kTag, NativeOf(base_), std::to_string(i)));
     ASSERT_TRUE(journal.Record(NativeName("B"), NativeName("B [" + std::to_string(i) + "]")));
   }
-  EXPECT_EQ(passes_now(), kKeptJournalPasses + 6);  // nothing trimmed meanwhile
+  EXPECT_EQ(passes_now(), kPasses + 1);  // nothing trimmed meanwhile
   ASSERT_TRUE(writing.Record(NativeName("Y"), NativeName("Y [1]")));
   writing.EndPass(true);
   const std::vector<JournalPass> passes = ParseJournal(JournalText());

@@ -567,13 +567,24 @@ bool RenameJournal::OpenForPass() {
 void RenameJournal::MakeRoomForPass() {
   const FileBytes current = ReadFileBytes(file_);
   if (current.status != FileBytes::Status::kOk) return;
-  const JournalReader reader = ReadJournal(current.bytes);
+  // Every header starts a line with "#"; counting those lines is cheap, and
+  // reading the journal whole is not (megabytes, after passes of thousands
+  // of sets).
+  const std::string_view text = current.bytes;
+  const std::size_t enough = kKeptJournalPasses + kTrimmedPassesAtOnce - 1;
+  std::size_t candidates = text.starts_with('#') ? 1 : 0;
+  for (std::size_t at = text.find("\n#"); at != text.npos && candidates < enough;
+       at = text.find("\n#", at + 1)) {
+    ++candidates;
+  }
+  if (candidates < enough) return;
+  const JournalReader reader = ReadJournal(text);
   const std::vector<std::size_t>& starts = reader.starts();
-  if (starts.size() < kKeptJournalPasses) return;
+  if (starts.size() < enough) return;
   const std::size_t keep_from = starts[starts.size() - (kKeptJournalPasses - 1)];
   // Housekeeping only: when the file cannot be replaced (a reader holds it
   // on Windows), it stays as it is and grows a little.
-  if (ReplaceDurably(file_, std::string_view(current.bytes).substr(keep_from))) ++flushes_;
+  if (ReplaceDurably(file_, text.substr(keep_from))) ++flushes_;
 }
 
 bool RenameJournal::Write(const std::string& lines, bool flush) {

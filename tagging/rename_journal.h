@@ -37,9 +37,12 @@
 
 namespace fenmarrow {
 
-// How many passes the journal keeps; older ones are dropped when a new one
-// begins (later, while another program is writing the journal).
+// How many passes the journal keeps at least. Older ones are dropped when a
+// new one begins and kTrimmedPassesAtOnce more have come, so that the file
+// is rewritten once in that many passes, not at every one (and later, while
+// another program is writing the journal).
 inline constexpr std::size_t kKeptJournalPasses = 100;
+inline constexpr std::size_t kTrimmedPassesAtOnce = 10;
 
 // A name or path as a journal field. "a\tb" → "a\\tb"; "x\xFF" → "x\\xFF";
 // u"\xD800" → "\\uD800"; "专辑" → "专辑".
@@ -162,9 +165,10 @@ class RenameJournal {
   // Opens the file for the pass: its folder made, the journal's shared lock
   // taken (after trimming old passes when no one else writes).
   bool OpenForPass();
-  // Drops the oldest passes so that, with the one that begins, at most
-  // kKeptJournalPasses remain. Only while no other program has the journal
-  // open; a failure leaves the journal as it was.
+  // Once kKeptJournalPasses + kTrimmedPassesAtOnce passes are there, drops
+  // the oldest so that, with the one that begins, kKeptJournalPasses
+  // remain. Only while no other program has the journal open; a failure
+  // leaves the journal as it was.
   void MakeRoomForPass();
   // Appends `lines`, on a fresh line, in one write; flushed when asked.
   bool Write(const std::string& lines, bool flush);
