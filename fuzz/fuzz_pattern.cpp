@@ -1,5 +1,7 @@
 // The wildcard matcher and the split of a pattern list, on arbitrary input.
-// Both decide which files count as pictures and videos.
+// Both decide which files the directory search and pattern counting of the
+// query functions (fsquery/queries/) find. The pass uses neither: it tells
+// pictures and videos by their exact extension (HasExtension, in ScanSet).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -9,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fsquery/pattern_count.h"
-#include "fsquery/wildcard.h"
+#include "fsquery/queries/pattern_count.h"
+#include "fsquery/queries/wildcard.h"
 #include "text/byte_buffer.h"
 
 #include "fuzz/fuzz_check.h"

@@ -1,7 +1,8 @@
-// Code page 936 conversions and RemoveLastChars on arbitrary bytes. Names on
-// disk are reached through these conversions, so a round trip of text they
-// accept as exact must give back the very same bytes, or the pass would
-// rename a folder other than the one it measured.
+// Code page 936 conversions on arbitrary bytes, with their byte-buffer forms
+// and RemoveLastChars from the query functions (fsquery/queries/). Names on
+// disk are reached through Cp936ToUtf16 and Utf16ToCp936, so a round trip of
+// text they accept as exact must give back the very same bytes, or the pass
+// would rename a folder other than the one it measured.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -9,8 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "fsquery/queries/byte_ops.h"
+#include "fsquery/queries/wide_text.h"
 #include "text/codepage.h"
-#include "text/gbk_text.h"
 
 #include "fuzz/fuzz_check.h"
 

@@ -3,8 +3,10 @@
 # when everything is there already; needs root (or sudo) otherwise.
 set -euo pipefail
 
+# GoogleTest twice: libgtest-dev, built for Linux, serves the native builds;
+# the cross build compiles the sources of googletest for Windows.
 packages=(
-  cmake g++ make googletest
+  cmake g++ make libgtest-dev googletest
   g++-mingw-w64-x86-64-posix wine wine64
   qt6-base-dev
   xvfb xdotool x11-utils imagemagick fonts-wqy-zenhei

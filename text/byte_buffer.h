@@ -1,5 +1,7 @@
-// Byte-level value types shared by every subsystem, and the few operations on
-// them that the text conversions are built from.
+// Byte-level value types shared by every subsystem, and the conversion
+// between UTF-16 units and their little-endian bytes that the text
+// conversions need. The operations on ByteBuffer are in
+// fsquery/queries/byte_ops.h.
 #pragma once
 
 #include <cstdint>
@@ -20,29 +22,6 @@ using ByteBuffer = std::vector<std::uint8_t>;
 // A ByteBuffer of UTF-16 code units, two bytes each, little-endian. Whether it
 // ends with a zero unit is stated by the operation that makes it.
 using WideText = ByteBuffer;
-
-// n zero bytes. ZeroBytes(3) → {0,0,0}; ZeroBytes(-1) → {}.
-ByteBuffer ZeroBytes(std::int32_t n);
-
-// The first n bytes. LeadingBytes({1,2,3}, 2) → {1,2}; n ≤ 0 → {};
-// n ≥ length → the whole buffer.
-ByteBuffer LeadingBytes(const ByteBuffer& buffer, std::int32_t n);
-
-// The number of bytes. ByteCount({}) → 0.
-std::int32_t ByteCount(const ByteBuffer& buffer);
-
-// A copy of the n bytes from `first` on. CopyBytes(p, 0) → {}.
-ByteBuffer CopyBytes(const std::uint8_t* first, std::int32_t n);
-
-// The bytes of a text, without a NUL. TextBytes("AB") → {'A','B'}.
-ByteBuffer TextBytes(const GbkText& text);
-
-// The bytes up to the first zero byte as a text.
-// TextFromBytes({'A',0,'B'}) → "A"; TextFromBytes({}) → "".
-GbkText TextFromBytes(const ByteBuffer& buffer);
-
-// a followed by b. JoinBytes({1}, {2,3}) → {1,2,3}.
-ByteBuffer JoinBytes(const ByteBuffer& a, const ByteBuffer& b);
 
 // The UTF-16 code units held little-endian in `bytes`; an odd last byte
 // belongs to no unit and is dropped. {'A',0,'B',0,'C'} → u"AB".

@@ -1,4 +1,4 @@
-#include "fsquery/wildcard.h"
+#include "fsquery/queries/wildcard.h"
 
 #include <cstddef>
 #include <optional>

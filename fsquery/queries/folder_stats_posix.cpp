@@ -1,6 +1,6 @@
-#include "fsquery/folder_stats.h"
-#include "fsquery/folder_stats_query.h"
-#include "fsquery/tree_walk.h"
+#include "fsquery/queries/folder_stats.h"
+#include "fsquery/queries/folder_stats_query.h"
+#include "fsquery/queries/tree_walk.h"
 
 namespace fenmarrow {
 

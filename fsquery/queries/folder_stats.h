@@ -1,4 +1,7 @@
-// How many subfolders a folder has and how many bytes it holds.
+// How many subfolders a folder has and how many bytes it holds, asked of the
+// platform's scripting file-system object where there is one.
+// Part of the program's documented query functions, kept and tested; the
+// pass reads each set with ScanSet (fsquery/scan_set.h) instead.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "fsquery/pattern_count.h"
+#include "fsquery/queries/pattern_count.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "fsquery/tree_walk.h"
+#include "fsquery/queries/tree_walk.h"
 
 #include <limits>
 

@@ -1,11 +1,11 @@
-#include "fsquery/dir_search.h"
+#include "fsquery/queries/dir_search.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "fsquery/file_path.h"
-#include "fsquery/wildcard.h"
+#include "fsquery/queries/wildcard.h"
 #include "text/codepage.h"
 
 namespace fenmarrow {

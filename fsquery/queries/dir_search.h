@@ -1,6 +1,8 @@
 // One directory search at a time per slot: the entries of a folder that match
 // a wildcard, one per call, filtered by the directory attribute. A thin layer
 // over DirEntries for callers that hold their search in a slot.
+// Part of the program's documented query functions, kept and tested; the
+// pass reads each set with ScanSet (fsquery/scan_set.h) instead.
 #pragma once
 
 #include <memory>

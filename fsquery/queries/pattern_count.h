@@ -1,11 +1,13 @@
 // Counting the files of one folder that match a list of wildcard patterns.
+// Part of the program's documented query functions, kept and tested; the
+// pass reads each set with ScanSet (fsquery/scan_set.h) instead.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "fsquery/dir_search.h"
+#include "fsquery/queries/dir_search.h"
 #include "text/byte_buffer.h"
 
 namespace fenmarrow {

@@ -1,5 +1,7 @@
 // Matching a file name against a wildcard pattern, as the directory search
-// does where the platform offers no matching of its own.
+// (dir_search.h) does where the platform offers no matching of its own. The
+// pass decides what counts as a picture or a video by the exact extension
+// (HasExtension in fsquery/scan_set.h), not with this matcher.
 #pragma once
 
 #include <string_view>
