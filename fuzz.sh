@@ -14,7 +14,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(fuzz_tag_rule fuzz_text fuzz_pattern fuzz_size_text)
+  targets=(fuzz_tag_rule fuzz_text fuzz_pattern fuzz_size_text fuzz_journal fuzz_user_dirs)
 fi
 
 cmake --preset fuzz >/dev/null

@@ -606,16 +606,12 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
     PassController controller;
     WindowLog log;
     WindowSide side = LoggingSide(log, controller);
-    // The user acts once the first folder is done; the pump delivers it.
-    bool act = false;
-    const auto show_progress = side.set_button_caption;
-    side.set_button_caption = [&](const std::u16string& caption) {
-      show_progress(caption);
-      if (caption == u"已处理 1/3") act = true;
-    };
+    // The user acts once the first folder has its new name; the pump, which
+    // also runs between the renames of a batch, delivers it.
+    bool acted = false;
     side.pump_messages = [&] {
-      if (!act) return;
-      act = false;
+      if (acted || Names() == before) return;
+      acted = true;
       if (c.close) {
         EXPECT_FALSE(controller.RequestClose());
       } else {
@@ -1154,6 +1150,92 @@ TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
   EXPECT_EQ(HandleUndo(controller, {BaseFolderState::Status::kNotChosen, FilePath()}, side),
             ClickOutcome::kRefused);
   EXPECT_NE(log.boxes.back().find("没有选择要处理的文件夹"), std::string::npos);
+}
+
+// Ctrl+Z goes like a click: progress on the button, the window pumped, and
+// a close stops it without a box; the next Ctrl+Z finishes the rest. Its box
+// lists the folders left alone as the pass's box does: ten, then how many
+// more.
+TEST_F(AppFolder, UndoShowsProgressStopsWhenClosedAndListsWhatItLeft) {
+  std::set<std::string> before;
+  for (int i = 0; i < 15; ++i) {
+    const std::string name = "Set" + std::to_string(100 + i);
+    MakeFile(name + "/a.jpg", 1);
+    before.insert(name);
+  }
+  PassController controller;
+  WindowLog log;
+  WindowSide side = LoggingSide(log, controller);
+  HandleClick(controller, Entered(), side);
+  const std::size_t boxes_after_click = log.boxes.size();
+  // The user closes the window once three folders have their names back.
+  bool closed = false;
+  side.pump_messages = [&] {
+    int back = 0;
+    for (const std::string& name : Names()) back += before.count(name);
+    if (!closed && back == 3) {
+      closed = true;
+      EXPECT_FALSE(controller.RequestClose());
+    }
+  };
+  EXPECT_EQ(HandleUndo(controller, Entered(), side), ClickOutcome::kPassRan);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(log.closes, 1);
+  EXPECT_EQ(log.boxes.size(), boxes_after_click) << "a closing window shows no box";
+  EXPECT_NE(std::find(log.captions.begin(), log.captions.end(), "已处理 2/15"), log.captions.end());
+  EXPECT_EQ(log.captions.back(), "执行");
+  int back = 0;
+  for (const std::string& name : Names()) back += before.count(name);
+  EXPECT_EQ(back, 3);
+
+  PassController reopened;
+  WindowSide again = LoggingSide(log, reopened);
+  EXPECT_EQ(HandleUndo(reopened, Entered(), again), ClickOutcome::kPassRan);
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(log.boxes.back(), "已恢复 12 个文件夹原来的名称。");
+
+  // Fifteen folders renamed by hand: ten listed, and five more.
+  HandleClick(reopened, Entered(), again);
+  for (const std::string& name : Names()) {
+    fs::rename(root_ / Utf8Path(name), root_ / Utf8Path("Mine " + name));
+  }
+  HandleUndo(reopened, Entered(), again);
+  const std::string& box = log.boxes.back();
+  EXPECT_EQ(box.rfind("已恢复 0 个文件夹原来的名称。\n\n以下 15 个文件夹没有恢复：", 0), 0u) << box;
+  EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 2 + 10 + 1) << box;
+  EXPECT_NE(box.find("\n……另有 5 个"), std::string::npos) << box;
+}
+
+// While a pass or an undo holds the library (another window, or --tag), a
+// click, Ctrl+Z, --tag and --undo rename nothing and say why.
+TEST_F(AppFolder, ASecondPassOverTheLibraryIsRefusedEverywhere) {
+  MakeFile("A/a.jpg", 1);
+  PassController controller;
+  WindowLog log;
+  const WindowSide side = LoggingSide(log, controller);
+  RenameJournal holder = RenameJournal(log.journal.get().file());
+  ASSERT_TRUE(holder.BeginPass(JournalPassKind::kTag, FilePath::FromUtf16(root_.u16string()).value(),
+                               "now"));
+  HandleClick(controller, Entered(), side);
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_EQ(log.boxes[0], "另一个窗口或程序正在处理这个文件夹：\n" + Utf8(root_.u16string()) +
+                              "\n\n没有改动任何文件夹的名称。");
+  HandleUndo(controller, Entered(), side);
+  EXPECT_EQ(log.boxes.back(), "另一个窗口或程序正在处理这个文件夹。\n\n没有改动任何文件夹的名称。");
+  for (const CommandMode mode : {CommandMode::kTag, CommandMode::kUndo}) {
+    ConsoleLog console;
+    EXPECT_EQ(RunCommandLine(Line(mode, root_.u16string()), Entered(), log.journal.get(),
+                             LoggingConsole(console)),
+              kExitRefused);
+    EXPECT_NE(console.err.find("another pass or undo over this folder is running"),
+              std::string::npos)
+        << console.err;
+    EXPECT_TRUE(console.out.empty()) << console.out;
+  }
+  EXPECT_EQ(Names(), std::set<std::string>{"A"});
+  holder.EndPass(false);
+  HandleClick(controller, Entered(), side);
+  EXPECT_EQ(Names(), std::set<std::string>{"A [1P-1 B]"});
 }
 
 TEST_F(AppFolder, AnUnwritableJournalStopsTheClickBeforeAnyRename) {

@@ -126,8 +126,19 @@ std::u16string EnglishJournalProblem(JournalError error) {
       return u"cannot write the rename journal";
     case JournalError::kCannotRead:
       return u"cannot read the rename journal";
+    case JournalError::kCannotLock:
+      return u"cannot lock the rename journal";
+    case JournalError::kLibraryBusy:
+      return u"another pass or undo over this folder is running";
   }
   return u"rename journal";
+}
+
+// Why a pass or undo did nothing because another one runs on the library.
+std::u16string BusyLine(const FilePath& base) {
+  return u"fenmarrow: 另一个窗口或程序正在处理这个文件夹，没有改名 / another pass or undo "
+         u"over this folder is running, nothing renamed: " +
+         base.ForDisplay() + u"\n";
 }
 
 // One line per set, as the pass goes: "old → new", "old (already tagged)",
@@ -163,6 +174,10 @@ struct SetCounts {
 // summary; returns the exit status.
 int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
                 const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
+  if (report.library_busy) {
+    console.err(BusyLine(base));
+    return kExitRefused;
+  }
   if (report.base_refused != BaseRefusal::kNone) {
     console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
                 std::u16string(EnglishRefusal(report.base_refused)) + u": " + base.ForDisplay() +
@@ -261,7 +276,23 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
 }
 
 int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& console) {
-  const UndoReport report = UndoLastPass(base, journal, JournalTimeNow());
+  bool progress_shown = false;
+  PassHooks hooks;
+  if (console.progress_on_terminal) {
+    hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
+      std::u16string line = u"\r";
+      line += ProgressCaption(done, total);
+      line += u' ';
+      console.err(line);
+      progress_shown = true;
+    };
+  }
+  const UndoReport report = UndoLastPass(base, hooks, journal, JournalTimeNow());
+  if (progress_shown) console.err(u"\r                              \r");
+  if (report.library_busy) {
+    console.err(BusyLine(base));
+    return kExitRefused;
+  }
   if (report.journal_unreadable || report.journal_failed) {
     console.err(u"fenmarrow: 无法读写重命名记录 / " + EnglishJournalProblem(journal.error()) +
                 u": " + journal.file().ForDisplay() + u"\n");

@@ -16,6 +16,8 @@ namespace fenmarrow {
 namespace {
 
 constexpr std::u16string_view kNothingRenamed = u"没有改动任何文件夹的名称。";
+// Another window or a command line runs a pass or an undo over the library.
+constexpr std::u16string_view kBusyText = u"另一个窗口或程序正在处理这个文件夹";
 constexpr std::size_t kMaxListedFailures = 10;
 
 std::u16string DecimalText(std::int32_t value) {
@@ -97,8 +99,16 @@ std::u16string JournalProblem(JournalError error) {
       return u"无法写入重命名记录";
     case JournalError::kCannotRead:
       return u"无法读取重命名记录";
+    case JournalError::kCannotLock:
+      return u"无法锁定重命名记录";
+    case JournalError::kLibraryBusy:
+      return std::u16string(kBusyText);
   }
   return u"重命名记录出错";
+}
+
+std::u16string BusyText(const std::u16string& folder) {
+  return std::u16string(kBusyText) + u"：\n" + folder + u"\n\n" + std::u16string(kNothingRenamed);
 }
 
 std::u16string JournalProblemText(const RenameJournal& journal) {
@@ -338,7 +348,9 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   // A window that is closing shows no box.
   if (!report.stopped) {
     std::u16string text = CompletionText(report);
-    if (report.renames_refused) {
+    if (report.library_busy) {
+      text = BusyText(base.folder.ForDisplay());
+    } else if (report.renames_refused) {
       // No rename goes unrecorded: the pass stopped before the first one
       // the journal could not take.
       text = JournalProblemText(*window.journal) + u"\n\n" +
@@ -364,6 +376,9 @@ std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now) {
 }
 
 std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) {
+  if (report.library_busy) {
+    return std::u16string(kBusyText) + u"。\n\n" + std::u16string(kNothingRenamed);
+  }
   if (report.journal_unreadable) {
     return JournalProblemText(journal) + u"\n\n" + std::u16string(kNothingRenamed);
   }
@@ -412,8 +427,20 @@ ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
     FinishPass(controller, window);
     return ClickOutcome::kRefused;
   }
-  const UndoReport report = UndoLastPass(base.folder, *window.journal, JournalTimeNow());
-  window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
+  // Like a pass: progress on the button, the window pumped between renames
+  // and while a brief lock is waited out, and a close stops it.
+  PassHooks hooks;
+  hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
+    window.set_button_caption(ProgressCaption(done, total));
+  };
+  hooks.keep_alive = [&] { window.pump_messages(); };
+  hooks.stop_requested = [&] { return controller.stop_requested(); };
+  const UndoReport report = UndoLastPass(base.folder, hooks, *window.journal, JournalTimeNow());
+  // A window that is closing shows no box; the rest is left for next time.
+  if (!report.stopped) {
+    window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
+  }
+  window.set_button_caption(std::u16string(kButtonText));
   window.set_button_tip(ButtonTip(base, false));
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;

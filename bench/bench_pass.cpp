@@ -2,12 +2,15 @@
 // checking the pass against other tools; built for Linux and, with mingw-w64,
 // for Windows to run under Wine.
 //
-//   fenmarrow_bench DIR [K]  → "visited N renamed M failed F"
+//   fenmarrow_bench DIR [K [JOURNAL]]  → "visited N renamed M failed F"
 //                              "listings L folders D most-per-folder K pass-ms T"
+//                              "flushes F" (with JOURNAL)
 //
 // DIR is UTF-8 (ASCII on Windows, where the arguments come in the ANSI code
-// page). K, when given, is how many sets are read ahead (default: from the
-// cores). Every listing the walk opens is counted through its probe: each
+// page). K, when given, is how many sets are read ahead (0: from the
+// cores). With JOURNAL the pass is the one users run, every rename recorded
+// in that journal file first, and the times it waited for the disk are
+// counted. Every listing the walk opens is counted through its probe: each
 // folder of each set should be listed exactly once.
 
 #include <chrono>
@@ -17,16 +20,20 @@
 #include <mutex>
 #include <string>
 
+#include "tagging/journaled_pass.h"
+#include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"
 #include "text/utf8.h"
 
 int main(int argc, char** argv) {
   using namespace fenmarrow;
-  const auto units = argc == 2 || argc == 3 ? Utf8ToUtf16(argv[1]) : std::nullopt;
+  const auto units = argc >= 2 && argc <= 4 ? Utf8ToUtf16(argv[1]) : std::nullopt;
   const auto base = units ? FilePath::FromUtf16(*units) : std::nullopt;
-  const int read_ahead = argc == 3 ? std::atoi(argv[2]) : 0;
-  if (!base || read_ahead < 0) {
-    std::fprintf(stderr, "usage: fenmarrow_bench DIR [READ_AHEAD]\n");
+  const int read_ahead = argc >= 3 ? std::atoi(argv[2]) : 0;
+  const auto journal_units = argc == 4 ? Utf8ToUtf16(argv[3]) : std::nullopt;
+  const auto journal_file = journal_units ? FilePath::FromUtf16(*journal_units) : std::nullopt;
+  if (!base || read_ahead < 0 || (argc == 4 && !journal_file)) {
+    std::fprintf(stderr, "usage: fenmarrow_bench DIR [READ_AHEAD [JOURNAL]]\n");
     return 2;
   }
   // Folders named from DIR ("set", "set/sub"); sets are read several at once.
@@ -41,8 +48,10 @@ int main(int argc, char** argv) {
   hooks.probe = &probe;
   hooks.read_ahead = read_ahead;
 
+  RenameJournal journal(journal_file.value_or(FilePath()));
   const auto start = std::chrono::steady_clock::now();
-  const PassReport report = RunTaggingPass(*base, hooks);
+  const PassReport report = journal_file ? RunJournaledPass(*base, hooks, journal, JournalTimeNow())
+                                         : RunTaggingPass(*base, hooks);
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   long long total = 0;
@@ -57,5 +66,9 @@ int main(int argc, char** argv) {
               most,
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+  if (journal_file) {
+    std::printf("flushes %lld\n", static_cast<long long>(journal.flushes()));
+    if (report.renames_refused || report.library_busy) return 1;
+  }
   return report.base_unreadable ? 1 : 0;
 }

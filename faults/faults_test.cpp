@@ -27,6 +27,7 @@
 #include "fsquery/call_faults.h"
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
+#include "tagging/journaled_pass.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/files.h"
 #include "test_support/known_difference.h"
@@ -1333,6 +1334,68 @@ TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
       EXPECT_EQ(outcome.box.find("文件夹已不存在"), std::string::npos) << outcome.box;
     } else {
       ExpectBoxSaysPermissionRefused(outcome, 2);
+    }
+  }
+}
+
+// Right after a pass, a thumbnailer reads the sets it renamed: the undo
+// waits out a brief lock by the same rule as the pass, on the same clock,
+// pumping the window meanwhile.
+TEST_F(Faults, BriefLockIsWaitedOutByUndo) {
+  using Clock = std::chrono::steady_clock;
+  static const struct {
+    const char* label;
+    Clock::duration released_after;  // Clock::duration::max(): never
+    bool restored;
+  } kLocks[] = {
+      {"the set folder, for 300 ms", std::chrono::milliseconds(300), true},
+      {"the set folder, for good", Clock::duration::max(), false},
+  };
+  int row = 0;
+  for (const auto& c : kLocks) {
+    SCOPED_TRACE(c.label);
+    UseBase(root_ / ("row" + std::to_string(++row)));
+    Make("held/a.jpg", 10);
+    Make("free/b.jpg", 10);
+    const Snapshot before = Take(base_);
+    RenameJournal journal(
+        FilePath::FromUtf16((root_ / ("state" + std::to_string(row)) / "journal.txt").u16string())
+            .value());
+    const FilePath base = FilePath::FromUtf16(base_.u16string()).value();
+    ASSERT_EQ(RunJournaledPass(base, {}, journal, "now").renamed, 2);
+    std::string why;
+    auto holder = faults::HoldAgainstRename(base_ / "held [1P-10 B]", why);
+    if (!holder) GTEST_SKIP() << "cannot hold " << c.label << " against a rename here: " << why;
+    Clock::time_point now{};
+    const Clock::time_point start = now;
+    int pumps = 0;
+    PassHooks hooks;
+    hooks.now = [&] { return now; };
+    hooks.sleep = [&](Clock::duration pause) {
+      EXPECT_LE(pause, std::chrono::milliseconds(50));
+      now += pause;
+      if (c.released_after != Clock::duration::max() && now - start >= c.released_after) {
+        holder.reset();
+      }
+    };
+    hooks.keep_alive = [&] { ++pumps; };
+    const UndoReport undo = UndoLastPass(base, hooks, journal, "now");
+    holder.reset();
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_GT(pumps, 0);
+    EXPECT_TRUE(Names().count("free/"));
+    if (c.restored) {
+      EXPECT_EQ(undo.restored, 2);
+      EXPECT_TRUE(undo.failures.empty());
+      EXPECT_GE(now - start, c.released_after);
+      EXPECT_LT(now - start, std::chrono::milliseconds(600));
+      EXPECT_EQ(Names(), (std::set<std::string>{"held/", "free/"}));
+    } else {
+      EXPECT_EQ(undo.restored, 1);
+      ASSERT_EQ(undo.failures.size(), 1u);
+      EXPECT_EQ(undo.failures[0].reason, RenameResult::kInUse);
+      EXPECT_GE(now - start, std::chrono::seconds(2));
+      EXPECT_LT(now - start, std::chrono::seconds(3));
     }
   }
 }

@@ -1,99 +1,257 @@
 #include "tagging/journaled_pass.h"
 
+#include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "fsquery/dir_entries.h"
+#include "tagging/system_folders.h"
 
 namespace fenmarrow {
 
 PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
                             std::string time) {
   if (!journal.BeginPass(JournalPassKind::kTag, base, std::move(time))) {
-    PassReport report;
-    report.renames_refused = true;
-    return report;
+    PassReport refusal;
+    refusal.library_busy = journal.error() == JournalError::kLibraryBusy;
+    refusal.renames_refused = !refusal.library_busy;
+    return refusal;
   }
   PassHooks journaled = hooks;
-  journaled.before_rename = [&](const SetPlan& plan) {
-    if (!journal.Record(plan.old_name, plan.new_name)) return RenameGate::kStop;
-    return hooks.before_rename ? hooks.before_rename(plan) : RenameGate::kRename;
+  journaled.before_renames = [&](std::span<const SetPlan* const> plans) {
+    std::vector<JournalRename> renames;
+    renames.reserve(plans.size());
+    for (const SetPlan* plan : plans) renames.push_back({plan->old_name, plan->new_name});
+    if (!journal.StartIntents(renames)) return RenameGate::kStop;
+    return hooks.before_renames ? hooks.before_renames(plans) : RenameGate::kRename;
   };
-  return RunTaggingPass(base, journaled);
+  journaled.renames_on_disk = [&] {
+    if (!journal.AwaitIntents()) return RenameGate::kStop;
+    return hooks.renames_on_disk ? hooks.renames_on_disk() : RenameGate::kRename;
+  };
+  // A set the caller's own gate skipped keeps its name, whatever its verdict.
+  bool skipped = false;
+  journaled.before_rename = [&](const SetPlan& plan) {
+    const RenameGate gate = hooks.before_rename ? hooks.before_rename(plan) : RenameGate::kRename;
+    skipped = gate == RenameGate::kSkip;
+    return gate;
+  };
+  journaled.on_set_done = [&](const SetPlan& plan, RenameResult result) {
+    if (ChangesName(plan)) {
+      journal.RecordOutcome(plan.old_name, plan.new_name,
+                            result == RenameResult::kRenamed && !skipped);
+    }
+    skipped = false;
+    if (hooks.on_set_done) hooks.on_set_done(plan, result);
+  };
+  const PassReport report = RunTaggingPass(base, journaled);
+  journal.EndPass(!report.stopped && !report.renames_refused);
+  return report;
 }
 
-UndoReport UndoLastPass(const FilePath& base, RenameJournal& journal, std::string time) {
+namespace {
+
+// The pass an undo over a library takes back, and what earlier undos of it
+// that did not run to their end recorded, by the undo's (from, to) names.
+struct UndoTarget {
+  const JournalPass* pass = nullptr;
+  std::map<std::pair<NativeString, NativeString>, JournalOutcome> earlier;
+};
+
+// The last pass over `base` that holds renames, under any spelling of the
+// folder: a tag pass, or the pass an undo that was cut short takes back.
+std::optional<UndoTarget> FindUndoTarget(const std::vector<JournalPass>& passes,
+                                         const FilePath& base) {
+  const std::u16string key = ComparableKey(base);
+  std::map<NativeString, std::u16string> keys;  // each base written, resolved once
+  const JournalPass* last = nullptr;
+  for (const JournalPass& pass : passes) {
+    if (pass.renames.empty()) continue;
+    auto [found, fresh] = keys.try_emplace(pass.base.value());
+    if (fresh) found->second = ComparableKey(pass.base);
+    if (found->second == key) last = &pass;
+  }
+  if (last == nullptr) return std::nullopt;
+  UndoTarget target{last, {}};
+  if (last->kind == JournalPassKind::kUndo) {
+    // An undo that ran to its end, or one of an older journal, leaves
+    // nothing to undo.
+    if (last->ended || last->undoes.empty()) return std::nullopt;
+    target.pass = nullptr;
+    for (const JournalPass& pass : passes) {
+      if (pass.kind == JournalPassKind::kTag && pass.id == last->undoes) target.pass = &pass;
+    }
+    if (target.pass == nullptr) return std::nullopt;  // trimmed away
+  }
+  if (target.pass->id.empty()) return target;
+  for (const JournalPass& pass : passes) {
+    if (pass.kind != JournalPassKind::kUndo || pass.undoes != target.pass->id) continue;
+    for (const JournalRename& rename : pass.renames) {
+      target.earlier[{rename.old_name, rename.new_name}] = rename.outcome;  // the latest counts
+    }
+  }
+  return target;
+}
+
+// The names in the base folder, as the undo goes.
+struct FolderNames {
+  std::set<NativeString> folders;
+  std::set<NativeString> all;
+};
+
+// What to do with one rename of the pass: nullopt to leave it (it never
+// happened, or an earlier undo took it back), kRenamed to take it back, or
+// why it stays as it is.
+std::optional<RenameResult> Decide(const JournalRename& rename,
+                                   std::optional<JournalOutcome> earlier,
+                                   const FolderNames& names) {
+  if (earlier == JournalOutcome::kRenamed) return std::nullopt;
+  // An earlier undo that was cut short may have made this rename without
+  // marking it: then only the folders can tell. One that tried and failed
+  // left the folder as the pass did.
+  const JournalOutcome outcome =
+      earlier == JournalOutcome::kUnknown ? JournalOutcome::kUnknown : rename.outcome;
+  if (outcome == JournalOutcome::kKept) return std::nullopt;
+  const bool has_new = names.folders.count(rename.new_name) != 0;
+  const bool old_is_folder = names.folders.count(rename.old_name) != 0;
+  if (outcome == JournalOutcome::kUnknown) {
+    // Without a mark: a folder under the old name and none under the new
+    // one means it never moved (the program ended between the journal and
+    // the rename); both folders mean the new name was taken, most likely.
+    if (!has_new) {
+      return old_is_folder ? std::nullopt : std::optional(RenameResult::kRenamedSince);
+    }
+    if (old_is_folder) return std::nullopt;
+  }
+  if (!has_new) return RenameResult::kRenamedSince;
+  if (names.all.count(rename.old_name) != 0) return RenameResult::kTargetExists;
+  return RenameResult::kRenamed;
+}
+
+// The undo's renames, from the pass's: newest first, each judged against
+// the folder as the renames before it will leave it.
+std::vector<std::pair<JournalRename, RenameResult>> PlanUndo(const UndoTarget& target,
+                                                             FolderNames names) {
+  std::vector<std::pair<JournalRename, RenameResult>> steps;
+  const std::vector<JournalRename>& renames = target.pass->renames;
+  for (auto it = renames.rbegin(); it != renames.rend(); ++it) {
+    const auto found = target.earlier.find({it->new_name, it->old_name});
+    const std::optional<JournalOutcome> earlier =
+        found == target.earlier.end() ? std::nullopt : std::optional(found->second);
+    const std::optional<RenameResult> step = Decide(*it, earlier, names);
+    if (!step) continue;
+    steps.push_back({{it->new_name, it->old_name}, *step});
+    if (*step != RenameResult::kRenamed) continue;
+    names.folders.erase(it->new_name);
+    names.all.erase(it->new_name);
+    names.folders.insert(it->old_name);
+    names.all.insert(it->old_name);
+  }
+  return steps;
+}
+
+// Makes the planned undo's renames in batches: their intents on the disk
+// first, then each rename, waiting out a brief lock, and its mark.
+void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
+                    const std::vector<std::pair<JournalRename, RenameResult>>& steps,
+                    UndoReport& report) {
+  const auto stop = [&hooks] { return hooks.stop_requested && hooks.stop_requested(); };
+  RenameWait wait;
+  wait.keep_going = [&] {
+    if (hooks.keep_alive) hooks.keep_alive();
+    return !stop();
+  };
+  wait.now = hooks.now;
+  wait.sleep = hooks.sleep;
+  const auto fail = [&report](const JournalRename& undo, RenameResult reason) {
+    report.failures.push_back(
+        {NameForDisplay(undo.old_name), NameForDisplay(undo.new_name), reason});
+  };
+  std::vector<JournalRename> batch;
+  const auto total = static_cast<std::int32_t>(steps.size());
+  for (std::size_t at = 0; at < steps.size();) {
+    batch.clear();
+    std::size_t end = at;
+    for (; end < steps.size() && batch.size() < kRenameBatch; ++end) {
+      if (steps[end].second == RenameResult::kRenamed) batch.push_back(steps[end].first);
+    }
+    if (!journal.RecordIntents(batch)) {
+      report.journal_failed = true;
+      return;
+    }
+    for (; at < end; ++at) {
+      if (hooks.on_progress) hooks.on_progress(static_cast<std::int32_t>(at), total);
+      if (hooks.keep_alive) hooks.keep_alive();
+      if (stop()) {
+        report.stopped = true;
+        return;
+      }
+      const auto& [undo, step] = steps[at];
+      if (step != RenameResult::kRenamed) {
+        fail(undo, step);
+        continue;
+      }
+      const RenameResult result = RenameFolderWaiting(base, undo.old_name, undo.new_name, wait);
+      journal.RecordOutcome(undo.old_name, undo.new_name, result == RenameResult::kRenamed);
+      if (result == RenameResult::kRenamed) {
+        ++report.restored;
+      } else {
+        fail(undo, result);
+      }
+    }
+  }
+  if (hooks.on_progress) hooks.on_progress(total, total);
+}
+
+}  // namespace
+
+UndoReport UndoLastPass(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
+                        std::string time) {
   UndoReport report;
+  // The library's lock first, so that no pass renames while the undo reads
+  // the folder and the journal. A journal that cannot take it still tells
+  // whether there is anything to undo.
+  const bool begun = journal.BeginPass(JournalPassKind::kUndo, base, std::move(time));
+  if (!begun && journal.error() == JournalError::kLibraryBusy) {
+    report.library_busy = true;
+    return report;
+  }
   const std::optional<std::vector<JournalPass>> passes = journal.ReadPasses();
   if (!passes) {
     report.journal_unreadable = true;
+    journal.EndPass(false);
     return report;
   }
-  const JournalPass* last = nullptr;
-  for (const JournalPass& pass : *passes) {
-    if (pass.base.value() == base.value()) last = &pass;
-  }
-  if (last == nullptr || last->kind == JournalPassKind::kUndo || last->renames.empty()) {
+  const std::optional<UndoTarget> target = FindUndoTarget(*passes, base);
+  if (!target) {
     report.nothing_to_undo = true;
+    journal.EndPass(false);
     return report;
   }
-  report.pass_time = last->time;
+  report.pass_time = target->pass->time;
 
-  // What the base folder holds now: the names of its folders, and every name.
-  std::set<NativeString> folders;
-  std::set<NativeString> names;
+  FolderNames names;
   {
     DirEntries entries(base);
     if (entries.status() != ReadStatus::kOk) {
       report.base_unreadable = true;
+      journal.EndPass(false);
       return report;
     }
     for (const DirEntry& entry : entries) {
-      names.insert(entry.native_name);
-      if (entry.kind == EntryKind::kDirectory) folders.insert(entry.native_name);
+      names.all.insert(entry.native_name);
+      if (entry.kind == EntryKind::kDirectory) names.folders.insert(entry.native_name);
     }
   }
-
-  if (!journal.BeginPass(JournalPassKind::kUndo, base, std::move(time))) {
-    report.journal_failed = true;
+  if (!begun) {
+    report.journal_failed = true;  // error() still says why
     return report;
   }
-  for (auto it = last->renames.rbegin(); it != last->renames.rend(); ++it) {
-    const JournalRename& rename = *it;
-    const auto fail = [&](RenameResult reason) {
-      report.failures.push_back(
-          {NameForDisplay(rename.new_name), NameForDisplay(rename.old_name), reason});
-    };
-    if (folders.count(rename.new_name) == 0) {
-      // Never renamed (the program ended after writing the journal): nothing
-      // to take back. Otherwise someone renamed or removed it since.
-      if (folders.count(rename.old_name) == 0) fail(RenameResult::kRenamedSince);
-      continue;
-    }
-    if (folders.count(rename.old_name) != 0) {
-      // Both names are folders: the rename most likely never happened (the
-      // new name was taken), and nothing may be replaced anyway.
-      continue;
-    }
-    if (names.count(rename.old_name) != 0) {
-      fail(RenameResult::kTargetExists);
-      continue;
-    }
-    if (!journal.Record(rename.new_name, rename.old_name)) {
-      report.journal_failed = true;
-      return report;
-    }
-    const RenameResult result = RenameFolder(base, rename.new_name, rename.old_name);
-    if (result != RenameResult::kRenamed) {
-      fail(result);
-      continue;
-    }
-    ++report.restored;
-    folders.erase(rename.new_name);
-    names.erase(rename.new_name);
-    folders.insert(rename.old_name);
-    names.insert(rename.old_name);
-  }
+  journal.SetUndoes(target->pass->id);
+  RunUndoRenames(base, hooks, journal, PlanUndo(*target, std::move(names)), report);
+  journal.EndPass(!report.stopped && !report.journal_failed);
   return report;
 }
 

@@ -1,15 +1,31 @@
 #include "tagging/rename_journal.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
 #include <utility>
 
 #include "tagging/state_file.h"
+#include "tagging/system_folders.h"
 #include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr std::string_view kHeaderMark = "#";
+constexpr std::size_t kPassIdDigits = 16;
+// The first field of each line.
+constexpr std::string_view kTagHeader = "#tag";
+constexpr std::string_view kUndoHeader = "#undo";
+constexpr std::string_view kIntentMark = ">";
+constexpr std::string_view kRenamedMark = "=";
+constexpr std::string_view kKeptMark = "-";
+constexpr std::string_view kEndMark = ".";
+// An earlier version's header: "#", the time, the kind, the base.
+constexpr std::string_view kLegacyHeader = "#";
 constexpr std::string_view kTagKind = "tag";
 constexpr std::string_view kUndoKind = "undo";
 
@@ -82,6 +98,8 @@ bool WalkField(std::string_view field, OnText text, OnByte byte, OnUnit unit) {
     const std::size_t slash = field.find('\\', i);
     const std::string_view plain =
         field.substr(i, slash == std::string_view::npos ? field.npos : slash - i);
+    // No name holds a zero, raw or escaped.
+    if (plain.find('\0') != plain.npos) return false;
     if (!plain.empty() && !text(plain)) return false;
     if (slash == std::string_view::npos) break;
     if (slash + 1 >= field.size()) return false;
@@ -102,13 +120,13 @@ bool WalkField(std::string_view field, OnText text, OnByte byte, OnUnit unit) {
         break;
       case 'x': {
         const long value = HexAt(field, i, 2);
-        if (value < 0 || !byte(static_cast<char>(value))) return false;
+        if (value <= 0 || !byte(static_cast<char>(value))) return false;
         i += 2;
         break;
       }
       case 'u': {
         const long value = HexAt(field, i, 4);
-        if (value < 0 || !unit(static_cast<char16_t>(value))) return false;
+        if (value <= 0 || !unit(static_cast<char16_t>(value))) return false;
         i += 4;
         break;
       }
@@ -145,25 +163,99 @@ std::optional<NativeString> NativeFromField(std::string_view field) {
 
 std::string FieldOf(NativeStringView name) { return JournalField(name); }
 
-// Whether `file` lies somewhere inside the folder `base`. Windows paths
-// compare without regard to ASCII case and with either separator.
-bool IsInside(const NativeString& file, const NativeString& base) {
-  const auto fold = [](NativeChar c) -> NativeChar {
-    if constexpr (sizeof(NativeChar) != 1) {
-      if (c == u'/') return u'\\';
-      if (c >= u'A' && c <= u'Z') return static_cast<NativeChar>(c - u'A' + u'a');
+// CRC-32 (the one of zip and PNG) of a line's text before its checksum.
+std::uint32_t Crc32(std::string_view bytes) {
+  static const auto kTable = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
     }
-    return c;
-  };
-  NativeString folder = base;
-  while (folder.size() > 1 && fold(folder.back()) == FilePath::kSeparator) folder.pop_back();
-  if (folder.empty()) return false;
-  if (file.size() <= folder.size()) return false;
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    if (fold(file[i]) != fold(folder[i])) return false;
+    return table;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char byte : bytes)
+    crc = kTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = kHexDigits[value & 0xF];
   }
-  return fold(folder.back()) == FilePath::kSeparator ||
-         fold(file[folder.size()]) == FilePath::kSeparator;
+  return text;
+}
+
+// A line with its pass's id and its checksum, ended.
+std::string Sealed(std::string body, std::string_view pass_id) {
+  body += "\t@";
+  body += pass_id;
+  const std::uint32_t crc = Crc32(body);
+  body += "\t~";
+  body += Hex(crc, 8);
+  body += '\n';
+  return body;
+}
+
+bool IsPassId(std::string_view text) {
+  return text.size() == kPassIdDigits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; });
+}
+
+// The fields of a line this version wrote, without the id and checksum,
+// and the id; nullopt for a line that is not one whole (its checksum
+// missing or not matching: cut short, padded, overwritten).
+struct SealedLine {
+  std::vector<std::string_view> fields;
+  std::string_view pass_id;
+};
+std::optional<SealedLine> Unseal(std::string_view line) {
+  const std::size_t crc_at = line.rfind("\t~");
+  if (crc_at == line.npos || line.size() != crc_at + 2 + 8) return std::nullopt;
+  const long high = HexAt(line, crc_at + 2, 4);
+  const long low = HexAt(line, crc_at + 6, 4);
+  if (high < 0 || low < 0) return std::nullopt;
+  const std::string_view body = line.substr(0, crc_at);
+  if (Crc32(body) != (static_cast<std::uint32_t>(high) << 16 | static_cast<std::uint32_t>(low))) {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> fields = SplitTabs(body);
+  if (fields.size() < 2 || fields.back().size() != 1 + kPassIdDigits || fields.back()[0] != '@' ||
+      !IsPassId(fields.back().substr(1))) {
+    return std::nullopt;
+  }
+  SealedLine sealed;
+  sealed.pass_id = fields.back().substr(1);
+  fields.pop_back();
+  sealed.fields = std::move(fields);
+  return sealed;
+}
+
+// A fresh pass id: 64 random bits.
+std::string NewPassId() {
+  std::random_device device;
+  std::uint64_t bits = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  // Mixed with the clock, in case the device is weak.
+  bits ^= static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  return Hex(bits, static_cast<int>(kPassIdDigits));
+}
+
+// Whether `file` lies somewhere inside the folder `base`, compared as the
+// safety rules compare folders: by its folder, which exists when the
+// journal does and then resolves links as the base does.
+bool IsInside(const FilePath& file, const FilePath& base) {
+  const std::u16string folder = ComparableKey(base);
+  const NativeString& path = file.value();
+  const std::size_t cut = path.find_last_of(FilePath::kSeparator);
+  if (folder.empty() || cut == NativeString::npos) return false;
+  const std::u16string inner = ComparableKey(FilePath(path.substr(0, cut == 0 ? 1 : cut)));
+  if (inner == folder) return true;
+  const char16_t separator = static_cast<char16_t>(FilePath::kSeparator);
+  if (inner.size() <= folder.size() || inner.compare(0, folder.size(), folder) != 0) return false;
+  return folder.back() == separator || inner[folder.size()] == separator;
 }
 
 }  // namespace
@@ -243,38 +335,149 @@ std::optional<std::u16string> UnitsFromJournalField(std::string_view field) {
   return units;
 }
 
-std::vector<JournalPass> ParseJournal(std::string_view text) {
-  std::vector<JournalPass> passes;
-  // Whether the records that follow belong to the last pass: not after a
-  // header that did not parse.
-  bool in_pass = false;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == text.npos ? text.size() : end + 1);
+namespace {
+
+// Reads a journal line by line into its passes.
+class JournalReader {
+ public:
+  // One line, without its line feed; `at` is where it starts in the text.
+  void Line(std::string_view line, std::size_t at) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> fields = SplitTabs(line);
-    if (fields.size() == 4 && fields[0] == kHeaderMark) {
-      in_pass = false;
+    // Zeros are what a crash leaves where a write did not land; no name or
+    // field holds one.
+    if (line.empty() || line.find('\0') != line.npos) return;
+    if (const std::optional<SealedLine> sealed = Unseal(line)) {
+      legacy_.reset();
+      Sealed(*sealed, at);
+    } else {
+      Legacy(SplitTabs(line), at);
+    }
+  }
+
+  std::vector<JournalPass> Take() { return std::move(passes_); }
+  const std::vector<std::size_t>& starts() const { return starts_; }
+
+ private:
+  void Sealed(const SealedLine& line, std::size_t at) {
+    const std::string_view mark = line.fields[0];
+    const std::size_t count = line.fields.size();
+    if ((mark == kTagHeader && count == 3) || (mark == kUndoHeader && count == 4)) {
+      Header(line, at);
+      return;
+    }
+    const auto found = by_id_.find(line.pass_id);
+    if (found == by_id_.end()) return;  // no header: nothing to attribute it to
+    JournalPass& pass = passes_[found->second];
+    if (mark == kEndMark && count == 1) {
+      pass.ended = true;
+    } else if ((mark == kIntentMark || mark == kRenamedMark || mark == kKeptMark) && count == 3) {
+      Rename(found->second, mark, line.fields[1], line.fields[2]);
+    }
+  }
+
+  void Header(const SealedLine& line, std::size_t at) {
+    const std::string id(line.pass_id);
+    const auto base = NativeFromField(line.fields[1]);
+    if (by_id_.count(id) != 0 || !base || base->empty()) return;
+    JournalPass pass;
+    pass.id = id;
+    pass.kind = line.fields[0] == kUndoHeader ? JournalPassKind::kUndo : JournalPassKind::kTag;
+    pass.base = FilePath(*base);
+    pass.time = BytesFromJournalField(line.fields[2]).value_or(std::string(line.fields[2]));
+    if (pass.kind == JournalPassKind::kUndo) {
+      if (!IsPassId(line.fields[3])) return;
+      pass.undoes = std::string(line.fields[3]);
+    }
+    by_id_[id] = passes_.size();
+    intents_.emplace_back();
+    starts_.push_back(at);
+    passes_.push_back(std::move(pass));
+  }
+
+  void Rename(std::size_t pass_index, std::string_view mark, std::string_view old_field,
+              std::string_view new_field) {
+    auto old_name = NativeFromField(old_field);
+    auto new_name = NativeFromField(new_field);
+    if (!old_name || !new_name || old_name->empty() || new_name->empty()) return;
+    auto& intents = intents_[pass_index];
+    std::vector<JournalRename>& renames = passes_[pass_index].renames;
+    const auto key = std::make_pair(*old_name, *new_name);
+    const auto found = intents.find(key);
+    if (mark == kIntentMark) {
+      if (found != intents.end()) return;
+      intents.emplace(key, renames.size());
+      renames.push_back({std::move(*old_name), std::move(*new_name), JournalOutcome::kUnknown});
+    } else if (found != intents.end()) {
+      renames[found->second].outcome =
+          mark == kRenamedMark ? JournalOutcome::kRenamed : JournalOutcome::kKept;
+    }
+  }
+
+  // A journal of an earlier version: a header of four fields, and records
+  // of three that follow it and name its base.
+  void Legacy(const std::vector<std::string_view>& fields, std::size_t at) {
+    if (fields.size() == 4 && fields[0] == kLegacyHeader) {
+      legacy_.reset();
       const auto base = NativeFromField(fields[3]);
-      if (!base || (fields[2] != kTagKind && fields[2] != kUndoKind)) continue;
+      if (!base || (fields[2] != kTagKind && fields[2] != kUndoKind)) return;
       JournalPass pass;
       pass.time = std::string(fields[1]);
       pass.kind = fields[2] == kUndoKind ? JournalPassKind::kUndo : JournalPassKind::kTag;
       pass.base = FilePath(*base);
-      passes.push_back(std::move(pass));
-      in_pass = true;
-    } else if (fields.size() == 3 && in_pass) {
-      const auto old_name = NativeFromField(fields[0]);
-      const auto new_name = NativeFromField(fields[1]);
+      // A whole pass of an older version, which wrote no end: an undo then
+      // was always complete.
+      pass.ended = true;
+      legacy_ = passes_.size();
+      intents_.emplace_back();
+      starts_.push_back(at);
+      passes_.push_back(std::move(pass));
+    } else if (fields.size() == 3 && legacy_) {
+      JournalPass& pass = passes_[*legacy_];
       const auto base = NativeFromField(fields[2]);
-      if (!old_name || !new_name || !base || *base != passes.back().base.value()) continue;
-      if (old_name->empty() || new_name->empty()) continue;
-      passes.back().renames.push_back({*old_name, *new_name});
+      if (!base || *base != pass.base.value()) return;
+      Rename(*legacy_, kIntentMark, fields[0], fields[1]);
     }
   }
-  return passes;
+
+  std::vector<JournalPass> passes_;
+  std::vector<std::size_t> starts_;  // where each pass's header starts
+  std::map<std::string, std::size_t, std::less<>> by_id_;
+  std::vector<std::map<std::pair<NativeString, NativeString>, std::size_t>> intents_;
+  std::optional<std::size_t> legacy_;  // the older journal's pass being read
+};
+
+JournalReader ReadJournal(std::string_view text) {
+  JournalReader reader;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    reader.Line(text.substr(at, end == text.npos ? text.npos : end - at), at);
+    if (end == text.npos) break;
+    at = end + 1;
+  }
+  return reader;
 }
+
+}  // namespace
+
+std::vector<JournalPass> ParseJournal(std::string_view text) { return ReadJournal(text).Take(); }
+
+std::string HeaderLine(const JournalPass& pass) {
+  std::string body = std::string(pass.kind == JournalPassKind::kUndo ? kUndoHeader : kTagHeader) +
+                     "\t" + FieldOf(pass.base.value()) + "\t" + JournalField(pass.time);
+  if (pass.kind == JournalPassKind::kUndo) body += "\t" + pass.undoes;
+  return Sealed(std::move(body), pass.id);
+}
+
+std::string RenameLine(std::string_view pass_id, const JournalRename& rename, bool intent) {
+  const std::string_view mark = intent                                       ? kIntentMark
+                                : rename.outcome == JournalOutcome::kRenamed ? kRenamedMark
+                                                                             : kKeptMark;
+  return Sealed(
+      std::string(mark) + "\t" + FieldOf(rename.old_name) + "\t" + FieldOf(rename.new_name),
+      pass_id);
+}
+
+std::string EndLine(std::string_view pass_id) { return Sealed(std::string(kEndMark), pass_id); }
 
 RenameJournal RenameJournal::ForUser() {
   const std::optional<FilePath> folder = UserStateFolder();
@@ -282,76 +485,197 @@ RenameJournal RenameJournal::ForUser() {
   return RenameJournal(folder->Append(*NameFromUtf16(u"journal.txt")));
 }
 
+FilePath RenameJournal::folder() const {
+  const std::size_t cut = file_.value().find_last_of(FilePath::kSeparator);
+  if (cut == NativeString::npos) return FilePath();
+  return FilePath(file_.value().substr(0, cut == 0 ? 1 : cut));
+}
+
 bool RenameJournal::BeginPass(JournalPassKind kind, const FilePath& base, std::string time) {
+  EndPass(false);
   error_ = JournalError::kNone;
-  header_written_ = false;
-  pending_.reset();
   if (file_.empty()) {
     error_ = JournalError::kNoStateFolder;
     return false;
   }
-  if (IsInside(file_.value(), base.value())) {
+  if (IsInside(file_, base)) {
     error_ = JournalError::kInsideLibrary;
     return false;
   }
+  if (!MakeFolders(folder())) {
+    error_ = JournalError::kCannotMakeFolder;
+    return false;
+  }
+  switch (library_.Take(folder(), base)) {
+    case LibraryLock::Result::kTaken:
+      break;
+    case LibraryLock::Result::kBusy:
+      error_ = JournalError::kLibraryBusy;
+      return false;
+    case LibraryLock::Result::kFailed:
+      error_ = JournalError::kCannotLock;
+      return false;
+  }
   JournalPass pass;
+  pass.id = NewPassId();
   pass.time = std::move(time);
   pass.kind = kind;
   pass.base = base;
+  pass_id_ = pass.id;
   pending_ = std::move(pass);
   return true;
 }
 
-bool RenameJournal::MakeRoomForPass() {
-  const FileBytes current = ReadFileBytes(file_);
-  if (current.status == FileBytes::Status::kMissing) return true;
-  if (current.status != FileBytes::Status::kOk) return false;
-  // Where each header line starts: four fields, the first "#". (A record of a
-  // folder named "#" also starts with "#" and a tab, but has three fields.)
-  std::vector<std::size_t> starts;
-  std::string_view text = current.bytes;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    const std::vector<std::string_view> fields =
-        SplitTabs(text.substr(at, end == text.npos ? text.npos : end - at));
-    if (fields.size() == 4 && fields[0] == kHeaderMark) starts.push_back(at);
-    if (end == text.npos) break;
-    at = end + 1;
-  }
-  if (starts.size() < kKeptJournalPasses) return true;
-  const std::size_t keep_from = starts[starts.size() - (kKeptJournalPasses - 1)];
-  return ReplaceDurably(file_, text.substr(keep_from));
+void RenameJournal::SetUndoes(std::string pass_id) {
+  if (pending_ && !header_written_) pending_->undoes = std::move(pass_id);
 }
 
-bool RenameJournal::Record(NativeStringView old_name, NativeStringView new_name) {
+bool RenameJournal::OpenForPass() {
+  if (!MakeFolders(folder())) {
+    error_ = JournalError::kCannotMakeFolder;
+    return false;
+  }
+  // Every program holds the journal's lock shared while it has the journal
+  // open. Old passes are trimmed only by one that could take it exclusive:
+  // the trimming replaces the file, and a program still appending to the
+  // old one would lose its lines.
+  const FilePath lock = folder().Append(*NameFromUtf16(u"journal.lock"));
+  {
+    FileLock trim;
+    if (trim.TryLock(lock, FileLock::Mode::kExclusive) == FileLock::Result::kLocked) {
+      MakeRoomForPass();
+    }
+  }
+  // Another program may be trimming (a moment): wait for it, up to 5 s.
+  for (int attempt = 0;; ++attempt) {
+    const FileLock::Result result = writers_.TryLock(lock, FileLock::Mode::kShared);
+    if (result == FileLock::Result::kLocked) break;
+    if (result == FileLock::Result::kFailed || attempt == 500) {
+      error_ = JournalError::kCannotLock;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!out_.Open(file_)) {
+    writers_.Unlock();
+    error_ = JournalError::kCannotWrite;
+    return false;
+  }
+  return true;
+}
+
+void RenameJournal::MakeRoomForPass() {
+  const FileBytes current = ReadFileBytes(file_);
+  if (current.status != FileBytes::Status::kOk) return;
+  // Every header starts a line with "#"; counting those lines is cheap, and
+  // reading the journal whole is not (megabytes, after passes of thousands
+  // of sets).
+  const std::string_view text = current.bytes;
+  const std::size_t enough = kKeptJournalPasses + kTrimmedPassesAtOnce - 1;
+  std::size_t candidates = text.starts_with('#') ? 1 : 0;
+  for (std::size_t at = text.find("\n#"); at != text.npos && candidates < enough;
+       at = text.find("\n#", at + 1)) {
+    ++candidates;
+  }
+  if (candidates < enough) return;
+  const JournalReader reader = ReadJournal(text);
+  const std::vector<std::size_t>& starts = reader.starts();
+  if (starts.size() < enough) return;
+  const std::size_t keep_from = starts[starts.size() - (kKeptJournalPasses - 1)];
+  // Housekeeping only: when the file cannot be replaced (a reader holds it
+  // on Windows), it stays as it is and grows a little.
+  if (ReplaceDurably(file_, text.substr(keep_from))) ++flushes_;
+}
+
+bool RenameJournal::Write(const std::string& lines, bool flush) {
+  // Programs take turns for the moment of a write. O_APPEND and
+  // FILE_APPEND_DATA put each write whole at the end on a local disk, but
+  // not on every file system (NFS; Wine, which finds the end first and
+  // writes there after), where two writes at once could overwrite each
+  // other. The wait is for another's write, never for its pass.
+  FileLock turn;
+  const FilePath turns = folder().Append(*NameFromUtf16(u"journal.write.lock"));
+  for (int attempt = 0;; ++attempt) {
+    const FileLock::Result result = turn.TryLock(turns, FileLock::Mode::kExclusive);
+    if (result == FileLock::Result::kLocked) break;
+    if (result == FileLock::Result::kFailed || attempt == 5000) {
+      error_ = JournalError::kCannotLock;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // A line another program cut short (it crashed mid-write) must not take
+  // ours in: start on a fresh line. Every whole write ends with a line feed,
+  // so only a cut one leaves the file mid-line.
+  const std::optional<bool> mid_line = out_.EndsMidLine();
+  const bool written = mid_line && out_.Append(*mid_line ? "\n" + lines : lines);
+  turn.Unlock();
+  // The flush writes out everything the file holds, another's lines too;
+  // the others need not wait for it.
+  if (!written || (flush && !out_.Flush())) {
+    error_ = JournalError::kCannotWrite;
+    return false;
+  }
+  if (flush) ++flushes_;
+  return true;
+}
+
+bool RenameJournal::RecordIntents(std::span<const JournalRename> renames) {
+  return StartIntents(renames) && AwaitIntents();
+}
+
+bool RenameJournal::StartIntents(std::span<const JournalRename> renames) {
+  if (!AwaitIntents()) return false;
   if (!pending_) {
     if (error_ == JournalError::kNone) error_ = JournalError::kCannotWrite;
     return false;
   }
+  if (renames.empty()) return true;
   std::string lines;
-  const std::string base = FieldOf(pending_->base.value());
   if (!header_written_) {
-    const auto parent = file_.value().find_last_of(FilePath::kSeparator);
-    if (parent != NativeString::npos && parent > 0 &&
-        !MakeFolders(FilePath(file_.value().substr(0, parent)))) {
-      error_ = JournalError::kCannotMakeFolder;
-      return false;
-    }
-    if (!MakeRoomForPass()) {
-      error_ = JournalError::kCannotWrite;
-      return false;
-    }
-    lines += std::string(kHeaderMark) + "\t" + pending_->time + "\t" +
-             std::string(pending_->kind == JournalPassKind::kUndo ? kUndoKind : kTagKind) + "\t" +
-             base + "\n";
+    if (!out_.is_open() && !OpenForPass()) return false;
+    lines = HeaderLine(*pending_);
   }
-  lines += FieldOf(old_name) + "\t" + FieldOf(new_name) + "\t" + base + "\n";
-  if (!AppendDurably(file_, lines)) {
+  for (const JournalRename& rename : renames) lines += RenameLine(pass_id_, rename, true);
+  if (!Write(lines, false)) return false;
+  header_written_ = true;
+  // fsync and FlushFileBuffers may be called while this thread goes on
+  // writing to the file; they take every byte written before they began.
+  flushing_ = std::async(std::launch::async, [this] { return out_.Flush(); });
+  return true;
+}
+
+bool RenameJournal::AwaitIntents() {
+  if (!flushing_.valid()) return true;  // nothing under way
+  if (!flushing_.get()) {
     error_ = JournalError::kCannotWrite;
     return false;
   }
-  header_written_ = true;
+  ++flushes_;
   return true;
+}
+
+bool RenameJournal::Record(NativeStringView old_name, NativeStringView new_name) {
+  const JournalRename rename{NativeString(old_name), NativeString(new_name)};
+  return RecordIntents(std::span<const JournalRename>(&rename, 1));
+}
+
+bool RenameJournal::RecordOutcome(NativeStringView old_name, NativeStringView new_name,
+                                  bool renamed) {
+  if (!header_written_ || !out_.is_open()) return false;
+  const JournalRename rename{NativeString(old_name), NativeString(new_name),
+                             renamed ? JournalOutcome::kRenamed : JournalOutcome::kKept};
+  return Write(RenameLine(pass_id_, rename, false), false);
+}
+
+void RenameJournal::EndPass(bool ran_to_end) {
+  if (flushing_.valid()) ran_to_end = AwaitIntents() && ran_to_end;
+  if (ran_to_end && header_written_ && out_.is_open()) Write(EndLine(pass_id_), false);
+  out_.Close();
+  writers_.Unlock();
+  library_.Release();
+  pending_.reset();
+  header_written_ = false;
 }
 
 std::optional<std::vector<JournalPass>> RenameJournal::ReadPasses() {

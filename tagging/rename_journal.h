@@ -1,27 +1,48 @@
 // The rename journal: every rename a pass is about to make, written to the
-// disk before it is made, so that it can be taken back — also after a crash.
+// disk before it is made, and a mark once it is made, so that it can be
+// taken back — also after a crash, and while other programs write the same
+// journal.
 //
-// The file is UTF-8 text, one line per rename, fields split by tabs:
-//   #	2026-12-12 13:20:05	tag	/home/ann/图库          (a pass begins)
-//   Best of [2020]	Best of [1P-2 KB]	/home/ann/图库      (old, new, base)
+// The file is UTF-8 text, one line per record, fields split by tabs. Each
+// line names its pass and ends with a checksum of itself:
+//   #tag	/home/ann/图库	2026-12-12 13:20:05	@9F2C4E1A03B7D856	~3A1F0C22
+//   >	Best of [2020]	Best of [1P-2 KB]	@9F2C4E1A03B7D856	~C0FFEE12   (about to)
+//   =	Best of [2020]	Best of [1P-2 KB]	@9F2C4E1A03B7D856	~0A1B2C3D   (renamed)
+//   -	Taken	Taken [1P-1 KB]	@9F2C4E1A03B7D856	~5E6F7A8B            (not renamed)
+//   .	@9F2C4E1A03B7D856	~1234ABCD                                 (the pass ended)
+// An undo's header names the pass it takes back:
+//   #undo	/home/ann/图库	2026-12-12 13:25:00	9F2C4E1A03B7D856	@0B1C2D3E4F5A6B7C
+//   ~…
+// A line whose checksum does not match (cut short by a crash, padded with
+// zeros, overwritten) is passed over; the lines after it still count.
+// Journals of earlier versions, a header "#	time	tag|undo	base" and lines
+// "old	new	base" under it, are read as before.
 // Names keep every byte: "\" "tab" "line feed" "carriage return" are written
 // as \\ \t \n \r, bytes that are no UTF-8 (Linux) as \xHH, and a lone
 // surrogate (Windows) as \uHHHH.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fsquery/file_path.h"
+#include "tagging/pass_lock.h"
+#include "tagging/state_file.h"
 
 namespace fenmarrow {
 
-// How many passes the journal keeps; older ones are dropped when a new one
-// begins.
+// How many passes the journal keeps at least. Older ones are dropped when a
+// new one begins and kTrimmedPassesAtOnce more have come, so that the file
+// is rewritten once in that many passes, not at every one (and later, while
+// another program is writing the journal).
 inline constexpr std::size_t kKeptJournalPasses = 100;
+inline constexpr std::size_t kTrimmedPassesAtOnce = 10;
 
 // A name or path as a journal field. "a\tb" → "a\\tb"; "x\xFF" → "x\\xFF";
 // u"\xD800" → "\\uD800"; "专辑" → "专辑".
@@ -29,29 +50,50 @@ std::string JournalField(std::string_view bytes);
 std::string JournalField(std::u16string_view units);
 
 // The name back from a field, exactly; nullopt for a field that no name
-// could have given (an unknown escape, a lone "\", bytes that are no UTF-8).
-// "x\\xFF" → "x\xFF" (bytes); "\\uD800" → u"\xD800" (units).
+// could have given (an unknown escape, a lone "\", bytes that are no UTF-8,
+// a zero byte). "x\\xFF" → "x\xFF" (bytes); "\\uD800" → u"\xD800" (units).
 std::optional<std::string> BytesFromJournalField(std::string_view field);
 std::optional<std::u16string> UnitsFromJournalField(std::string_view field);
 
 enum class JournalPassKind { kTag, kUndo };
 
+// What became of a rename the journal holds.
+enum class JournalOutcome {
+  kUnknown,  // only the intent is on record (an older journal, or a mark a
+             // crash lost, or a pass stopped before it got there)
+  kRenamed,
+  kKept,  // tried, and the folder kept its name
+};
+
 struct JournalRename {
   NativeString old_name;
   NativeString new_name;
+  JournalOutcome outcome = JournalOutcome::kUnknown;
 };
 
 struct JournalPass {
-  std::string time;  // as written, e.g. "2026-12-12 13:20:05"
+  std::string id;      // "9F2C4E1A03B7D856"; "" for a pass of an older journal
+  std::string undoes;  // an undo's: the id of the pass it takes back
+  std::string time;    // as written, e.g. "2026-12-12 13:20:05"
   JournalPassKind kind = JournalPassKind::kTag;
   FilePath base;
-  std::vector<JournalRename> renames;  // in the order they were made
+  std::vector<JournalRename> renames;  // in the order they were to be made
+  bool ended = false;                  // the pass ran to its end
 };
 
-// The passes in a journal's text, oldest first. Lines that do not parse (a
-// line cut short by a crash, a record before any header) are passed over, and
-// so is a record whose base is not its pass's.
+// The passes in a journal's text, in the order they began. A line is
+// attributed to a pass only by the pass's id and a matching checksum (or,
+// in an older journal, by following its header and naming its base); any
+// other line is passed over.
 std::vector<JournalPass> ParseJournal(std::string_view text);
+
+// The lines the journal writes, each ended by "\n".
+// HeaderLine({id "9f…", kind kTag, base "/lib", time "t"}) →
+// "#tag\t/lib\tt\t@9f…\t~<crc>\n".
+std::string HeaderLine(const JournalPass& pass);
+std::string RenameLine(std::string_view pass_id, const JournalRename& rename,
+                       bool intent);  // intent: ">"; else the outcome's mark
+std::string EndLine(std::string_view pass_id);
 
 // Why the journal could not be written (or read).
 enum class JournalError {
@@ -61,9 +103,12 @@ enum class JournalError {
   kCannotMakeFolder,  // its folder could not be created
   kCannotWrite,       // the file could not be written to the disk
   kCannotRead,        // the file exists but could not be read
+  kCannotLock,        // the lock that guards the journal or the library failed
+  kLibraryBusy,       // another pass or undo over the same library is running
 };
 
-// One journal file. Not shared between threads.
+// One journal file, written by one pass at a time. Not shared between
+// threads; other programs may write the same file at once.
 class RenameJournal {
  public:
   // The journal in `file`; an empty path is a journal that can never be
@@ -74,32 +119,70 @@ class RenameJournal {
   static RenameJournal ForUser();
 
   const FilePath& file() const { return file_; }
+  // The folder the journal (and the libraries' locks) live in.
+  FilePath folder() const;
   JournalError error() const { return error_; }
+  // Times this journal waited for its writes to reach the disk.
+  std::int64_t flushes() const { return flushes_; }
 
-  // Starts a pass over `base` at `time`. Its header is written together with
-  // its first rename, so a pass that renames nothing leaves no trace.
-  // False (kInsideLibrary) when the journal lies inside `base`: renaming a
-  // folder there could move the journal itself.
+  // Starts a pass over `base` at `time`, with a fresh id, and takes the
+  // library's lock (LibraryLock) until EndPass. Its header is written
+  // together with its first renames, so a pass that renames nothing leaves
+  // no trace in the journal. False, and error() says why: kLibraryBusy
+  // while another pass or undo over the library runs; kInsideLibrary when
+  // the journal lies inside `base` (renaming a folder there could move the
+  // journal itself); kCannotMakeFolder, kCannotLock.
   bool BeginPass(JournalPassKind kind, const FilePath& base, std::string time);
+  // An undo names the pass it takes back, before its first record.
+  void SetUndoes(std::string pass_id);
+  const std::string& pass_id() const { return pass_id_; }
 
-  // Writes one rename of the pass in progress to the disk, before it is made.
-  // False when it could not be (error() says why): the rename must not be made.
+  // Writes the intents of the renames about to be made, in one write, and
+  // waits until they are on the disk. False when they could not be (error()
+  // says why): none of them may be made.
+  bool RecordIntents(std::span<const JournalRename> renames);
+  // RecordIntents in two halves, so that the wait for the disk can overlap
+  // other work: StartIntents writes them and has them flushed on another
+  // thread, AwaitIntents returns once they are on the disk. False from
+  // either: none of them may be made (error() says why).
+  bool StartIntents(std::span<const JournalRename> renames);
+  bool AwaitIntents();
+  // One intent: RecordIntents of one.
   bool Record(NativeStringView old_name, NativeStringView new_name);
+  // Marks a rename recorded before as made or not. Not waited for: a mark
+  // lost in a crash leaves undo to judge by the folders, as for an older
+  // journal.
+  bool RecordOutcome(NativeStringView old_name, NativeStringView new_name, bool renamed);
+  // Ends the pass: an "ended" line when it ran to its end and wrote
+  // anything, then the file and the locks are let go.
+  void EndPass(bool ran_to_end);
 
   // Every pass in the journal, oldest first; an absent journal is an empty
   // one. nullopt (kCannotRead) when it could not be read.
   std::optional<std::vector<JournalPass>> ReadPasses();
 
  private:
-  // Drops the oldest passes so that, with the one that begins, at most
-  // kKeptJournalPasses remain.
-  bool MakeRoomForPass();
+  // Opens the file for the pass: its folder made, the journal's shared lock
+  // taken (after trimming old passes when no one else writes).
+  bool OpenForPass();
+  // Once kKeptJournalPasses + kTrimmedPassesAtOnce passes are there, drops
+  // the oldest so that, with the one that begins, kKeptJournalPasses
+  // remain. Only while no other program has the journal open; a failure
+  // leaves the journal as it was.
+  void MakeRoomForPass();
+  // Appends `lines`, on a fresh line, in one write; flushed when asked.
+  bool Write(const std::string& lines, bool flush);
 
   FilePath file_;
   JournalError error_ = JournalError::kNone;
   std::optional<JournalPass> pending_;  // begun, header not yet written
   bool header_written_ = false;
-  FilePath base_;
+  std::string pass_id_;
+  std::int64_t flushes_ = 0;
+  LibraryLock library_;  // from BeginPass to EndPass
+  FileLock writers_;     // shared while this journal is open for a pass
+  AppendFile out_;
+  std::future<bool> flushing_;  // the flush StartIntents began; last, so it ends first
 };
 
 // The local time as the journal writes it: "2026-12-12 13:20:05".

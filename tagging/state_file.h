@@ -3,6 +3,7 @@
 // is on the disk before the call returns.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,5 +44,74 @@ bool ReplaceDurably(const FilePath& file, std::string_view bytes);
 
 // The local time, "2026-12-12 13:20:05".
 std::string LocalTimeText();
+
+// A file that several programs append to at once, each write going to the
+// end: O_APPEND on Linux, a handle with FILE_APPEND_DATA and no
+// FILE_WRITE_DATA on Windows. On a local disk a write lands whole, never
+// over another's bytes; NFS and Wine do not promise that, so writers that
+// may meet there take turns (the journal does). Shared with readers, other
+// appenders and a replacement by rename. Closed when it goes.
+// Open("/s/journal.txt") → true; Append("a\n") → true; Flush() → true.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile() { Close(); }
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens the file, made when missing. False when it cannot be opened.
+  bool Open(const FilePath& file);
+  bool is_open() const { return appender_ != kNone; }
+  void Close();
+
+  // Whether the file ends in the middle of a line: it has bytes and the last
+  // one is no line feed (a write cut short, or zeros a crash left). nullopt
+  // when it cannot be read.
+  std::optional<bool> EndsMidLine();
+  // Writes all of `bytes` at the end of the file with one call where the
+  // platform allows. False when any part failed; the file may then hold part
+  // of them.
+  bool Append(std::string_view bytes);
+  // Waits until everything appended is on the disk.
+  bool Flush();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;  // also INVALID_HANDLE_VALUE
+  std::intptr_t appender_ = kNone;            // the descriptor or handle that appends
+  std::intptr_t other_ = kNone;               // Windows: reads the end and flushes
+};
+
+// A lock on a file of the state folder (made when missing), between programs
+// and between objects of one program alike: flock on Linux, LockFileEx on
+// Windows. Released when the object goes, or by the system when the program
+// ends, however it ends. TryLock never waits.
+// a.TryLock(f, kExclusive) → kLocked; then b.TryLock(f, kShared) → kHeldElsewhere.
+class FileLock {
+ public:
+  enum class Mode { kShared, kExclusive };
+  enum class Result {
+    kLocked,
+    kHeldElsewhere,  // another holder's lock is in the way
+    kFailed,         // the file could not be made or opened, or the system
+                     // refused the lock (no lock service on a network share)
+  };
+  FileLock() = default;
+  ~FileLock() { Unlock(); }
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Drops a lock this object holds first.
+  Result TryLock(const FilePath& file, Mode mode);
+  bool held() const { return handle_ != kNone; }
+  void Unlock();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;
+};
 
 }  // namespace fenmarrow

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <ctime>
 
 #include "tagging/state_file.h"
+#include "tagging/state_file_seam.h"
 
 namespace fenmarrow {
 namespace {
@@ -33,7 +35,7 @@ class UniqueFd {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAllRaw(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -43,6 +45,16 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  // A test's fault: part of the bytes, then a full disk.
+  if (const std::size_t allowed = StateWriteAllowance(bytes); allowed < bytes.size()) {
+    WriteAllRaw(fd, bytes.substr(0, allowed));
+    errno = ENOSPC;
+    return false;
+  }
+  return WriteAllRaw(fd, bytes);
 }
 
 bool IsFolder(const std::string& path) {
@@ -116,6 +128,76 @@ bool ReplaceDurably(const FilePath& file, std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+bool AppendFile::Open(const FilePath& file) {
+  Close();
+  // O_APPEND: every write(2) moves to the end and writes there as one step,
+  // so on a local disk the lines of two programs appending at once never
+  // overlap. (Not on NFS, where the client finds the end first.)
+  const int fd = open(file.value().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  appender_ = fd;
+  return true;
+}
+
+void AppendFile::Close() {
+  if (appender_ != kNone) close(static_cast<int>(appender_));
+  appender_ = kNone;
+}
+
+std::optional<bool> AppendFile::EndsMidLine() {
+  if (!is_open()) return std::nullopt;
+  const int fd = static_cast<int>(appender_);
+  struct stat info;
+  if (fstat(fd, &info) != 0) return std::nullopt;
+  if (info.st_size == 0) return false;
+  char last = 0;
+  for (;;) {
+    const ssize_t got = pread(fd, &last, 1, info.st_size - 1);
+    if (got == 1) return last != '\n';
+    if (got < 0 && errno == EINTR) continue;
+    return std::nullopt;
+  }
+}
+
+bool AppendFile::Append(std::string_view bytes) {
+  return is_open() && WriteAll(static_cast<int>(appender_), bytes);
+}
+
+bool AppendFile::Flush() {
+  if (!is_open()) return false;
+  // fsync can fail with EIO on a failing disk or a dropped share; the bytes
+  // are then not known to be on the disk.
+  return fsync(static_cast<int>(appender_)) == 0;
+}
+
+FileLock::Result FileLock::TryLock(const FilePath& file, Mode mode) {
+  Unlock();
+  // flock, not fcntl: a flock lock belongs to the open file, so two locks
+  // in one program exclude each other too, and closing some other
+  // descriptor of the file does not drop it. It goes with the last
+  // descriptor, also when the program is killed.
+  const int fd = open(file.value().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Result::kFailed;
+  const int operation = (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  for (;;) {
+    if (flock(fd, operation) == 0) {
+      handle_ = fd;
+      return Result::kLocked;
+    }
+    if (errno == EINTR) continue;
+    // EWOULDBLOCK: another holder. ENOLCK: no lock service (NFS without
+    // lockd) or no memory for the lock.
+    const Result result = errno == EWOULDBLOCK ? Result::kHeldElsewhere : Result::kFailed;
+    close(fd);
+    return result;
+  }
+}
+
+void FileLock::Unlock() {
+  if (handle_ != kNone) close(static_cast<int>(handle_));
+  handle_ = kNone;
 }
 
 std::string LocalTimeText() {

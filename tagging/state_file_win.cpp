@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "tagging/state_file.h"
+#include "tagging/state_file_seam.h"
 
 namespace fenmarrow {
 namespace {
@@ -35,15 +36,32 @@ class UniqueHandle {
   HANDLE handle_;
 };
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
+bool WriteAllRaw(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
+    // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, or a network error on a
+    // share; a write may also take fewer bytes than asked, then the rest.
     if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
     bytes.remove_prefix(written);
   }
   return true;
 }
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  // A test's fault: part of the bytes, then a full disk.
+  if (const std::size_t allowed = StateWriteAllowance(bytes); allowed < bytes.size()) {
+    WriteAllRaw(file, bytes.substr(0, allowed));
+    SetLastError(ERROR_DISK_FULL);
+    return false;
+  }
+  return WriteAllRaw(file, bytes);
+}
+
+HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool IsFolder(const FilePath& path) {
   const DWORD attributes = GetFileAttributesW(Wide(path));
@@ -108,12 +126,8 @@ FileBytes ReadFileBytes(const FilePath& file) {
 }
 
 bool AppendDurably(const FilePath& file, std::string_view bytes) {
-  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end.
-  UniqueHandle handle(CreateFileW(Wide(file), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (handle.get() == INVALID_HANDLE_VALUE) return false;
-  if (!WriteAll(handle.get(), bytes) || !FlushFileBuffers(handle.get())) return false;
-  return handle.Close();
+  AppendFile append;
+  return append.Open(file) && append.Append(bytes) && append.Flush();
 }
 
 bool ReplaceDurably(const FilePath& file, std::string_view bytes) {
@@ -132,6 +146,98 @@ bool ReplaceDurably(const FilePath& file, std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+bool AppendFile::Open(const FilePath& file) {
+  Close();
+  // FILE_APPEND_DATA and SYNCHRONIZE alone: with no FILE_WRITE_DATA every
+  // write goes to the end of the file whatever the offset, and the file
+  // system orders the writes of all handles, so two programs appending at
+  // once never overwrite each other. Every sharing is allowed, so that
+  // neither blocks the other, a reader, nor the rename that trims the file.
+  // Fails with ERROR_SHARING_VIOLATION while another program holds the file
+  // without sharing it, ERROR_ACCESS_DENIED for a read-only file or a folder
+  // of that name, ERROR_PATH_NOT_FOUND when its folder is missing.
+  const HANDLE appender = CreateFileW(Wide(file), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (appender == INVALID_HANDLE_VALUE) return false;
+  // A second handle reads the last byte and flushes: FlushFileBuffers is
+  // documented to need GENERIC_WRITE, which the appending handle must not
+  // have (FILE_WRITE_DATA would let its writes land at its own offset). A
+  // flush through any handle writes out the file's cached data. Nothing is
+  // ever written through it.
+  const HANDLE other = CreateFileW(Wide(file), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (other == INVALID_HANDLE_VALUE) {
+    CloseHandle(appender);
+    return false;
+  }
+  appender_ = FromHandle(appender);
+  other_ = FromHandle(other);
+  return true;
+}
+
+void AppendFile::Close() {
+  if (appender_ != kNone) CloseHandle(AsHandle(appender_));
+  if (other_ != kNone) CloseHandle(AsHandle(other_));
+  appender_ = kNone;
+  other_ = kNone;
+}
+
+std::optional<bool> AppendFile::EndsMidLine() {
+  if (!is_open()) return std::nullopt;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(other_), &size)) return std::nullopt;
+  if (size.QuadPart == 0) return false;
+  // A synchronous handle reads at the offset the OVERLAPPED gives.
+  OVERLAPPED at = {};
+  const ULONGLONG last = static_cast<ULONGLONG>(size.QuadPart - 1);
+  at.Offset = static_cast<DWORD>(last & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(last >> 32);
+  char byte = 0;
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(other_), &byte, 1, &got, &at) || got != 1) return std::nullopt;
+  return byte != '\n';
+}
+
+bool AppendFile::Append(std::string_view bytes) {
+  return is_open() && WriteAll(AsHandle(appender_), bytes);
+}
+
+bool AppendFile::Flush() {
+  // Fails on a failing disk or a share that went away; the bytes are then
+  // not known to be on the disk.
+  return is_open() && FlushFileBuffers(AsHandle(other_)) != 0;
+}
+
+FileLock::Result FileLock::TryLock(const FilePath& file, Mode mode) {
+  Unlock();
+  // GENERIC_READ is all LockFileEx needs; every sharing is allowed, so that
+  // an indexer or antivirus looking at the file does not count as a holder.
+  const HANDLE handle = CreateFileW(Wide(file), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Result::kFailed;
+  // One byte at offset 0 (locking past the end of a file is allowed). The
+  // lock belongs to this handle: closing it, or the end of the program
+  // however it ends, releases it. With LOCKFILE_FAIL_IMMEDIATELY a lock
+  // in the way fails with ERROR_LOCK_VIOLATION; anything else (a share
+  // without byte-range locks) is a failure to lock.
+  OVERLAPPED at = {};
+  const DWORD flags =
+      LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(handle, flags, 0, 1, 0, &at)) {
+    handle_ = FromHandle(handle);
+    return Result::kLocked;
+  }
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  return error == ERROR_LOCK_VIOLATION ? Result::kHeldElsewhere : Result::kFailed;
+}
+
+void FileLock::Unlock() {
+  // Closing the handle releases its lock.
+  if (handle_ != kNone) CloseHandle(AsHandle(handle_));
+  handle_ = kNone;
 }
 
 std::string LocalTimeText() {

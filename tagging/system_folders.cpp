@@ -218,6 +218,11 @@ std::vector<std::string> ParseMountPoints(std::string_view mountinfo) {
   return points;
 }
 
+std::u16string ComparableKey(const FilePath& folder) {
+  const PathRules rules = FilePath::kSeparator == '/' ? PathRules::kPosix : PathRules::kWindows;
+  return PathKey(ComparablePath(folder), rules);
+}
+
 std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view home) {
   std::vector<std::string> folders;
   ForEachLine(text, [&folders, home](std::string_view line) {

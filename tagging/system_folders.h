@@ -117,4 +117,10 @@ SystemFolders ReadSystemFolders();
 // valid text.
 std::u16string ComparablePath(const FilePath& folder);
 
+// The key two spellings of one folder share: PathKey of ComparablePath, in
+// this platform's rules. On Windows "d:/图库/", "D:\\图库" and "D:\\PHOTOS~1"
+// (for D:\\Photos 2020) give the key of their folder; on Linux "/a/./b/"
+// and a link to /a/b give "/a/b".
+std::u16string ComparableKey(const FilePath& folder);
+
 }  // namespace fenmarrow

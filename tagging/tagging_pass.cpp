@@ -87,9 +87,7 @@ std::optional<NativeString> TaggedNativeName(const DirEntry& entry, const std::u
 
 // Asks the hook about a rename that would change a name.
 RenameGate GateRename(const PassHooks& hooks, const SetPlan& plan) {
-  const bool changes = !plan.stopped && plan.verdict == RenameResult::kRenamed &&
-                       !plan.new_name.empty() && plan.new_name != plan.old_name;
-  if (!changes || !hooks.before_rename) return RenameGate::kRename;
+  if (!ChangesName(plan) || !hooks.before_rename) return RenameGate::kRename;
   return hooks.before_rename(plan);
 }
 
@@ -213,6 +211,105 @@ bool EveryRenameRefusedForPermission(const PassReport& report) {
   return refused;
 }
 
+bool ChangesName(const SetPlan& plan) {
+  return !plan.stopped && plan.verdict == RenameResult::kRenamed && !plan.new_name.empty() &&
+         plan.new_name != plan.old_name;
+}
+
+namespace {
+
+// The renaming side of a pass, on the calling thread: visits the plans in
+// list order, holding them back in a batch while before_renames is set.
+class Renamer {
+ public:
+  Renamer(const FilePath& base, const PassHooks& hooks, const RenameWait& wait, PassReport& report)
+      : base_(base), hooks_(hooks), wait_(wait), report_(report) {
+    batch_limit_ = hooks.before_renames ? kRenameBatch : 1;
+  }
+
+  // Takes the next plan; false once the pass must end (renames refused, or
+  // a close request between renames).
+  bool Take(SetPlan plan, bool last) {
+    const bool changes = ChangesName(plan);
+    if (!changes && held_.empty() && recorded_.empty()) return Visit(plan);
+    held_.push_back(std::move(plan));
+    if (changes) ++changes_held_;
+    if (changes_held_ < batch_limit_ && !last) return true;
+    // While the batch before is being put on the disk, this one was read:
+    // rename that one now, then hand this one over.
+    if (!recorded_.empty() && !RenameRecorded()) return false;
+    if (!Record()) return false;
+    return (hooks_.renames_on_disk && !last) || RenameRecorded();
+  }
+
+ private:
+  bool StopRequested() const { return hooks_.stop_requested && hooks_.stop_requested(); }
+
+  // The batch held: its renames handed to before_renames at once.
+  bool Record() {
+    std::vector<const SetPlan*> changing;
+    for (const SetPlan& plan : held_) {
+      if (ChangesName(plan)) changing.push_back(&plan);
+    }
+    if (hooks_.before_renames && !changing.empty() &&
+        hooks_.before_renames(changing) == RenameGate::kStop) {
+      report_.renames_refused = true;
+      return false;
+    }
+    recorded_changes_ = !changing.empty();
+    recorded_ = std::move(held_);
+    held_.clear();
+    changes_held_ = 0;
+    return true;
+  }
+
+  // The batch recorded: once it is on the disk, its renames one by one.
+  bool RenameRecorded() {
+    if (hooks_.renames_on_disk && recorded_changes_ &&
+        hooks_.renames_on_disk() == RenameGate::kStop) {
+      report_.renames_refused = true;
+      return false;
+    }
+    for (std::size_t i = 0; i < recorded_.size(); ++i) {
+      if (i > 0 && hooks_.keep_alive) hooks_.keep_alive();
+      // A close between two renames renames no more.
+      if (StopRequested() || !Visit(recorded_[i])) return false;
+    }
+    recorded_.clear();
+    return true;
+  }
+
+  bool Visit(const SetPlan& plan) {
+    const RenameGate gate = GateRename(hooks_, plan);
+    if (gate == RenameGate::kStop) {
+      report_.renames_refused = true;
+      return false;
+    }
+    ++report_.visited;
+    const RenameResult result =
+        gate == RenameGate::kSkip ? plan.verdict : ApplyPlan(base_, plan, wait_);
+    if (result != RenameResult::kRenamed) {
+      report_.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), result});
+    } else if (plan.new_name != plan.old_name && gate == RenameGate::kRename) {
+      ++report_.renamed;
+    }
+    if (hooks_.on_set_done) hooks_.on_set_done(plan, result);
+    return true;
+  }
+
+  const FilePath& base_;
+  const PassHooks& hooks_;
+  const RenameWait& wait_;
+  PassReport& report_;
+  std::size_t batch_limit_ = 1;
+  std::vector<SetPlan> held_;  // taken, not yet recorded, in list order
+  std::size_t changes_held_ = 0;
+  std::vector<SetPlan> recorded_;  // recorded, not yet visited: before held_
+  bool recorded_changes_ = false;
+};
+
+}  // namespace
+
 PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
   PassReport report;
   const auto stop_requested = [&hooks] { return hooks.stop_requested && hooks.stop_requested(); };
@@ -246,26 +343,14 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
       [&](std::size_t index, const std::function<bool()>& keep_going) {
         return PlanSetOnWorker(base, sets[index], keep_going, hooks.probe);
       });
-  while (report.visited < report.subfolders) {
-    progress(report.visited, report.subfolders);
+  Renamer renamer(base, hooks, wait, report);
+  for (std::int32_t taken = 0; taken < report.subfolders;) {
+    progress(taken, report.subfolders);
     if (stop_requested()) break;
-    const std::optional<SetPlan> next = plans.Next(keep_waiting, kPumpInterval);
+    std::optional<SetPlan> next = plans.Next(keep_waiting, kPumpInterval);
     if (!next || next->stopped) break;
-    const SetPlan& plan = *next;
-    const RenameGate gate = GateRename(hooks, plan);
-    if (gate == RenameGate::kStop) {
-      report.renames_refused = true;
-      break;
-    }
-    ++report.visited;
-    const RenameResult result =
-        gate == RenameGate::kSkip ? plan.verdict : ApplyPlan(base, plan, wait);
-    if (result != RenameResult::kRenamed) {
-      report.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), result});
-    } else if (plan.new_name != plan.old_name && gate == RenameGate::kRename) {
-      ++report.renamed;
-    }
-    if (hooks.on_set_done) hooks.on_set_done(plan, result);
+    ++taken;
+    if (!renamer.Take(*std::move(next), taken == report.subfolders)) break;
   }
   if (stop_requested()) {
     report.stopped = true;

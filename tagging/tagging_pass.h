@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,26 +28,42 @@ enum class RenameGate {
 
 // What the front-end lends a pass. Every member may be empty.
 struct PassHooks {
-  // Progress, (visits done, visits in all): before each visit and after the
-  // last. keep_alive runs right after it, so the window repaints per folder.
+  // Progress, (sets taken, sets in all): before each set is taken from the
+  // readers and after the last visit; without batches a set is visited as
+  // soon as it is taken. keep_alive runs right after it, so the window
+  // repaints per folder.
   std::function<void(std::int32_t done, std::int32_t total)> on_progress;
-  // The window's pump: runs after each progress call and, while the pass
-  // waits for a set to be read, at least every 50 ms, however big the set.
+  // The window's pump: runs after each progress call, between the renames
+  // of a batch and, while the pass waits for a set to be read, at least
+  // every 50 ms, however big the set.
   std::function<void()> keep_alive;
   // True once the user closed the window: the pass ends at once, leaves the
   // set in progress as it was and renames nothing more.
   std::function<bool()> stop_requested;
-  // on_progress, keep_alive, stop_requested, before_rename and on_set_done
-  // run only on the thread that called RunTaggingPass, in list order.
+  // on_progress, keep_alive, stop_requested, before_renames, before_rename
+  // and on_set_done run only on the thread that called RunTaggingPass, in
+  // list order.
 
   // A look inside each set's walk, for tests and benchmarks. Folders are
   // named relative to the base folder ("Summer", "Summer/sub"). Sets are
   // read on worker threads, several at once: its functions must be safe to
   // call from any thread, concurrently.
   const ScanProbe* probe = nullptr;
-  // Asked right before each rename that changes a name. The rename journal
-  // records it here, so that no rename is made that was not written down
-  // first. Empty → kRename.
+  // Asked once for each batch of renames before the first of them is made,
+  // with the plans that change a name (ChangesName), in list order: at most
+  // kRenameBatch of them, with the sets between them held back too. The
+  // rename journal writes them down here in one go, so that no rename is
+  // made that was not on the disk first. kStop: none of them, nor anything
+  // after, is renamed. Empty: each set is renamed as soon as it is read.
+  std::function<RenameGate(std::span<const SetPlan* const> plans)> before_renames;
+  // With before_renames: asked before the first rename of a batch, returns
+  // once the batch given to before_renames is on the disk (kStop when it
+  // could not be put there). Set, it lets before_renames return before the
+  // disk has the batch, and the pass reads the next batch meanwhile: the
+  // renames of each batch wait for the next one to be read. Empty:
+  // before_renames returns only once the batch is on the disk.
+  std::function<RenameGate()> renames_on_disk;
+  // Asked right before each rename that changes a name. Empty → kRename.
   std::function<RenameGate(const SetPlan& plan)> before_rename;
   // Told of each set visited to its end, in list order, with its outcome
   // (kRenamed also for a set that had its name already or that kSkip left).
@@ -72,6 +89,13 @@ struct SetPlan {
   RenameResult verdict = RenameResult::kRenamed;
   bool stopped = false;  // the scan was stopped: nothing to do, nothing to report
 };
+
+// The most renames a batch holds (see PassHooks::before_renames).
+inline constexpr std::size_t kRenameBatch = 32;
+
+// Whether the plan gives its set a new name: it was read whole and its new
+// name differs from the old one.
+bool ChangesName(const SetPlan& plan);
 
 // Reads the set `entry` of `base` once and builds its new name. A name that
 // code page 936 holds is tagged as 936 text, exactly as it always was; any
@@ -110,6 +134,9 @@ struct PassReport {
   // A folder the system relies on, where renaming its subfolders would do
   // harm: nothing listed, nothing visited.
   BaseRefusal base_refused = BaseRefusal::kNone;
+  // Another pass or undo over the same library was running: nothing read,
+  // nothing renamed (set by the journaled pass).
+  bool library_busy = false;
 };
 
 // How many sets a pass over `base` would visit now: its folders that are
@@ -130,6 +157,11 @@ bool EveryRenameRefusedForPermission(const PassReport& report);
 // the order listed: reads it with ScanSet, builds its tagged name and renames
 // it. The reads run on worker threads a few sets ahead of the renames, which
 // stay on the calling thread; every worker has ended when the pass returns.
+// With before_renames, the renames go in batches: the sets read are held
+// until kRenameBatch of them change a name (or the list ends), then
+// recorded and renamed one after another (with renames_on_disk, once the
+// next batch is read too); a close request between two renames renames no
+// more.
 // A set that could not be read whole keeps its name and is reported; so does
 // one that vanished or changed between its read and its rename. Hidden and
 // system folders (dot names on Linux) and links are no sets and pass

@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# End-to-end test of the rename journal and undo through the real program's
+# --tag and --undo, on Linux or through Wine: a damaged journal before a
+# pass, two passes at once on two libraries and on one, an old name taken
+# before the undo, other spellings of the folder (Windows), and passes
+# killed at random moments, then undone.
+# Usage: journal_e2e.sh PROGRAM linux|wine
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath "$1")
+how=$2
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-journal-e2e.XXXXXX")
+# shellcheck source=e2e_lib.sh
+. "$here/e2e_lib.sh"
+
+cleanup() {
+  if [ "$how" = wine ]; then WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; fi
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+if [ "$how" = wine ]; then
+  export WINEPREFIX="$E2E_TMP/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  e2e_log "making a fresh Wine prefix"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  journal=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Local' | head -n1)
+  journal="$journal/Fenmarrow/journal.txt"
+  # One server for all runs, as on a desktop where Wine is already up.
+  wineserver -p >/dev/null 2>&1
+else
+  journal="$XDG_STATE_HOME/fenmarrow/journal.txt"
+fi
+
+# The folder as the program is given it: the Linux path, or Z:\… for Wine
+# (built here: winepath cuts long paths).
+native() {
+  if [ "$how" = wine ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
+}
+
+# Runs the program in the background with its output in $E2E_TMP/$1.out and
+# .err; the process id in $started.
+start() {
+  local name=$1
+  shift
+  if [ "$how" = wine ]; then
+    wine "$program" "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" &
+  else
+    env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@" >"$E2E_TMP/$name.out" \
+      2>"$E2E_TMP/$name.err" &
+  fi
+  started=$!
+}
+
+# Runs the program to its end; its status in $status.
+run() {
+  local name=$1
+  shift
+  start "$name" "$@"
+  status=0
+  wait "$started" || status=$?
+  sed -i 's/\r$//' "$E2E_TMP/$name.out" "$E2E_TMP/$name.err"
+}
+
+expect_status() {
+  local expected=$1 what=$2 name=$3
+  [ "$status" = "$expected" ] || {
+    e2e_fail "$what: exit status $status, expected $expected"
+    sed 's/^/  out: /' "$E2E_TMP/$name.out" >&2
+    sed 's/^/  err: /' "$E2E_TMP/$name.err" >&2
+  }
+}
+
+# COUNT sets "S0001" … in LIB, each with one picture holding its own name.
+make_sets() {
+  local lib=$1 count=$2 i
+  mkdir -p "$lib"
+  for i in $(seq -f '%04.0f' 1 "$count"); do
+    mkdir "$lib/S$i"
+    printf '%s\n' "$i" >"$lib/S$i/p.jpg"
+  done
+}
+
+# Every file's name below LIB with its bytes, one line each, in a stable
+# order: the set folder's inode stands for its name, which a rename changes.
+contents() {
+  (cd "$1" && find . -mindepth 2 -type f -printf '%h %f ' -exec cat {} \; |
+    while read -r dir file rest; do
+      printf '%s %s %s\n' "$(stat -c %i "$dir")" "$file" "$rest"
+    done | LC_ALL=C sort)
+}
+
+e2e_log "a damaged last line before a pass: undo takes back that pass only"
+for damage in torn zeros; do
+  lib="$E2E_TMP/damaged-$damage"
+  make_sets "$lib" 3
+  run tag1 --tag "$(native "$lib")"
+  expect_status 0 "first --tag ($damage)" tag1
+  after_first=$(e2e_names "$lib" "")
+  if [ "$damage" = torn ]; then
+    printf 'Set 9999\tSet 9999 [1P' >>"$journal"
+  else
+    printf 'Set 9999\tSet 9999 [1P-1 B]' >>"$journal"
+    head -c 512 /dev/zero >>"$journal"
+  fi
+  printf 'x\n' >>"$lib/S0001 [1P-5 B]/q.jpg"
+  printf 'y\n' >>"$lib/S0002 [1P-5 B]/q.jpg"
+  run tag2 --tag "$(native "$lib")"
+  expect_status 0 "second --tag ($damage)" tag2
+  run undo --undo "$(native "$lib")"
+  expect_status 0 "--undo ($damage)" undo
+  grep -q "^2 restored, 0 left alone" "$E2E_TMP/undo.out" ||
+    e2e_fail "--undo ($damage) said: $(cat "$E2E_TMP/undo.out")"
+  [ "$(e2e_names "$lib" "")" = "$after_first" ] ||
+    e2e_fail "--undo ($damage) did not bring back the names of the first pass: $(e2e_names "$lib" "")"
+done
+
+e2e_log "--tag at once on two libraries of 300 sets: each undo restores its own"
+make_sets "$E2E_TMP/one" 300
+make_sets "$E2E_TMP/two" 300
+original=$(e2e_names "$E2E_TMP/one" "")
+before_one=$(contents "$E2E_TMP/one")
+before_two=$(contents "$E2E_TMP/two")
+start one --tag "$(native "$E2E_TMP/one")"
+first=$started
+start two --tag "$(native "$E2E_TMP/two")"
+second=$started
+status_one=0
+status_two=0
+wait "$first" || status_one=$?
+wait "$second" || status_two=$?
+[ "$status_one$status_two" = 00 ] || e2e_fail "two --tag at once: exit statuses $status_one $status_two"
+for lib in one two; do
+  [ "$(ls "$E2E_TMP/$lib" | grep -c ' \[1P-5 B\]$')" = 300 ] || e2e_fail "$lib: not every set tagged"
+  run undo --undo "$(native "$E2E_TMP/$lib")"
+  expect_status 0 "--undo $lib" undo
+  grep -q "^300 restored, 0 left alone" "$E2E_TMP/undo.out" ||
+    e2e_fail "--undo $lib said: $(cat "$E2E_TMP/undo.out")"
+  [ "$(e2e_names "$E2E_TMP/$lib" "")" = "$original" ] || e2e_fail "$lib: names not restored"
+done
+[ "$(contents "$E2E_TMP/one")" = "$before_one" ] || e2e_fail "one: a file changed"
+[ "$(contents "$E2E_TMP/two")" = "$before_two" ] || e2e_fail "two: a file changed"
+
+e2e_log "two passes at once on one library: the second renames nothing, exit 2"
+# The first is stopped as soon as its first renames are on record, so that
+# it holds the library while the second starts.
+tags_before=$(grep -ac '^#tag' "$journal" || true)
+start first --tag "$(native "$E2E_TMP/one")"
+first=$started
+kill -STOP "$first"
+# A pipe nobody writes to: "read -t" on it waits without starting a process.
+exec {idle}<> <(:)
+for step in $(seq 1 20000); do
+  kill -CONT "$first"
+  read -r -t 0.002 -u "$idle" _ || true
+  kill -STOP "$first"
+  [ "$(grep -ac '^#tag' "$journal" || true)" -le "$tags_before" ] || break
+done
+exec {idle}<&-
+e2e_log "the first pass stopped after $step steps with its first renames on record"
+run second --tag "$(native "$E2E_TMP/one" | sed 's/$/\//')"
+expect_status 2 "a second --tag while the first runs" second
+grep -qF "another pass or undo over this folder is running" "$E2E_TMP/second.err" ||
+  e2e_fail "the second --tag said: $(cat "$E2E_TMP/second.err")"
+[ ! -s "$E2E_TMP/second.out" ] || e2e_fail "the second --tag listed sets: $(head -3 "$E2E_TMP/second.out")"
+run busy-undo --undo "$(native "$E2E_TMP/one")"
+expect_status 2 "--undo while a pass runs" busy-undo
+kill -CONT "$first"
+status=0
+wait "$first" || status=$?
+expect_status 0 "the first --tag, let go on" first
+run undo --undo "$(native "$E2E_TMP/one")"
+grep -q "^300 restored, 0 left alone" "$E2E_TMP/undo.out" ||
+  e2e_fail "--undo after the two passes said: $(cat "$E2E_TMP/undo.out")"
+
+e2e_log "an old name taken by a folder before the undo: listed, exit 1, the rest restored"
+lib="$E2E_TMP/taken"
+make_sets "$lib" 3
+original=$(e2e_names "$lib" "")
+run tag --tag "$(native "$lib")"
+mkdir "$lib/S0002"
+run undo --undo "$(native "$lib")"
+expect_status 1 "--undo with an old name taken" undo
+grep -qxF "S0002 [1P-5 B] (left alone: a file or folder already has the new name; was S0002)" \
+  "$E2E_TMP/undo.out" || e2e_fail "S0002 is not listed: $(cat "$E2E_TMP/undo.out")"
+grep -q "^2 restored, 1 left alone" "$E2E_TMP/undo.out" ||
+  e2e_fail "--undo said: $(cat "$E2E_TMP/undo.out")"
+[ "$(e2e_names "$lib" "")" = "$(printf '%s\n' S0001 S0002 'S0002 [1P-5 B]' S0003)" ] ||
+  e2e_fail "after the undo: $(e2e_names "$lib" "")"
+
+if [ "$how" = wine ]; then
+  e2e_log "undo under other spellings of the folder (Windows)"
+  lib="$E2E_TMP/SpeltLibrary2020"
+  make_sets "$lib" 2
+  original=$(e2e_names "$lib" "")
+  long=$(native "$lib")
+  lower=$(printf '%s' "$long" | tr 'A-Z\\' 'a-z/')
+  # The 8.3 name Windows (and Wine) give the folder, as "dir /x" lists it.
+  short=$(wine cmd /c "dir /x $(native "$E2E_TMP")" 2>/dev/null | tr -d '\r' |
+    awk '$NF == "SpeltLibrary2020" { print $(NF - 1) }')
+  case "$short" in
+    *"~"*) short="$(native "$E2E_TMP")\\$short" ;;
+    *) e2e_fail "no 8.3 name for $long: '$short'" ;;
+  esac
+  for spelling in "$lower/" "$(printf '%s' "$long" | tr 'a-z' 'A-Z')\\" "$short"; do
+    run tag --tag "$long"
+    run undo --undo "$spelling"
+    expect_status 0 "--undo as $spelling" undo
+    [ "$(e2e_names "$lib" "")" = "$original" ] ||
+      e2e_fail "--undo as $spelling did not restore: $(cat "$E2E_TMP/undo.out")"
+  done
+fi
+
+e2e_log "passes of 1,500 sets killed at random moments, then undone"
+lib="$E2E_TMP/killed"
+make_sets "$lib" 1500
+original=$(e2e_names "$lib" "")
+before=$(contents "$lib")
+
+# Starts --tag on the library and returns once its first renames are on
+# record (the journal holds one more pass header), or the program ended.
+start_pass_and_wait_for_record() {
+  local tags
+  tags=$(grep -ac '^#tag' "$journal" || true)
+  start killed --tag "$(native "$lib")"
+  while kill -0 "$started" 2>/dev/null &&
+    [ "$(grep -ac '^#tag' "$journal" || true)" -le "$tags" ]; do
+    sleep 0.005
+  done
+}
+
+# One whole pass: how long it renames, from its first record to its end.
+start_pass_and_wait_for_record
+t0=$(e2e_now_ms)
+wait "$started" || true
+renaming=$(($(e2e_now_ms) - t0 + 1))
+run undo --undo "$(native "$lib")"
+[ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "the whole pass was not undone"
+runs=6
+[ "$how" = wine ] && runs=4
+mid=0
+for run_no in $(seq 1 $runs); do
+  start_pass_and_wait_for_record
+  # A random moment of the renaming.
+  delay=$((RANDOM % renaming))
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  # As TerminateProcess would: at once, with no chance to tidy up.
+  kill -KILL "$started" 2>/dev/null || true
+  wait "$started" 2>/dev/null || true
+  tagged=$(ls "$lib" | grep -c ' \[1P-5 B\]$' || true)
+  if [ "$tagged" -lt 1500 ]; then mid=$((mid + 1)); fi
+  run undo --undo "$(native "$lib")"
+  e2e_log "run $run_no: killed $delay ms into $renaming ms of renaming with $tagged sets tagged; undo: $(tail -n1 "$E2E_TMP/undo.out")"
+  [ "$status" = 0 ] || e2e_fail "run $run_no: --undo exit status $status: $(cat "$E2E_TMP/undo.err")"
+  [ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "run $run_no: not every name is back"
+done
+[ "$(contents "$lib")" = "$before" ] || e2e_fail "a file changed in the killed passes"
+[ $((mid * 2)) -gt "$runs" ] || e2e_fail "only $mid of $runs kills landed mid-pass"
+e2e_log "$mid of $runs kills landed mid-pass"
+
+if [ "$E2E_FAILURES" -ne 0 ]; then
+  e2e_log "$E2E_FAILURES check(s) failed"
+  exit 1
+fi
+e2e_log "all checks passed"
