@@ -231,28 +231,34 @@ start_pass_and_wait_for_record() {
   done
 }
 
-# One whole pass: how long it renames, from its first record to its end.
+# The renames on record as done, in every pass of the journal.
+done_marks() { grep -ac '^=' "$journal" || true; }
+
+# One whole pass, to see that a pass runs to its end and is undone whole.
 start_pass_and_wait_for_record
-t0=$(e2e_now_ms)
 wait "$started" || true
-renaming=$(($(e2e_now_ms) - t0 + 1))
 run undo --undo "$(native "$lib")"
 [ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "the whole pass was not undone"
 runs=6
 [ "$how" = wine ] && runs=4
 mid=0
 for run_no in $(seq 1 $runs); do
+  # A random moment of the renaming, told by the pass's own progress rather
+  # than by the clock, which a loaded machine stretches: once a random
+  # number of its renames are marked done.
+  target=$((1 + RANDOM % 1400))
+  marks=$(done_marks)
   start_pass_and_wait_for_record
-  # A random moment of the renaming.
-  delay=$((RANDOM % renaming))
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  while kill -0 "$started" 2>/dev/null && [ $(($(done_marks) - marks)) -lt "$target" ]; do
+    sleep 0.002
+  done
   # As TerminateProcess would: at once, with no chance to tidy up.
   kill -KILL "$started" 2>/dev/null || true
   wait "$started" 2>/dev/null || true
   tagged=$(ls "$lib" | grep -c ' \[1P-5 B\]$' || true)
   if [ "$tagged" -lt 1500 ]; then mid=$((mid + 1)); fi
   run undo --undo "$(native "$lib")"
-  e2e_log "run $run_no: killed $delay ms into $renaming ms of renaming with $tagged sets tagged; undo: $(tail -n1 "$E2E_TMP/undo.out")"
+  e2e_log "run $run_no: killed after $target renames were marked, with $tagged sets tagged; undo: $(tail -n1 "$E2E_TMP/undo.out")"
   [ "$status" = 0 ] || e2e_fail "run $run_no: --undo exit status $status: $(cat "$E2E_TMP/undo.err")"
   [ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "run $run_no: not every name is back"
 done
