@@ -314,6 +314,7 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   };
   hooks.keep_alive = [&] { window.pump_messages(); };
   hooks.stop_requested = [&] { return controller.stop_requested(); };
+  hooks.stop_wait = kCloseWait;
 
   const PassReport report = RunJournaledPass(*folder, hooks, *window.journal, JournalTimeNow());
   // A window that is closing shows no box.
