@@ -168,7 +168,10 @@ std::vector<NativeString> ReadFolder(FolderReader& reader, const FolderVisit& vi
   std::vector<NativeString> folders;
   RawEntry raw;
   std::int64_t read = 0;
-  while (reader.Next(raw)) {
+  const auto start = std::chrono::steady_clock::now();
+  bool more = reader.Next(raw);
+  tally.first_entry = std::chrono::steady_clock::now() - start;
+  for (; more; more = reader.Next(raw)) {
     ++read;
     if (probe != nullptr && probe->fail_listing && probe->fail_listing(visit.probe_name, read)) {
       tally.why = WorseProblem(tally.why, ScanProblem::kListingFailed);

@@ -3,6 +3,7 @@
 // measure and judge a folder the same way. Used inside fsquery/ only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -31,6 +32,9 @@ struct FolderTally {
   std::int32_t longest_relative_path = 0;
   ScanProblem why = ScanProblem::kNone;
   bool stopped = false;  // keep_going said no: the tally is short
+  // How long the listing took to bring its first entry, or its end: a
+  // round trip on a share, a seek on a cold disk, next to nothing when warm.
+  std::chrono::steady_clock::duration first_entry{};
 };
 
 // Keeps the weightier of two problems, the one listed first in ScanProblem,

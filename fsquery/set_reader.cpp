@@ -44,13 +44,13 @@ struct SetSlot {
 
 ReaderCount ReaderCountFor(unsigned cores, int fixed) {
   // Two per core while the disk answers at once: a reader waits now and
-  // then even on a warm disk, and more only contend in the kernel. Up to 48
-  // when each listing costs a round trip: gdu lists every folder of a tree
-  // at once, and a share answers requests side by side.
+  // then even on a warm disk, and more only contend in the kernel. Up to 16
+  // when each listing costs round trips: a share answers requests side by
+  // side (over sshfs, 16 readers beat 8, 24, 32 and 48).
   const std::chrono::microseconds slow{500};
   if (fixed > 0) return {fixed, fixed, slow};
   const int initial = static_cast<int>(std::clamp(cores, 1u, 4u)) * 2;
-  return {initial, 48, slow};
+  return {initial, 16, slow};
 }
 
 struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
@@ -89,7 +89,8 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   std::size_t live = 0;  // readers not yet ended
   DoneSignal all_ended;
 
-  // How long the last few folders took to open, for the reader count.
+  // How long the last few folders took to open and bring their first entry,
+  // for the reader count.
   std::array<Clock::duration, 8> recent_opens{};
   std::size_t opens_seen = 0;
 
@@ -193,10 +194,12 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
       visit.probe_name = probe_name;
       visit.probe = probe ? &*probe : nullptr;
       visit.keep_going = &keep_going;
+      // The probe stands for the disk in tests: a slow one makes slow
+      // listings.
       TellOpened(visit);
-      // The probe stands for the disk in tests: a slow one makes slow opens.
       open_took = Clock::now() - start;
       folders = ReadFolder(*reader, visit, tally);
+      open_took += tally.first_entry;
     }
     const bool too_deep = !folders.empty() && job.depth >= max_depth;
     std::vector<FolderJob> children;

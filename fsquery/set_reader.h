@@ -22,7 +22,7 @@ namespace fenmarrow {
 // How many readers list folders at once. A listing of a warm local disk is
 // work for a core; one of a share or a cold disk is mostly waiting, and many
 // side by side hide it. So the readers start at `initial` and grow, up to
-// `most`, while listings take `slow` or longer.
+// `most`, while listings take `slow` or longer to bring their first entry.
 struct ReaderCount {
   int initial = 0;
   int most = 0;
@@ -30,7 +30,7 @@ struct ReaderCount {
 };
 
 // The count for a machine with `cores` cores (0 when unknown), or `fixed`
-// readers when it is above 0. (2 cores) → {4, 48, 500 µs}; (0, fixed 6) →
+// readers when it is above 0. (2 cores) → {4, 16, 500 µs}; (0, fixed 6) →
 // {6, 6, ...}.
 ReaderCount ReaderCountFor(unsigned cores, int fixed = 0);
 

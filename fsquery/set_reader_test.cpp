@@ -423,7 +423,7 @@ TEST(SetReader, ReaderCountFollowsTheCores) {
     int fixed;
     int initial;
     int most;
-  } kCases[] = {{0, 0, 2, 48}, {2, 0, 4, 48}, {4, 0, 8, 48}, {64, 0, 8, 48}, {2, 5, 5, 5}};
+  } kCases[] = {{0, 0, 2, 16}, {2, 0, 4, 16}, {4, 0, 8, 16}, {64, 0, 8, 16}, {2, 5, 5, 5}};
   for (const auto& c : kCases) {
     const ReaderCount count = ReaderCountFor(c.cores, c.fixed);
     EXPECT_EQ(count.initial, c.initial) << c.cores << " cores, fixed " << c.fixed;
