@@ -2,13 +2,14 @@
 // checking the pass against other tools; built for Linux and, with mingw-w64,
 // for Windows to run under Wine.
 //
-//   fenmarrow_bench DIR [K]  → "visited N renamed M failed F"
-//                              "listings L folders D most-per-folder K pass-ms T"
+//   fenmarrow_bench DIR [K [R]]  → "visited N renamed M failed F"
+//                                  "listings L folders D most-per-folder K pass-ms T"
 //
 // DIR is UTF-8 (ASCII on Windows, where the arguments come in the ANSI code
-// page). K, when given, is how many sets are read ahead (default: from the
-// cores). Every listing the walk opens is counted through its probe: each
-// folder of each set should be listed exactly once.
+// page). K, when given and above 0, is how many sets are read at once
+// (default: the reader's); R, how many threads list folders (default: a few
+// per core, more while listings are slow). Every listing the walk opens is counted through its
+// probe: each folder of each set should be listed exactly once.
 
 #include <chrono>
 #include <cstdio>
@@ -22,11 +23,12 @@
 
 int main(int argc, char** argv) {
   using namespace fenmarrow;
-  const auto units = argc == 2 || argc == 3 ? Utf8ToUtf16(argv[1]) : std::nullopt;
+  const auto units = argc >= 2 && argc <= 4 ? Utf8ToUtf16(argv[1]) : std::nullopt;
   const auto base = units ? FilePath::FromUtf16(*units) : std::nullopt;
-  const int read_ahead = argc == 3 ? std::atoi(argv[2]) : 0;
-  if (!base || read_ahead < 0) {
-    std::fprintf(stderr, "usage: fenmarrow_bench DIR [READ_AHEAD]\n");
+  const int read_ahead = argc >= 3 ? std::atoi(argv[2]) : 0;
+  const int readers = argc >= 4 ? std::atoi(argv[3]) : 0;
+  if (!base || read_ahead < 0 || readers < 0) {
+    std::fprintf(stderr, "usage: fenmarrow_bench DIR [READ_AHEAD [READERS]]\n");
     return 2;
   }
   // Folders named from DIR ("set", "set/sub"); sets are read several at once.
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   PassHooks hooks;
   hooks.probe = &probe;
   hooks.read_ahead = read_ahead;
+  hooks.readers = readers;
 
   const auto start = std::chrono::steady_clock::now();
   const PassReport report = RunTaggingPass(*base, hooks);
