@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "fsquery/blocked_read_fixture.h"
+#include "fsquery/reader_thread.h"
 #include "test_support/files.h"
 
 namespace fenmarrow {
@@ -265,7 +267,7 @@ TEST(SetReader, CloseLeavesReadersBlockedInAListingBehindWithinItsWait) {
   static const struct {
     const char* label;
     Shape shape;
-    int blocked;  // listings that block: the first ones opened
+    int blocked;  // sets whose own listing blocks: the first ones
     int readers;
   } kCases[] = {
       {"one reader blocked, others free", {8, 2, 0}, 1, 3},
@@ -280,10 +282,13 @@ TEST(SetReader, CloseLeavesReadersBlockedInAListingBehindWithinItsWait) {
     const auto gate = std::make_shared<Gate>();
     const int blocked = c.blocked;
     ScanProbe probe;
-    probe.listing_opened = [gate, blocked](NativeStringView) {
+    probe.listing_opened = [gate, blocked](NativeStringView folder) {
       std::unique_lock<std::mutex> lock(gate->mutex);
       ++gate->listings;
-      if (gate->entered >= blocked) return;
+      // The own folders of the first `blocked` sets, "s00", "s01", ...: the
+      // set awaited first among them, whichever reader gets there first.
+      const bool set_itself = folder.size() == 3;
+      if (!set_itself || (folder[1] - '0') * 10 + (folder[2] - '0') >= blocked) return;
       ++gate->entered;
       ++gate->inside;
       gate->changed.notify_all();
@@ -415,6 +420,54 @@ TEST(SetReader, NothingIsReadBeforeTheFirstScanIsAskedFor) {
     EXPECT_EQ(listings.load(), 0);
   }
   EXPECT_EQ(listings.load(), 0);
+}
+
+TEST(ReaderThread, CancelEndsABlockedReadOnWindowsOnly) {
+  // On Linux a blocked read cannot be ended from another thread: the reader
+  // is left behind instead, and Cancel must leave the read alone.
+  const test::BlockedReadEnd end = test::CancelBlockedPipeRead(std::chrono::milliseconds(300));
+  if (FilePath::kSeparator == '/') {
+    EXPECT_EQ(end, test::BlockedReadEnd::kData);
+    return;
+  }
+  EXPECT_EQ(end, test::BlockedReadEnd::kCancelled) << "ReadFile on a pipe, CancelSynchronousIo";
+}
+
+TEST(ReaderThread, DoneSignalWaitsWithThePumpRunning) {
+  static const struct {
+    const char* label;
+    int set_after_pumps;  // -1: never set; 0: set before the wait
+    bool answer;
+  } kCases[] = {{"set before", 0, true}, {"set while waiting", 2, true}, {"never set", -1, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    DoneSignal done;
+    std::atomic<int> pumps{0};
+    if (c.set_after_pumps == 0) done.Set();
+    std::thread setter([&] {
+      if (c.set_after_pumps <= 0) return;
+      if (WaitFor([&] { return pumps.load() >= c.set_after_pumps; })) done.Set();
+    });
+    const std::thread::id waiter = std::this_thread::get_id();
+    bool pumped_elsewhere = false;
+    const bool answer = done.WaitPumping(
+        std::chrono::steady_clock::now() +
+            (c.answer ? std::chrono::seconds(20) : milliseconds(150)),
+        [&] {
+          pumped_elsewhere |= std::this_thread::get_id() != waiter;
+          ++pumps;
+        },
+        milliseconds(10));
+    setter.join();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_FALSE(pumped_elsewhere);
+    if (c.set_after_pumps > 0) {
+      EXPECT_GE(pumps.load(), c.set_after_pumps);
+    }
+    if (!c.answer) {
+      EXPECT_GE(pumps.load(), 1) << "the pump did not run while waiting";
+    }
+  }
 }
 
 TEST(SetReader, ReaderCountFollowsTheCores) {
