@@ -287,7 +287,7 @@ void SetReader::Stop() {
 
 bool SetReader::Close() {
   State& s = *state_;
-  if (closed_) return true;
+  if (closed_) return all_ended_;
   closed_ = true;
   Stop();
   const auto deadline = stop_wait_ ? Clock::now() + *stop_wait_ : Clock::time_point::max();
@@ -306,22 +306,21 @@ bool SetReader::Close() {
     }
   }
   std::vector<std::thread> threads;
-  bool all_ended;
   {
     const std::lock_guard<std::mutex> lock(s.mutex);
     threads.swap(s.threads);
-    all_ended = s.live == 0;
+    all_ended_ = s.live == 0;
   }
   for (std::thread& thread : threads) {
     // A reader left behind holds its share of the state, so nothing it may
     // still touch is freed under it.
-    if (all_ended) {
+    if (all_ended_) {
       thread.join();
     } else {
       thread.detach();
     }
   }
-  return all_ended;
+  return all_ended_;
 }
 
 }  // namespace fenmarrow

@@ -82,6 +82,7 @@ class SetReader {
   std::function<void()> keep_alive_;
   std::optional<std::chrono::milliseconds> stop_wait_;
   bool closed_ = false;
+  bool all_ended_ = true;  // what Close found
 };
 
 }  // namespace fenmarrow

@@ -20,9 +20,9 @@ namespace fenmarrow {
 
 class ReadAhead {
  public:
-  // The plans of `sets`, subfolders of `base`. A set whose name is no text
-  // is not read: its plan says so at once. Nothing starts before the first
-  // call to Next.
+  // The plans of `sets`, subfolders of `base`, both kept by reference: they
+  // must outlive the ReadAhead. A set whose name is no text is not read: its
+  // plan says so at once. Nothing starts before the first call to Next.
   ReadAhead(const FilePath& base, const std::vector<DirEntry>& sets, SetReaderOptions options);
 
   // The next plan in order: (3 sets) → the plans of 0, 1, 2, then nullopt.
