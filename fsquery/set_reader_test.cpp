@@ -340,6 +340,7 @@ TEST(SetReader, CloseLeavesReadersBlockedInAListingBehindWithinItsWait) {
     gate->changed.notify_all();
     ASSERT_TRUE(WaitFor([&] { return gate.use_count() == 1; }))
         << "a reader left behind did not end once released";
+    const std::lock_guard<std::mutex> lock(gate->mutex);
     EXPECT_EQ(gate->inside, 0);
     EXPECT_EQ(gate->listings, listings_at_close) << "a folder was listed after the close";
   }
