@@ -63,7 +63,7 @@ trap cleanup EXIT
 start_proxy() {
   local delay=$1 port_file
   port_file=$(mktemp)
-  python3 bench/share_proxy.py "$delay" "$port_file" "$sftp_server" &
+  python3 bench/share_proxy.py "$delay" "$port_file" "$sftp_server" 2>>"$build/share-proxy.log" &
   proxy_pid=$!
   for _ in $(seq 100); do
     if [ -s "$port_file" ]; then break; fi
