@@ -476,6 +476,11 @@ e2e_close_during_a_hung_listing() {
   for _ in $(seq 100); do [ -e "$mount/Stuck" ] && break; sleep 0.05; done
   [ -e "$mount/Stuck" ] || { e2e_fail "the FUSE mirror did not mount"; kill "$fs_pid"; return 0; }
   e2e_log "closing the window while a listing hangs"
+  # In a sanitizer build, LeakSanitizer stops every thread at exit to look for
+  # leaks, and a thread the kernel holds in the hung listing never stops: the
+  # check would hang the process, which the program itself does not.
+  local keep_asan=${ASAN_OPTIONS-}
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   box_before=$(e2e_box_log)
   idle=$(e2e_close_latency_on "$program" "$elsewhere" "$mount" "$x_close" 0)
   # The sets in the order the pass takes them, the mirror's listing order.
@@ -507,6 +512,7 @@ e2e_close_during_a_hung_listing() {
   [ "$(ls "$source")" = "$expected" ] || e2e_fail "a set was renamed once the listing ended"
   fusermount -u "$mount" 2>/dev/null || fusermount3 -u "$mount" 2>/dev/null || true
   wait "$fs_pid" 2>/dev/null || true
+  if [ -n "$keep_asan" ]; then export ASAN_OPTIONS=$keep_asan; else unset ASAN_OPTIONS; fi
 }
 
 # --- The whole scenario -----------------------------------------------------
