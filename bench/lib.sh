@@ -22,7 +22,7 @@ wine_prepare() {
     wineserver -w
     touch "$WINEPREFIX/.fenmarrow-ready"
   fi
-  wineserver -p >/dev/null 2>&1
+  wineserver -p >/dev/null 2>&1 || true  # one may be up already
   winexe="$winbuild/fenmarrow_bench.exe"
 }
 

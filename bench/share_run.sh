@@ -57,6 +57,7 @@ proxy_pid=
 cleanup() {
   fusermount -u "$mount_point" 2>/dev/null || true
   if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; fi
+  if [ "$windows" = yes ]; then wineserver -k 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
