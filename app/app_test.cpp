@@ -631,6 +631,9 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
     EXPECT_EQ(tagged.begin()->substr(1), " [1P-1 KB]");
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_EQ(log.captions.back(), "执行");
+    // The library is not listed again for the tip: it may be a share that
+    // stopped answering, the very reason for the close.
+    EXPECT_TRUE(log.tips.empty());
     EXPECT_EQ(log.closes, c.close ? 1 : 0);
     EXPECT_EQ(log.quits, c.close ? std::vector<int>{} : std::vector<int>{5});
     EXPECT_FALSE(controller.running());

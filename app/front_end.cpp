@@ -343,23 +343,29 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   };
   hooks.keep_alive = [&] { window.pump_messages(); };
   hooks.stop_requested = [&] { return controller.stop_requested(); };
+  hooks.stop_wait = kCloseWait;
 
   const PassReport report = RunJournaledPass(base.folder, hooks, *window.journal, JournalTimeNow());
-  // A window that is closing shows no box.
-  if (!report.stopped) {
-    std::u16string text = CompletionText(report);
-    if (report.library_busy) {
-      text = BusyText(base.folder.ForDisplay());
-    } else if (report.renames_refused) {
-      // No rename goes unrecorded: the pass stopped before the first one
-      // the journal could not take.
-      text = JournalProblemText(*window.journal) + u"\n\n" +
-             (report.renamed == 0
-                  ? std::u16string(kNothingRenamed)
-                  : u"已改名 " + DecimalText(report.renamed) + u" 个文件夹，其余的没有改名。");
-    }
-    window.show_box(text, std::u16string(kBoxCaption));
+  // A window that is closing shows no box, and does not list the library
+  // again for the tip: it may be a share that stopped answering, which is
+  // what the close may be about.
+  if (report.stopped) {
+    window.set_button_caption(std::u16string(kButtonText));
+    FinishPass(controller, window);
+    return ClickOutcome::kPassRan;
   }
+  std::u16string text = CompletionText(report);
+  if (report.library_busy) {
+    text = BusyText(base.folder.ForDisplay());
+  } else if (report.renames_refused) {
+    // No rename goes unrecorded: the pass stopped before the first one the
+    // journal could not take.
+    text = JournalProblemText(*window.journal) + u"\n\n" +
+           (report.renamed == 0
+                ? std::u16string(kNothingRenamed)
+                : u"已改名 " + DecimalText(report.renamed) + u" 个文件夹，其余的没有改名。");
+  }
+  window.show_box(text, std::u16string(kBoxCaption));
   window.set_button_caption(std::u16string(kButtonText));
   window.set_button_tip(ButtonTip(base, report.renamed > 0));
   FinishPass(controller, window);

@@ -3,6 +3,7 @@
 // and close handling around a tagging pass. Neither Qt nor windows.h here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,6 +43,11 @@ inline constexpr std::u16string_view kCreditFaces[] = {u"Microsoft YaHei", u"Sim
 inline constexpr std::u16string_view kTitleFaces[] = {u"Microsoft YaHei", u"SimHei", u"SimSun"};
 // The title of the completion box and of every other box the program shows.
 inline constexpr std::u16string_view kBoxCaption = u"信息：";
+
+// How long a window closed mid-pass waits for readers still in a listing (a
+// share that dropped off, a cloud folder still downloading) before it goes
+// without them: the whole close stays within about a second.
+inline constexpr std::chrono::milliseconds kCloseWait{500};
 
 // Font heights as character heights in pixels (the negative LOGFONT height).
 inline constexpr int kTitleFontPixels = 24;

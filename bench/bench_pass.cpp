@@ -2,16 +2,17 @@
 // checking the pass against other tools; built for Linux and, with mingw-w64,
 // for Windows to run under Wine.
 //
-//   fenmarrow_bench DIR [K [JOURNAL]]  → "visited N renamed M failed F"
-//                              "listings L folders D most-per-folder K pass-ms T"
-//                              "flushes F" (with JOURNAL)
+//   fenmarrow_bench DIR [K [R [JOURNAL]]]  → "visited N renamed M failed F"
+//                                  "listings L folders D most-per-folder K pass-ms T"
+//                                  "flushes F" (with JOURNAL)
 //
 // DIR is UTF-8 (ASCII on Windows, where the arguments come in the ANSI code
-// page). K, when given, is how many sets are read ahead (0: from the
-// cores). With JOURNAL the pass is the one users run, every rename recorded
-// in that journal file first, and the times it waited for the disk are
-// counted. Every listing the walk opens is counted through its probe: each
-// folder of each set should be listed exactly once.
+// page). K, when given and above 0, is how many sets are read at once
+// (default: the reader's); R, how many threads list folders (default: a few
+// per core, more while listings are slow). With JOURNAL the pass is the one
+// users run, every rename recorded in that journal file first, and the times
+// it waited for the disk are counted. Every listing the walk opens is counted
+// through its probe: each folder of each set should be listed exactly once.
 
 #include <chrono>
 #include <cstdio>
@@ -27,13 +28,14 @@
 
 int main(int argc, char** argv) {
   using namespace fenmarrow;
-  const auto units = argc >= 2 && argc <= 4 ? Utf8ToUtf16(argv[1]) : std::nullopt;
+  const auto units = argc >= 2 && argc <= 5 ? Utf8ToUtf16(argv[1]) : std::nullopt;
   const auto base = units ? FilePath::FromUtf16(*units) : std::nullopt;
   const int read_ahead = argc >= 3 ? std::atoi(argv[2]) : 0;
-  const auto journal_units = argc == 4 ? Utf8ToUtf16(argv[3]) : std::nullopt;
+  const int readers = argc >= 4 ? std::atoi(argv[3]) : 0;
+  const auto journal_units = argc == 5 ? Utf8ToUtf16(argv[4]) : std::nullopt;
   const auto journal_file = journal_units ? FilePath::FromUtf16(*journal_units) : std::nullopt;
-  if (!base || read_ahead < 0 || (argc == 4 && !journal_file)) {
-    std::fprintf(stderr, "usage: fenmarrow_bench DIR [READ_AHEAD [JOURNAL]]\n");
+  if (!base || read_ahead < 0 || readers < 0 || (argc == 5 && !journal_file)) {
+    std::fprintf(stderr, "usage: fenmarrow_bench DIR [READ_AHEAD [READERS [JOURNAL]]]\n");
     return 2;
   }
   // Folders named from DIR ("set", "set/sub"); sets are read several at once.
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   PassHooks hooks;
   hooks.probe = &probe;
   hooks.read_ahead = read_ahead;
+  hooks.readers = readers;
 
   RenameJournal journal(journal_file.value_or(FilePath()));
   const auto start = std::chrono::steady_clock::now();

@@ -2,10 +2,12 @@
 // for the same preset: picture sets of 5 to 2,000 files with mixed-case
 // extensions and some non-media files, "视频" subfolders in a fifth of the
 // sets, a few deeper folders, Chinese and ASCII names, and a few sets that
-// carry a tag already. Every file is sparse, so a large library costs inodes
-// but no disk space.
+// carry a tag already. The deep preset is the other shape: 4 sets of 150
+// folders of 40 pictures each, where listing folders one after another is
+// what costs. Every file is sparse, so a large library costs inodes but no
+// disk space.
 //
-//   make_library small|medium|large DIR   makes DIR and DIR.index
+//   make_library small|medium|large|deep DIR   makes DIR and DIR.index
 //   make_library --restore DIR            gives every set its original name
 //
 // The index maps each set's inode to its original name, so that a benchmark
@@ -32,11 +34,15 @@ namespace {
 struct Preset {
   const char* name;
   int sets;
-  bool large_sets;  // whether a tenth of the sets hold 800 to 2,000 files
+  bool large_sets;      // whether a tenth of the sets hold 800 to 2,000 files
+  int folders_per_set;  // 0: the mixed shape; else that many folders of 40 pictures
 };
 
-// About 5k, 100k and 500k files.
-constexpr Preset kPresets[] = {{"small", 50, false}, {"medium", 400, true}, {"large", 2000, true}};
+// About 5k, 100k and 500k files; and 24k in 604 folders.
+constexpr Preset kPresets[] = {{"small", 50, false, 0},
+                               {"medium", 400, true, 0},
+                               {"large", 2000, true, 0},
+                               {"deep", 4, false, 150}};
 
 const char* const kPictureExtensions[] = {"jpg", "JPG", "jpeg", "png",  "PNG",
                                           "gif", "bmp", "tif",  "webp", "Jpg"};
@@ -97,6 +103,25 @@ bool FillFolder(std::mt19937_64& rng, const std::string& folder, int files, int&
   return true;
 }
 
+// A set of `folders` folders, each of 40 pictures.
+bool FillDeepSet(std::mt19937_64& rng, const std::string& set, int folders, int& made) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int f = 0; f < folders; ++f) {
+    char number[16];
+    std::snprintf(number, sizeof(number), "%03d", f);
+    const std::string folder = set + "/" + std::string(Pick(rng, kAsciiWords)) + number;
+    if (!MakeFolder(folder)) return false;
+    for (int i = 0; i < 40; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof(name), "/IMG_%04d.", i);
+      const std::uint64_t size = 100'000 + static_cast<std::uint64_t>(unit(rng) * 8'000'000);
+      if (!MakeSparseFile(folder + name + Pick(rng, kPictureExtensions), size)) return false;
+      ++made;
+    }
+  }
+  return true;
+}
+
 int Make(const Preset& preset, const std::string& root) {
   if (!MakeFolder(root)) {
     std::fprintf(stderr, "cannot make %s: %s\n", root.c_str(), std::strerror(errno));
@@ -115,6 +140,16 @@ int Make(const Preset& preset, const std::string& root) {
     name += number;
     if (unit(rng) < 0.05) name += " [12P-3V 1.5 GB]";
     const std::string set = root + "/" + name;
+    if (preset.folders_per_set > 0) {
+      struct stat st;
+      if (!MakeFolder(set) || !FillDeepSet(rng, set, preset.folders_per_set, files) ||
+          stat(set.c_str(), &st) != 0) {
+        std::fprintf(stderr, "cannot fill %s: %s\n", set.c_str(), std::strerror(errno));
+        return 1;
+      }
+      index << st.st_ino << '\t' << name << '\n';
+      continue;
+    }
     if (!MakeFolder(set) || !FillFolder(rng, set, SetFileCount(rng, preset.large_sets), files)) {
       std::fprintf(stderr, "cannot fill %s: %s\n", set.c_str(), std::strerror(errno));
       return 1;
@@ -181,7 +216,8 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[1], preset.name) == 0) return Make(preset, argv[2]);
     }
   }
-  std::fprintf(stderr,
-               "usage: make_library small|medium|large DIR\n       make_library --restore DIR\n");
+  std::fprintf(
+      stderr,
+      "usage: make_library small|medium|large|deep DIR\n       make_library --restore DIR\n");
   return 2;
 }

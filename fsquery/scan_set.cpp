@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "fsquery/folder_reader.h"
+#include "fsquery/folder_walk.h"
 
 namespace fenmarrow {
 namespace {
@@ -23,144 +23,52 @@ char LowerAscii(NativeChar unit) {
                                         : static_cast<char>(value);
 }
 
-bool IsDotOrDotDot(const NativeString& name) {
-  return !name.empty() && name.size() <= 2 && name[0] == '.' &&
-         (name.size() == 1 || name[1] == '.');
-}
-
-void AddSize(std::int64_t& total, std::int64_t size) {
-  total = size > std::numeric_limits<std::int64_t>::max() - total
-              ? std::numeric_limits<std::int64_t>::max()
-              : total + size;
-}
-
-void AddOne(std::int32_t& count) {
-  if (count < std::numeric_limits<std::int32_t>::max()) ++count;
-}
-
-// Below this many files a second thread costs more than it saves.
-constexpr std::size_t kFilesWorthASecondThread = 256;
-// Files measured between two looks at keep_going.
-constexpr std::size_t kMeasureChunk = 2048;
-
-// Measures a run of files; a big run is split between two threads, since a
-// stat is mostly waiting on the kernel.
-bool MeasureRun(const FolderReader& reader, std::span<RawEntry> files) {
-  if (files.size() < kFilesWorthASecondThread || std::thread::hardware_concurrency() < 2) {
-    return reader.MeasureFiles(files);
-  }
-  const std::size_t half = files.size() / 2;
-  auto second = std::async(std::launch::async, [&reader, rest = files.subspan(half)] {
-    return reader.MeasureFiles(rest);
-  });
-  const bool first = reader.MeasureFiles(files.first(half));
-  return second.get() && first;
-}
-
-enum class Role {
-  kSet,          // pictures and videos count here
-  kVideoFolder,  // the set's "视频" folder: videos count here
-  kBelow,        // any other folder: only the size
-};
-
+// One set, folder after folder, each listed once, depth first in listing
+// order.
 class Walker {
  public:
   Walker(const ScanOptions& options, SetScan& scan)
-      : options_(options),
-        scan_(scan),
-        video_folder_(NameFromUtf16(kVideoFolderName).value_or(NativeString())),
-        last_call_(std::chrono::steady_clock::now()) {}
+      : options_(options), scan_(scan), last_call_(std::chrono::steady_clock::now()) {
+    keep_going_ = [this] { return KeepGoing(); };
+  }
 
   bool stopped() const { return stopped_; }
 
   // Reads one folder and everything below it.
-  void Folder(FolderReader& reader, int depth, Role role) {
-    const ScanProbe* probe = options_.probe;
-    if (probe != nullptr && probe->listing_opened) probe->listing_opened(relative_);
-    std::vector<RawEntry> files;
-    std::vector<NativeString> folders;
-    RawEntry raw;
-    std::int64_t read = 0;
-    while (reader.Next(raw)) {
-      ++read;
-      if (probe != nullptr && probe->fail_listing && probe->fail_listing(relative_, read)) {
-        Note(ScanProblem::kListingFailed);
-        break;
-      }
-      if (!KeepGoing()) return;
-      if (IsDotOrDotDot(raw.name)) continue;
-      NoteLength(raw.name);
-      if (raw.kind == EntryKind::kFile) {
-        // Sizes that came with the listing (Windows) are taken at once, and
-        // the name's buffer is reused for the next entry.
-        if (raw.size >= 0) {
-          Count(raw, role);
-        } else {
-          files.push_back(std::move(raw));
-        }
-      } else if (raw.kind == EntryKind::kDirectory) {
-        folders.push_back(std::move(raw.name));
-      }
-    }
-    if (reader.status() != ReadStatus::kOk) Note(ScanProblem::kListingFailed);
-
-    for (std::size_t begin = 0; begin < files.size(); begin += kMeasureChunk) {
-      const std::size_t length = std::min(kMeasureChunk, files.size() - begin);
-      if (!MeasureRun(reader, std::span<RawEntry>(files).subspan(begin, length))) {
-        Note(ScanProblem::kContentUnreadable);
-      }
-      if (!KeepGoing()) return;
-    }
-    for (const RawEntry& file : files) Count(file, role);
-
+  void Folder(FolderReader& reader, int depth, FolderRole role) {
+    FolderVisit visit;
+    visit.role = role;
+    visit.relative = relative_;
+    visit.probe_name = relative_;
+    visit.probe = options_.probe;
+    visit.keep_going = &keep_going_;
+    visit.split_big_runs = true;
+    FolderTally tally;
+    TellOpened(visit);
+    const std::vector<NativeString> folders = ReadFolder(reader, visit, tally);
+    AddTally(scan_, tally, relative_);
+    if (tally.stopped) stopped_ = true;
+    if (stopped_) return;
     for (const NativeString& name : folders) {
       if (depth >= options_.max_depth) {
-        Note(ScanProblem::kTooDeep);
+        NoteProblem(scan_, ScanProblem::kTooDeep, relative_);
         break;
-      }
-      FolderReader child(reader, name);
-      switch (child.status()) {
-        case ReadStatus::kOk:
-          break;
-        case ReadStatus::kMissing:
-          continue;  // removed since listed, or swapped for a link: nothing to read
-        case ReadStatus::kDenied:
-        case ReadStatus::kFailed:
-          Note(ScanProblem::kContentUnreadable);
-          continue;
       }
       const std::size_t keep = relative_.size();
       if (!relative_.empty()) relative_.push_back(FilePath::kSeparator);
       relative_ += name;
-      Folder(child, depth + 1,
-             role == Role::kSet && name == video_folder_ ? Role::kVideoFolder : Role::kBelow);
+      FolderReader child(reader, name);
+      if (child.status() == ReadStatus::kOk) {
+        Folder(child, depth + 1, ChildRole(role, name));
+      } else {
+        NoteProblem(scan_, ChildOpenProblem(child.status()), relative_);
+      }
       relative_.resize(keep);
       if (stopped_) return;
     }
   }
 
  private:
-  // Adds a measured file to the counts and the size.
-  void Count(const RawEntry& file, Role role) {
-    if (file.kind != EntryKind::kFile) return;  // gone or replaced since listed
-    AddSize(scan_.bytes, file.size);
-    if (role == Role::kSet && HasExtension(file.name, kPictureExtensions)) AddOne(scan_.pictures);
-    if (role != Role::kBelow && HasExtension(file.name, kVideoExtensions)) AddOne(scan_.videos);
-  }
-
-  void Note(ScanProblem problem) {
-    if (scan_.why == ScanProblem::kNone) scan_.why = problem;
-  }
-
-  void NoteLength(const NativeString& name) {
-    std::size_t length = Utf16Length(name);
-    if (!relative_.empty()) length += Utf16Length(relative_) + 1;
-    if (length > static_cast<std::size_t>(scan_.longest_relative_path)) {
-      scan_.longest_relative_path = static_cast<std::int32_t>(
-          std::min<std::size_t>(length, std::numeric_limits<std::int32_t>::max()));
-    }
-  }
-
   // Asks keep_going once the interval has passed since it last ran.
   bool KeepGoing() {
     if (stopped_) return false;
@@ -174,8 +82,8 @@ class Walker {
 
   const ScanOptions& options_;
   SetScan& scan_;
-  const NativeString video_folder_;  // "视频" as it is on disk
   std::chrono::steady_clock::time_point last_call_;
+  std::function<bool()> keep_going_;
   bool stopped_ = false;
   NativeString relative_;
 };
@@ -198,19 +106,10 @@ bool HasExtension(NativeStringView name, std::span<const std::string_view> exten
 SetScan ScanSet(const FilePath& set, const ScanOptions& options) {
   SetScan scan;
   FolderReader reader(set);
-  switch (reader.status()) {
-    case ReadStatus::kOk:
-      break;
-    case ReadStatus::kMissing:
-      scan.why = ScanProblem::kSetMissing;
-      return scan;
-    case ReadStatus::kDenied:
-    case ReadStatus::kFailed:
-      scan.why = ScanProblem::kSetUnreadable;
-      return scan;
-  }
+  scan.why = SetOpenProblem(reader.status());
+  if (scan.why != ScanProblem::kNone) return scan;
   Walker walker(options, scan);
-  walker.Folder(reader, 0, Role::kSet);
+  walker.Folder(reader, 0, FolderRole::kSet);
   if (walker.stopped()) scan.why = ScanProblem::kStopped;
   return scan;
 }

@@ -32,7 +32,8 @@ inline constexpr int kMaxScanDepth = 128;
 // ignored. ("B.JPG", kPictureExtensions) → true; ("a.jpeg.txt", ...) → false.
 bool HasExtension(NativeStringView name, std::span<const std::string_view> extensions);
 
-// Why a scan is not whole. The first problem met is kept.
+// Why a scan is not whole. When a set has several problems, the one listed
+// first here is kept, whichever folder was read first.
 enum class ScanProblem {
   kNone,
   kSetMissing,         // the set is gone (removed or renamed meanwhile)
@@ -51,6 +52,9 @@ struct SetScan {
   // units with one unit per separator: "sub/a.jpg" → 9.
   std::int32_t longest_relative_path = 0;
   ScanProblem why = ScanProblem::kNone;
+  // Where `why` was met, relative to the set: "" for the set itself, "sub"
+  // for a folder inside that could not be read whole.
+  NativeString problem_folder;
 
   bool complete() const { return why == ScanProblem::kNone; }
 };

@@ -13,6 +13,7 @@ packages=(
   locales clang time libx11-dev
   python3 dpkg-dev desktop-file-utils
   gdu
+  python3-fusepy
 )
 
 missing=()

@@ -94,53 +94,24 @@ RenameGate GateRename(const PassHooks& hooks, const SetPlan& plan) {
 // How often the window is pumped while the pass waits for a read.
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
-// PlanSet on a reading thread. A close request reaches it through
-// keep_going, an atomic flag cheap enough to ask at every entry. The probe
-// sees folders named from the base folder: "Summer", "Summer/sub".
-SetPlan PlanSetOnWorker(const FilePath& base, const DirEntry& entry,
-                        const std::function<bool()>& keep_going, const ScanProbe* probe) {
-  ScanOptions options;
-  options.keep_going = keep_going;
-  options.keep_going_interval = std::chrono::steady_clock::duration::zero();
-  ScanProbe from_base;
-  if (probe != nullptr) {
-    const auto named = [&entry](NativeStringView folder) {
-      NativeString name = entry.native_name;
-      if (!folder.empty()) {
-        name.push_back(FilePath::kSeparator);
-        name += folder;
-      }
-      return name;
-    };
-    if (probe->listing_opened) {
-      from_base.listing_opened = [probe, named](NativeStringView folder) {
-        probe->listing_opened(named(folder));
-      };
-    }
-    if (probe->fail_listing) {
-      from_base.fail_listing = [probe, named](NativeStringView folder, std::int64_t read) {
-        return probe->fail_listing(named(folder), read);
-      };
-    }
-    options.probe = &from_base;
-  }
-  return PlanSet(base, entry, options);
-}
-
 }  // namespace
 
-SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options) {
+std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry) {
+  // Bytes that are no text (Linux) or a lone surrogate (Windows): no rule
+  // can say where a tag would go.
+  if (NameToUtf16(entry.native_name)) return std::nullopt;
   SetPlan plan;
   plan.old_name = entry.native_name;
   plan.display_name = NameForDisplay(entry.native_name);
-  // Bytes that are no text (Linux) or a lone surrogate (Windows): no rule
-  // can say where a tag would go.
-  const std::optional<std::u16string> units = NameToUtf16(entry.native_name);
-  if (!units) {
-    plan.verdict = RenameResult::kNameNotRepresentable;
-    return plan;
-  }
-  plan.scan = ScanSet(base.Append(entry.native_name), options);
+  plan.verdict = RenameResult::kNameNotRepresentable;
+  return plan;
+}
+
+SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan) {
+  SetPlan plan;
+  plan.old_name = entry.native_name;
+  plan.display_name = NameForDisplay(entry.native_name);
+  plan.scan = scan;
   if (plan.scan.why == ScanProblem::kStopped) {
     plan.stopped = true;
     return plan;
@@ -150,18 +121,25 @@ SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& 
     plan.verdict = VerdictFor(plan.scan.why);
     return plan;
   }
-  if (auto tagged = TaggedNativeName(entry, *units, plan.scan)) {
-    plan.new_name = *std::move(tagged);
-  } else {
+  const std::optional<std::u16string> units = NameToUtf16(entry.native_name);
+  std::optional<NativeString> tagged;
+  if (units) tagged = TaggedNativeName(entry, *units, plan.scan);
+  if (!tagged) {
     plan.verdict = RenameResult::kNameNotRepresentable;
     return plan;
   }
+  plan.new_name = *std::move(tagged);
   // Explorer and most programs could no longer open what lies deepest.
   if (CrossesPathLimit(base.ForDisplay(), Utf16Length(plan.old_name), Utf16Length(plan.new_name),
                        plan.scan.longest_relative_path, kShortPathLimit)) {
     plan.verdict = RenameResult::kPathTooLong;
   }
   return plan;
+}
+
+SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options) {
+  if (std::optional<SetPlan> plan = PlanWithoutScan(entry)) return *std::move(plan);
+  return PlanFromScan(base, entry, ScanSet(base.Append(entry.native_name), options));
 }
 
 RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait) {
@@ -334,15 +312,16 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
 
   const std::vector<DirEntry> sets = ListSets(base, system, report);
   report.subfolders = static_cast<std::int32_t>(sets.size());
-  // The renames of one set overlap the reads of the next ones: most of a
-  // read is waiting on the disk for one stat after another, and reads of
-  // different sets do not wait on each other.
-  ReadAhead<SetPlan> plans(
-      sets.size(),
-      hooks.read_ahead > 0 ? hooks.read_ahead : ReadAheadDepth(std::thread::hardware_concurrency()),
-      [&](std::size_t index, const std::function<bool()>& keep_going) {
-        return PlanSetOnWorker(base, sets[index], keep_going, hooks.probe);
-      });
+  // The renames of one set overlap the reads of the next ones, and the
+  // folders of the sets being read are listed side by side: most of a read
+  // is waiting, on the kernel, the disk or the share.
+  SetReaderOptions reading;
+  reading.readers = ReaderCountFor(std::thread::hardware_concurrency(), hooks.readers);
+  if (hooks.read_ahead > 0) reading.sets_in_flight = hooks.read_ahead;
+  reading.probe = hooks.probe;
+  reading.keep_alive = hooks.keep_alive;
+  reading.stop_wait = hooks.stop_wait;
+  ReadAhead plans(base, sets, std::move(reading));
   Renamer renamer(base, hooks, wait, report);
   for (std::int32_t taken = 0; taken < report.subfolders;) {
     progress(taken, report.subfolders);

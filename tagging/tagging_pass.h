@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,9 +74,19 @@ struct PassHooks {
   const SystemFolders* system_folders = nullptr;
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<void(std::chrono::steady_clock::duration)> sleep;
-  // How many sets are read ahead of the renames, each on its own thread;
-  // 0 picks ReadAheadDepth of the machine's cores.
+  // How many sets are read at once, ahead of the renames; 0 picks the
+  // reader's default.
   int read_ahead = 0;
+  // How many threads list folders; 0 starts a few per core and adds more
+  // while listings are slow (ReaderCountFor).
+  int readers = 0;
+  // Once the pass stops, how long to wait for readers still in a listing
+  // before returning without them: a share that stopped answering must not
+  // hold a closing window. The window's thread is pumped meanwhile. Those
+  // left behind end with the process and rename nothing. Unset: wait for
+  // every reader. With a value, the probe's functions must own what they
+  // capture, as the pass may return while one runs.
+  std::optional<std::chrono::milliseconds> stop_wait;
 };
 
 // One set and the name it should get, worked out before anything changes.
@@ -104,6 +115,13 @@ bool ChangesName(const SetPlan& plan);
 // ("/sets", "Summer" with 120 pictures, 3 videos, 1.25 GB) →
 // {new_name "Summer [120P-3V 1.25 GB]", verdict kRenamed}.
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
+
+// PlanSet in two steps, for sets read elsewhere: the plan of a set that is
+// not to be read at all (its name is no text), else nullopt; and the plan
+// from the set's scan. (bytes 0xFF 0xFE on Linux) → {verdict
+// kNameNotRepresentable}; ("Summer") → nullopt.
+std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry);
+SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan);
 
 // Gives the set its planned name (kRenamed also when it already had it),
 // waiting as `wait` says for a brief lock, or returns the plan's verdict when

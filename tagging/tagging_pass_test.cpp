@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -309,6 +311,82 @@ TEST_F(Library, ClosingTheWindowDuringAWalkLeavesThatSetAlone) {
   EXPECT_GE(pumped_after_close, 1) << "the window was pumped during the walk";
   EXPECT_EQ(Names(), (std::set<std::string>{order[0] + " [1P-2 B]/", order[1] + "/"}))
       << "the set being read keeps its name";
+}
+
+// A listing that blocks until the test lets it go, as one of a share that
+// dropped off. Owned by the probe's copy: the pass may return while a reader
+// is still blocked in it.
+struct BlockedListing {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string folder;  // the one that blocks, as FolderName gives it
+  bool blocked = false;
+  bool released = false;
+  int listed_after_close = 0;
+  bool closed = false;
+};
+
+// The user closes the window while the pass waits for a set whose listing
+// never ends: the pass returns within its stop wait, without the blocked
+// reader, and nothing is renamed after the close, then or once the listing
+// ends.
+TEST_F(Library, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
+  for (const char* set : {"A", "B", "C", "D", "E"}) {
+    File(std::string(set) + "/p.jpg", 2);
+    File(std::string(set) + "/sub/q.jpg", 2);
+  }
+  const std::vector<std::string> order = ListingOrder();
+  const auto listing = std::make_shared<BlockedListing>();
+  listing->folder = order[2] + "/sub";
+  ScanProbe probe;
+  probe.listing_opened = [listing](NativeStringView folder) {
+    std::unique_lock<std::mutex> lock(listing->mutex);
+    if (listing->closed) ++listing->listed_after_close;
+    if (FolderName(folder) != listing->folder) return;
+    listing->blocked = true;
+    listing->changed.notify_all();
+    listing->changed.wait(lock, [&] { return listing->released; });
+  };
+  PassHooks hooks;
+  hooks.probe = &probe;
+  hooks.stop_wait = std::chrono::milliseconds(300);
+  std::atomic<bool> closed{false};
+  std::int32_t visiting = 0;
+  hooks.on_progress = [&](std::int32_t done, std::int32_t) { visiting = done; };
+  hooks.stop_requested = [&] {
+    if (!closed && visiting == 2) {
+      const std::lock_guard<std::mutex> lock(listing->mutex);
+      // Closed once the third set is awaited and its reader is stuck.
+      closed = listing->blocked;
+      listing->closed = listing->blocked;
+    }
+    return closed.load();
+  };
+  std::int32_t renamed_before_close = -1;
+  hooks.on_set_done = [&](const SetPlan&, RenameResult) {
+    if (closed) renamed_before_close = -2;  // a set done after the close
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const PassReport report = Pass(hooks);
+  probe = {};  // the pass's copy is the last one
+  // Generous: a hang, not a speed, is what this looks for.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(report.visited, 2);
+  EXPECT_NE(renamed_before_close, -2) << "a set was handled after the close";
+  const std::set<std::string> after_close = {order[0] + " [1P-4 B]/", order[1] + " [1P-4 B]/",
+                                             order[2] + "/", order[3] + "/", order[4] + "/"};
+  EXPECT_EQ(Names(), after_close);
+  {
+    const std::lock_guard<std::mutex> lock(listing->mutex);
+    listing->released = true;
+  }
+  listing->changed.notify_all();
+  ASSERT_TRUE(WaitFor([&] { return listing.use_count() == 1; }))
+      << "the reader left behind did not end once its listing did";
+  EXPECT_EQ(Names(), after_close) << "renamed after the close";
+  EXPECT_EQ(listing->listed_after_close, 0);
 }
 
 // A set is read a little before its rename. When its read failed and it is

@@ -31,6 +31,12 @@ e2e_start_program() {
   E2E_PROGRAM_PID=$!
 }
 
+e2e_start_program_on() {
+  local program=$1 cwd=$2 folder=$3
+  (cd "$cwd" && exec "$program" "$folder") >"$E2E_TMP/program.log" 2>&1 &
+  E2E_PROGRAM_PID=$!
+}
+
 e2e_stop_program() {
   kill "$E2E_PROGRAM_PID" 2>/dev/null || true
   wait "$E2E_PROGRAM_PID" 2>/dev/null || true
@@ -45,6 +51,10 @@ e2e_open_undo_menu() {
 
 e2e_start_xvfb
 e2e_scenario "$program" "$shots" linux "$here"
+
+mkdir -p "$E2E_TMP/hung-elsewhere"
+e2e_close_during_a_hung_listing "$program" "$here" "$(e2e_build_x_close "$here")" \
+  "$E2E_TMP/hung-elsewhere"
 
 # A folder dropped onto the window (a real XDND drop, as from a file manager)
 # becomes the library of the next click; the folder the window was started on

@@ -106,3 +106,11 @@ e2e_log "started with no console"
 e2e_started_without_console
 
 e2e_scenario "$exe" "$shots" "$tag" "$here"
+
+mkdir -p "$E2E_TMP/hung-elsewhere"
+e2e_close_during_a_hung_listing "$exe" "$here" "$(e2e_build_x_close "$here")" \
+  "$E2E_TMP/hung-elsewhere"
+if [ "$E2E_FAILURES" -ne 0 ]; then
+  e2e_log "$E2E_FAILURES check(s) failed"
+  exit 1
+fi

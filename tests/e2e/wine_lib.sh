@@ -26,3 +26,12 @@ e2e_stop_program() {
   WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
   wait "$E2E_PROGRAM_PID" 2>/dev/null || true
 }
+
+# Starts the program on FOLDER, given as a Windows path through Z: (built
+# here: winepath cuts paths at 260 characters).
+e2e_start_program_on() {
+  local program=$1 cwd=$2 folder
+  folder=$(realpath -m "$3")
+  (cd "$cwd" && exec wine "$program" "Z:${folder//\//\\}") >"$E2E_TMP/program.log" 2>&1 &
+  E2E_PROGRAM_PID=$!
+}

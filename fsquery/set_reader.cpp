@@ -1,0 +1,326 @@
+#include "fsquery/set_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "fsquery/folder_walk.h"
+#include "fsquery/reader_thread.h"
+
+namespace fenmarrow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the wait for the readers to end pumps and cancels again.
+constexpr std::chrono::milliseconds kCloseStep{50};
+
+struct FolderJob {
+  // The folder the job's folder was listed in, kept open until its last
+  // subfolder has been opened from it; null for the set itself.
+  std::shared_ptr<FolderReader> parent;
+  NativeString name;      // in `parent`, or the set's name in the base folder
+  NativeString relative;  // from the set: "", "sub", "sub/deeper"
+  int depth = 0;
+  FolderRole role = FolderRole::kSet;
+  std::size_t set = 0;
+};
+
+struct SetSlot {
+  SetScan scan;
+  // Folders waiting to be read, the last one first: a set is read depth
+  // first, so that few folders are held open for their subfolders at a time.
+  std::vector<FolderJob> jobs;
+  std::size_t pending = 0;  // folders waiting or being read
+  bool done = false;
+};
+
+}  // namespace
+
+ReaderCount ReaderCountFor(unsigned cores, int fixed) {
+  // Two per core while the disk answers at once: a reader waits now and
+  // then even on a warm disk, and more only contend in the kernel. Up to 16
+  // when each listing costs round trips: a share answers requests side by
+  // side (over sshfs, 16 readers beat 8, 24, 32 and 48).
+  const std::chrono::microseconds slow{500};
+  if (fixed > 0) return {fixed, fixed, slow};
+  const int initial = static_cast<int>(std::clamp(cores, 1u, 4u)) * 2;
+  return {initial, 16, slow};
+}
+
+struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
+  State(const FilePath& base_folder, std::vector<NativeString> set_names,
+        const SetReaderOptions& options)
+      : base(base_folder),
+        names(std::move(set_names)),
+        readers(options.readers),
+        in_flight(static_cast<std::size_t>(std::max(options.sets_in_flight, 1))),
+        max_depth(options.max_depth),
+        probe(options.probe != nullptr ? std::optional<ScanProbe>(*options.probe) : std::nullopt) {}
+
+  const FilePath base;
+  const std::vector<NativeString> names;
+  const ReaderCount readers;
+  const std::size_t in_flight;
+  const int max_depth;
+  const std::optional<ScanProbe> probe;
+
+  std::mutex mutex;
+  std::condition_variable work;   // a folder was queued, or stopping, or all done
+  std::condition_variable ready;  // the set awaited is done, or stopping
+  std::deque<SetSlot> slots;      // sets taken .. admitted - 1
+  std::size_t taken = 0;          // scans handed over
+  std::size_t admitted = 0;       // sets whose reading has begun
+  std::size_t finished = 0;       // sets read to their end
+  std::size_t queued = 0;         // folders waiting, all sets together
+  std::size_t idle = 0;           // readers waiting for a folder
+  bool started = false;
+  bool stopping = false;
+  std::atomic<bool> stop{false};  // `stopping`, for the readers to poll without the lock
+
+  std::vector<std::thread> threads;
+  // One per reader while it runs, for Close to cancel its blocked I/O.
+  std::vector<std::unique_ptr<BlockedIo>> blocked_io;
+  std::size_t live = 0;  // readers not yet ended
+  DoneSignal all_ended;
+
+  // How long the last few folders took to open and bring their first entry,
+  // for the reader count.
+  std::array<Clock::duration, 8> recent_opens{};
+  std::size_t opens_seen = 0;
+
+  void StopLocked() {
+    stopping = true;
+    stop.store(true, std::memory_order_relaxed);
+    work.notify_all();
+    ready.notify_all();
+  }
+
+  // Begins reading sets while there is room for them.
+  void AdmitLocked() {
+    bool any = false;
+    while (admitted < names.size() && admitted - taken < in_flight) {
+      SetSlot& slot = slots.emplace_back();
+      FolderJob root;
+      root.name = names[admitted];
+      root.set = admitted;
+      slot.jobs.push_back(std::move(root));
+      slot.pending = 1;
+      ++queued;
+      ++admitted;
+      any = true;
+    }
+    if (any) work.notify_all();
+  }
+
+  // The folder to read next: from the earliest set that has one waiting, so
+  // that sets finish about in the order they are handed over.
+  FolderJob TakeJobLocked() {
+    for (SetSlot& slot : slots) {
+      if (slot.jobs.empty()) continue;
+      FolderJob job = std::move(slot.jobs.back());
+      slot.jobs.pop_back();
+      --queued;
+      return job;
+    }
+    return {};  // never: queued > 0
+  }
+
+  void SpawnLocked() {
+    const std::size_t index = blocked_io.size();
+    blocked_io.emplace_back();
+    ++live;
+    threads.emplace_back([self = shared_from_this(), index] { self->RunReader(index); });
+  }
+
+  // One more reader while listings are slow and folders wait with no reader
+  // free: the readers are waiting on the disk or the share, not working.
+  void MaybeGrowLocked(Clock::duration open_took) {
+    recent_opens[opens_seen++ % recent_opens.size()] = open_took;
+    if (threads.size() >= static_cast<std::size_t>(readers.most) || stopping) return;
+    if (opens_seen < recent_opens.size() || queued <= idle) return;
+    const Clock::duration fastest = *std::min_element(recent_opens.begin(), recent_opens.end());
+    if (fastest >= readers.slow) SpawnLocked();
+  }
+
+  void RunReader(std::size_t index) {
+    auto io = std::make_unique<BlockedIo>();
+    std::unique_lock<std::mutex> lock(mutex);
+    blocked_io[index] = std::move(io);
+    const std::function<bool()> keep_going = [this] {
+      return !stop.load(std::memory_order_relaxed);
+    };
+    for (;;) {
+      ++idle;
+      work.wait(lock, [this] { return stopping || queued > 0 || finished == names.size(); });
+      --idle;
+      if (stopping || queued == 0) break;
+      FolderJob job = TakeJobLocked();
+      lock.unlock();
+      Read(std::move(job), keep_going, lock);
+    }
+    blocked_io[index].reset();
+    if (--live == 0) all_ended.Set();
+  }
+
+  // Reads one folder with the lock released, then files what it found and
+  // returns with the lock held.
+  void Read(FolderJob job, const std::function<bool()>& keep_going,
+            std::unique_lock<std::mutex>& lock) {
+    const auto start = Clock::now();
+    auto reader = job.parent ? std::make_shared<FolderReader>(*job.parent, job.name)
+                             : std::make_shared<FolderReader>(base.Append(job.name));
+    job.parent.reset();
+    FolderTally tally;
+    std::vector<NativeString> folders;
+    Clock::duration open_took = Clock::now() - start;
+    if (reader->status() != ReadStatus::kOk) {
+      tally.why =
+          job.depth == 0 ? SetOpenProblem(reader->status()) : ChildOpenProblem(reader->status());
+    } else {
+      NativeString probe_name;
+      if (probe) {
+        probe_name = names[job.set];
+        if (!job.relative.empty()) probe_name.append(1, FilePath::kSeparator) += job.relative;
+      }
+      FolderVisit visit;
+      visit.role = job.role;
+      visit.relative = job.relative;
+      visit.probe_name = probe_name;
+      visit.probe = probe ? &*probe : nullptr;
+      visit.keep_going = &keep_going;
+      // The probe stands for the disk in tests: a slow one makes slow
+      // listings.
+      TellOpened(visit);
+      open_took = Clock::now() - start;
+      folders = ReadFolder(*reader, visit, tally);
+      open_took += tally.first_entry;
+    }
+    const bool too_deep = !folders.empty() && job.depth >= max_depth;
+    std::vector<FolderJob> children;
+    if (!too_deep && !tally.stopped) {
+      children.reserve(folders.size());
+      // Pushed last first, so that they are read in listing order.
+      for (auto name = folders.rbegin(); name != folders.rend(); ++name) {
+        FolderJob& child = children.emplace_back();
+        child.parent = reader;
+        child.relative = job.relative;
+        if (!child.relative.empty()) child.relative.push_back(FilePath::kSeparator);
+        child.relative += *name;
+        child.role = ChildRole(job.role, *name);
+        child.name = std::move(*name);
+        child.depth = job.depth + 1;
+        child.set = job.set;
+      }
+    }
+    reader.reset();
+    lock.lock();
+    if (stopping) return;
+    SetSlot& slot = slots[job.set - taken];
+    AddTally(slot.scan, tally, job.relative);
+    if (too_deep) NoteProblem(slot.scan, ScanProblem::kTooDeep, job.relative);
+    slot.pending += children.size();
+    queued += children.size();
+    for (FolderJob& child : children) slot.jobs.push_back(std::move(child));
+    if (--slot.pending == 0) {
+      slot.done = true;
+      ++finished;
+      if (job.set == taken) ready.notify_one();
+      if (finished == names.size()) work.notify_all();
+    }
+    if (children.size() == 1) work.notify_one();
+    if (children.size() > 1) work.notify_all();
+    MaybeGrowLocked(open_took);
+  }
+};
+
+SetReader::SetReader(const FilePath& base, std::vector<NativeString> names,
+                     SetReaderOptions options)
+    : state_(std::make_shared<State>(base, std::move(names), options)),
+      keep_alive_(std::move(options.keep_alive)),
+      stop_wait_(options.stop_wait) {}
+
+SetReader::~SetReader() { Close(); }
+
+std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting,
+                                       std::chrono::steady_clock::duration interval) {
+  State& s = *state_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.started && !s.stopping) {
+    s.started = true;
+    s.AdmitLocked();
+    const std::size_t first = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(s.readers.initial, 1)), s.names.size());
+    for (std::size_t i = 0; i < first; ++i) s.SpawnLocked();
+  }
+  if (s.taken >= s.names.size()) return std::nullopt;
+  while (!s.slots.front().done) {
+    if (s.stopping) return std::nullopt;
+    if (s.ready.wait_for(lock, interval, [&s] { return s.slots.front().done || s.stopping; })) {
+      continue;
+    }
+    lock.unlock();
+    const bool go_on = !keep_waiting || keep_waiting();
+    lock.lock();
+    if (!go_on) {
+      s.StopLocked();
+      return std::nullopt;
+    }
+  }
+  if (s.stopping) return std::nullopt;
+  std::optional<SetScan> scan = std::move(s.slots.front().scan);
+  s.slots.pop_front();
+  ++s.taken;
+  s.AdmitLocked();
+  return scan;
+}
+
+void SetReader::Stop() {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->StopLocked();
+}
+
+bool SetReader::Close() {
+  State& s = *state_;
+  if (closed_) return all_ended_;
+  closed_ = true;
+  Stop();
+  const auto deadline = stop_wait_ ? Clock::now() + *stop_wait_ : Clock::time_point::max();
+  for (;;) {
+    {
+      const std::lock_guard<std::mutex> lock(s.mutex);
+      if (s.live == 0) break;
+      for (const auto& io : s.blocked_io) {
+        if (io) io->Cancel();
+      }
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    if (s.all_ended.WaitPumping(std::min(deadline, now + kCloseStep), keep_alive_, kCloseStep)) {
+      break;
+    }
+  }
+  std::vector<std::thread> threads;
+  {
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    threads.swap(s.threads);
+    all_ended_ = s.live == 0;
+  }
+  for (std::thread& thread : threads) {
+    // A reader left behind holds its share of the state, so nothing it may
+    // still touch is freed under it.
+    if (all_ended_) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
+  }
+  return all_ended_;
+}
+
+}  // namespace fenmarrow

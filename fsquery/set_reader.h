@@ -1,0 +1,88 @@
+// Reads many sets at once, with folders, not sets, as the unit of work:
+// every folder of every set being read waits in one queue, and whichever
+// reader is free lists the next one, so that the 150 folders of one big set
+// are listed side by side rather than one after another. A set's scan is
+// complete when its last folder has been read, and scans are handed over
+// strictly in list order, on the thread that asks. Only a bounded number of
+// sets is read at a time: memory grows with them, not with the folders.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "fsquery/file_path.h"
+#include "fsquery/scan_set.h"
+
+namespace fenmarrow {
+
+// How many readers list folders at once. A listing of a warm local disk is
+// work for a core; one of a share or a cold disk is mostly waiting, and many
+// side by side hide it. So the readers start at `initial` and grow, up to
+// `most`, while listings take `slow` or longer to bring their first entry.
+struct ReaderCount {
+  int initial = 0;
+  int most = 0;
+  std::chrono::microseconds slow{0};
+};
+
+// The count for a machine with `cores` cores (0 when unknown), or `fixed`
+// readers when it is above 0. (2 cores) → {4, 16, 500 µs}; (0, fixed 6) →
+// {6, 6, ...}.
+ReaderCount ReaderCountFor(unsigned cores, int fixed = 0);
+
+struct SetReaderOptions {
+  ReaderCount readers = ReaderCountFor(0);
+  // Sets read at once: started and not yet handed over. At least 1.
+  int sets_in_flight = 64;
+  int max_depth = kMaxScanDepth;
+  // Copied. Folders are named from the base folder ("Summer", "Summer/sub"),
+  // and its functions are called from several readers at once.
+  const ScanProbe* probe = nullptr;
+  // The window's pump, while the reader waits for its readers to end.
+  std::function<void()> keep_alive;
+  // How long, once stopped, to wait for readers still in a listing; those
+  // left then (blocked on a share that stopped answering) end with the
+  // process, touching nothing but what they own. Unset: wait for all. With a
+  // value, the probe's functions must own what they capture.
+  std::optional<std::chrono::milliseconds> stop_wait;
+};
+
+class SetReader {
+ public:
+  // The sets `names` of `base`. Nothing starts before the first call to Next.
+  SetReader(const FilePath& base, std::vector<NativeString> names, SetReaderOptions options);
+  // Close().
+  ~SetReader();
+  SetReader(const SetReader&) = delete;
+  SetReader& operator=(const SetReader&) = delete;
+
+  // The scan of the next set in list order: (3 sets) → scans of 0, 1, 2,
+  // then nullopt. While it is not ready, keep_waiting runs on this thread at
+  // least every `interval`; when it answers false, the reading stops and Next
+  // returns nullopt, as it does once stopped.
+  std::optional<SetScan> Next(const std::function<bool()>& keep_waiting,
+                              std::chrono::steady_clock::duration interval);
+
+  // Ends the reading under way and starts no more.
+  void Stop();
+
+  // Stops, cancels the I/O readers are blocked in where the platform can,
+  // and waits for them, pumping, as long as `stop_wait` allows. True when
+  // every reader has ended; false when some were left in a blocked listing.
+  bool Close();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::function<void()> keep_alive_;
+  std::optional<std::chrono::milliseconds> stop_wait_;
+  bool closed_ = false;
+  bool all_ended_ = true;  // what Close found
+};
+
+}  // namespace fenmarrow

@@ -1,0 +1,489 @@
+#include "fsquery/set_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fsquery/blocked_read_fixture.h"
+#include "fsquery/reader_thread.h"
+#include "test_support/files.h"
+
+namespace fenmarrow {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+// Waits until `done` holds, for at most 20 s.
+template <typename Condition>
+bool WaitFor(Condition done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+// A real library under the temporary folder, removed with all it holds.
+class Library {
+ public:
+  Library() {
+    static int serial = 0;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root_ = fs::temp_directory_path() / test::Utf8Path("fenmarrow-sr-" + std::to_string(stamp) +
+                                                       "-" + std::to_string(++serial));
+    fs::create_directories(root_);
+  }
+  ~Library() {
+    std::error_code error;
+    fs::remove_all(root_, error);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  FilePath base() const { return FilePath::FromUtf16(root_.u16string()).value(); }
+  void File(const std::string& relative, std::uintmax_t size) const {
+    test::MakeSizedFile(root_ / test::Utf8Path(relative), size);
+  }
+  void Folder(const std::string& relative) const {
+    fs::create_directories(root_ / test::Utf8Path(relative));
+  }
+
+ private:
+  fs::path root_;
+};
+
+NativeString Name(const std::string& utf8) {
+  return FilePath::FromUtf16(test::Utf8Path(utf8).u16string()).value().value();
+}
+
+// A folder as the probe names it, from the base: "s03/f1/g0".
+NativeString ProbeName(const std::string& utf8_with_slashes) {
+  return FilePath::FromUtf16(test::Utf8Path(utf8_with_slashes).make_preferred().u16string())
+      .value()
+      .value();
+}
+
+std::string SetName(int set) { return (set < 10 ? "s0" : "s") + std::to_string(set); }
+
+// Set i holds i % 4 + 1 pictures of i + 1 bytes each, and `folders`
+// subfolders, each with a video of 3 bytes and, `depth` levels down, one more
+// folder with a file of 1 byte in each: every set has its own figures.
+struct Shape {
+  int sets;
+  int folders;
+  int depth;
+};
+
+struct Expected {
+  std::int32_t pictures;
+  std::int64_t bytes;
+};
+
+std::vector<Expected> MakeShape(const Library& library, const Shape& shape,
+                                std::vector<NativeString>& names,
+                                std::map<NativeString, int>& folders) {
+  std::vector<Expected> expected;
+  for (int s = 0; s < shape.sets; ++s) {
+    const std::string set = SetName(s);
+    names.push_back(Name(set));
+    folders[ProbeName(set)] = 0;
+    Expected figures{s % 4 + 1, 0};
+    library.Folder(set);
+    for (int p = 0; p < figures.pictures; ++p) {
+      library.File(set + "/p" + std::to_string(p) + ".jpg", static_cast<std::uintmax_t>(s + 1));
+      figures.bytes += s + 1;
+    }
+    for (int f = 0; f < shape.folders; ++f) {
+      std::string folder = set + "/f" + std::to_string(f);
+      library.File(folder + "/v.mp4", 3);  // not in 视频: counts for its size only
+      figures.bytes += 3;
+      folders[ProbeName(folder)] = 0;
+      for (int d = 0; d < shape.depth; ++d) {
+        folder += "/g";
+        library.File(folder + "/x.bin", 1);
+        figures.bytes += 1;
+        folders[ProbeName(folder)] = 0;
+      }
+    }
+    expected.push_back(figures);
+  }
+  return expected;
+}
+
+TEST(SetReader, HandsEverySetOverInListOrderWithEachFolderListedOnce) {
+  static const struct {
+    const char* label;
+    Shape shape;
+    int readers;
+    int in_flight;
+  } kCases[] = {
+      {"flat sets, one reader", {12, 0, 0}, 1, 4},
+      {"flat sets, many readers, one set at a time", {12, 0, 0}, 6, 1},
+      {"deep sets: folders of one set side by side", {4, 15, 2}, 8, 2},
+      {"more readers than folders", {3, 2, 1}, 16, 64},
+      {"wide and deep, few sets in flight", {9, 6, 3}, 5, 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Library library;
+    std::vector<NativeString> names;
+    std::map<NativeString, int> listed;
+    const std::vector<Expected> expected = MakeShape(library, c.shape, names, listed);
+
+    std::mutex mutex;
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      // Earlier sets are slower: later ones finish first, and must wait.
+      if (folder.size() > 1 && folder[1] == '0') std::this_thread::sleep_for(milliseconds(2));
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++listed[NativeString(folder)];
+    };
+    SetReaderOptions options;
+    options.readers = ReaderCountFor(0, c.readers);
+    options.sets_in_flight = c.in_flight;
+    options.probe = &probe;
+    SetReader reader(library.base(), names, options);
+    for (int s = 0; s < c.shape.sets; ++s) {
+      const std::optional<SetScan> scan = reader.Next(nullptr, milliseconds(50));
+      ASSERT_TRUE(scan.has_value()) << "set " << s;
+      EXPECT_TRUE(scan->complete()) << "set " << s;
+      EXPECT_EQ(scan->pictures, expected[s].pictures) << "set " << s;
+      EXPECT_EQ(scan->videos, 0) << "set " << s;
+      EXPECT_EQ(scan->bytes, expected[s].bytes) << "set " << s;
+    }
+    EXPECT_FALSE(reader.Next(nullptr, milliseconds(50)).has_value()) << "after the last";
+    EXPECT_TRUE(reader.Close());
+    for (const auto& [folder, times] : listed) {
+      EXPECT_EQ(times, 1) << "listings of " << testing::PrintToString(folder);
+    }
+  }
+}
+
+TEST(SetReader, ReadsNoSetBeyondTheOnesInFlight) {
+  // One folder per set: a set is begun when its folder is opened. The taker
+  // holds each scan until the readers have begun every set they may, so that
+  // they would run ahead if nothing held them back.
+  constexpr int kSets = 14;
+  static const int kInFlight[] = {1, 3, 5};
+  for (const int in_flight : kInFlight) {
+    SCOPED_TRACE(in_flight);
+    Library library;
+    std::vector<NativeString> names;
+    std::map<NativeString, int> listed;
+    MakeShape(library, {kSets, 0, 0}, names, listed);
+    std::map<NativeString, int> position;
+    for (int s = 0; s < kSets; ++s) position[names[s]] = s;
+
+    std::atomic<int> asked{0};  // scans asked for, the one being asked included
+    std::atomic<int> begun{0};
+    std::atomic<int> beyond{-1};
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      const int set = position.at(NativeString(folder));
+      // While scan s is awaited, sets up to s + in_flight - 1 may be read;
+      // once it is handed over, one more. `asked` (s + 1) moves only when
+      // the next scan is asked for, so the bound seen here is one too kind:
+      // the count below is exact.
+      if (set >= asked.load() + in_flight) beyond = set;
+      ++begun;
+    };
+    SetReaderOptions options;
+    options.readers = ReaderCountFor(0, 4);
+    options.sets_in_flight = in_flight;
+    options.probe = &probe;
+    SetReader reader(library.base(), names, options);
+    for (int s = 0; s < kSets; ++s) {
+      asked = s + 1;
+      ASSERT_TRUE(reader.Next(nullptr, milliseconds(50)).has_value());
+      const int may_begin = std::min(kSets, s + 1 + in_flight);
+      ASSERT_TRUE(WaitFor([&] { return begun.load() >= may_begin; })) << "after set " << s;
+      EXPECT_EQ(begun.load(), may_begin) << "after set " << s;
+    }
+    EXPECT_EQ(beyond.load(), -1) << "a set begun before it was within reach";
+    EXPECT_EQ(begun.load(), kSets);
+  }
+}
+
+TEST(SetReader, KeepWaitingRunsOnTheTakersThreadAndFalseStopsTheReading) {
+  Library library;
+  std::vector<NativeString> names;
+  std::map<NativeString, int> listed;
+  MakeShape(library, {6, 3, 0}, names, listed);
+  // The first set's listing never ends by itself, like a set on a share
+  // that stopped answering; the taker waits and pumps, then gives up.
+  auto hold = std::make_shared<std::atomic<bool>>(true);
+  ScanProbe probe;
+  probe.listing_opened = [hold](NativeStringView folder) {
+    if (folder.size() == 3 && folder[2] == '0') {
+      while (hold->load()) std::this_thread::sleep_for(milliseconds(1));
+    }
+  };
+  SetReaderOptions options;
+  options.readers = ReaderCountFor(0, 3);
+  options.probe = &probe;
+  SetReader reader(library.base(), names, options);
+  const std::thread::id taker = std::this_thread::get_id();
+  int calls = 0;
+  bool elsewhere = false;
+  const std::optional<SetScan> scan = reader.Next(
+      [&] {
+        elsewhere |= std::this_thread::get_id() != taker;
+        return ++calls < 3;
+      },
+      milliseconds(5));
+  EXPECT_FALSE(scan.has_value());
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(elsewhere) << "keep_waiting ran on a reader";
+  EXPECT_FALSE(reader.Next(nullptr, milliseconds(5)).has_value()) << "stays stopped";
+  *hold = false;
+  EXPECT_TRUE(reader.Close()) << "every reader ended once released";
+}
+
+// A listing that blocks until the test lets it go, as one of a share that
+// dropped off: what it uses is its own, since a reader blocked in it may
+// outlive the SetReader.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int inside = 0;    // listings blocked now
+  int entered = 0;   // listings that reached the gate
+  int listings = 0;  // every listing opened
+};
+
+TEST(SetReader, CloseLeavesReadersBlockedInAListingBehindWithinItsWait) {
+  static const struct {
+    const char* label;
+    Shape shape;
+    int blocked;  // sets whose own listing blocks: the first ones
+    int readers;
+  } kCases[] = {
+      {"one reader blocked, others free", {8, 2, 0}, 1, 3},
+      {"every reader blocked", {8, 2, 0}, 3, 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Library library;
+    std::vector<NativeString> names;
+    std::map<NativeString, int> listed;
+    MakeShape(library, c.shape, names, listed);
+    const auto gate = std::make_shared<Gate>();
+    const int blocked = c.blocked;
+    ScanProbe probe;
+    probe.listing_opened = [gate, blocked](NativeStringView folder) {
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      ++gate->listings;
+      // The own folders of the first `blocked` sets, "s00", "s01", ...: the
+      // set awaited first among them, whichever reader gets there first.
+      const bool set_itself = folder.size() == 3;
+      if (!set_itself || (folder[1] - '0') * 10 + (folder[2] - '0') >= blocked) return;
+      ++gate->entered;
+      ++gate->inside;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [&] { return gate->open; });
+      --gate->inside;
+      gate->changed.notify_all();
+    };
+    const std::thread::id taker = std::this_thread::get_id();
+    SetReaderOptions options;
+    options.readers = ReaderCountFor(0, c.readers);
+    options.probe = &probe;
+    std::atomic<int> pumped{0};
+    std::atomic<bool> pumped_elsewhere{false};
+    options.stop_wait = milliseconds(200);
+    options.keep_alive = [&] {
+      if (std::this_thread::get_id() != taker) pumped_elsewhere = true;
+      ++pumped;
+    };
+    {
+      SetReader reader(library.base(), names, options);
+      probe = {};  // the reader has its own copy
+      int waits = 0;
+      // The taker waits for the first set while readers block; the user
+      // closes the window once they all are.
+      const std::optional<SetScan> scan = reader.Next(
+          [&] {
+            ++waits;
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            return gate->inside < blocked;
+          },
+          milliseconds(5));
+      EXPECT_FALSE(scan.has_value());
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(reader.Close()) << "the blocked readers were waited for";
+      // Generous: a hang, not a speed, is what this looks for.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      EXPECT_GE(pumped.load(), 1) << "the window was not pumped while its readers ended";
+      EXPECT_FALSE(pumped_elsewhere.load());
+    }
+    int listings_at_close;
+    {
+      const std::lock_guard<std::mutex> lock(gate->mutex);
+      EXPECT_EQ(gate->inside, blocked);
+      listings_at_close = gate->listings;
+      gate->open = true;
+    }
+    // Let go: the readers left behind end by themselves and free what they
+    // held, the probe's copy among it, and list nothing more.
+    gate->changed.notify_all();
+    ASSERT_TRUE(WaitFor([&] { return gate.use_count() == 1; }))
+        << "a reader left behind did not end once released";
+    const std::lock_guard<std::mutex> lock(gate->mutex);
+    EXPECT_EQ(gate->inside, 0);
+    EXPECT_EQ(gate->listings, listings_at_close) << "a folder was listed after the close";
+  }
+}
+
+TEST(SetReader, ListingErrorsCarryTheirFolder) {
+  Library library;
+  std::vector<NativeString> names;
+  std::map<NativeString, int> listed;
+  MakeShape(library, {4, 3, 2}, names, listed);
+  static const struct {
+    const char* failing;  // from the base
+    int set;
+    const char* folder;  // reported, from the set
+  } kCases[] = {
+      {"s00", 0, ""},
+      {"s01/f2", 1, "f2"},
+      {"s03/f0/g/g", 3, "f0/g/g"},
+  };
+  std::map<NativeString, std::string> failing;
+  for (const auto& c : kCases) failing[ProbeName(c.failing)] = c.folder;
+  ScanProbe probe;
+  probe.fail_listing = [&failing](NativeStringView folder, std::int64_t read) {
+    return read == 1 && failing.count(NativeString(folder)) != 0;
+  };
+  SetReaderOptions options;
+  options.readers = ReaderCountFor(0, 4);
+  options.probe = &probe;
+  SetReader reader(library.base(), names, options);
+  std::vector<SetScan> scans;
+  while (auto scan = reader.Next(nullptr, milliseconds(50))) scans.push_back(*scan);
+  ASSERT_EQ(scans.size(), 4u);
+  EXPECT_TRUE(scans[2].complete());
+  for (const auto& c : kCases) {
+    EXPECT_EQ(scans[c.set].why, ScanProblem::kListingFailed) << c.failing;
+    EXPECT_EQ(scans[c.set].problem_folder, ProbeName(c.folder)) << c.failing;
+  }
+}
+
+TEST(SetReader, AddsReadersWhileListingsAreSlowUpToTheMost) {
+  Library library;
+  std::vector<NativeString> names;
+  std::map<NativeString, int> listed;
+  MakeShape(library, {6, 20, 0}, names, listed);
+  std::atomic<int> inside{0};
+  std::atomic<int> most_inside{0};
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView) {
+    // A share: every listing takes a few round trips.
+    const int now = ++inside;
+    int seen = most_inside.load();
+    while (now > seen && !most_inside.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(milliseconds(3));
+    --inside;
+  };
+  SetReaderOptions options;
+  options.readers = {2, 6, std::chrono::microseconds(1000)};
+  options.probe = &probe;
+  SetReader reader(library.base(), names, options);
+  for (int s = 0; s < 6; ++s) ASSERT_TRUE(reader.Next(nullptr, milliseconds(50)).has_value());
+  EXPECT_GT(most_inside.load(), 2) << "no reader was added";
+  EXPECT_LE(most_inside.load(), 6);
+}
+
+TEST(SetReader, NothingIsReadBeforeTheFirstScanIsAskedFor) {
+  Library library;
+  std::vector<NativeString> names;
+  std::map<NativeString, int> listed;
+  MakeShape(library, {3, 1, 0}, names, listed);
+  std::atomic<int> listings{0};
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView) { ++listings; };
+  SetReaderOptions options;
+  options.probe = &probe;
+  {
+    SetReader reader(library.base(), names, options);
+    EXPECT_EQ(listings.load(), 0);
+  }
+  EXPECT_EQ(listings.load(), 0);
+}
+
+TEST(ReaderThread, CancelEndsABlockedReadOnWindowsOnly) {
+  // On Linux a blocked read cannot be ended from another thread: the reader
+  // is left behind instead, and Cancel must leave the read alone.
+  const test::BlockedReadEnd end = test::CancelBlockedPipeRead(std::chrono::milliseconds(300));
+  if (FilePath::kSeparator == '/') {
+    EXPECT_EQ(end, test::BlockedReadEnd::kData);
+    return;
+  }
+  EXPECT_EQ(end, test::BlockedReadEnd::kCancelled) << "ReadFile on a pipe, CancelSynchronousIo";
+}
+
+TEST(ReaderThread, DoneSignalWaitsWithThePumpRunning) {
+  static const struct {
+    const char* label;
+    int set_after_pumps;  // -1: never set; 0: set before the wait
+    bool answer;
+  } kCases[] = {{"set before", 0, true}, {"set while waiting", 2, true}, {"never set", -1, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    DoneSignal done;
+    std::atomic<int> pumps{0};
+    if (c.set_after_pumps == 0) done.Set();
+    std::thread setter([&] {
+      if (c.set_after_pumps <= 0) return;
+      if (WaitFor([&] { return pumps.load() >= c.set_after_pumps; })) done.Set();
+    });
+    const std::thread::id waiter = std::this_thread::get_id();
+    bool pumped_elsewhere = false;
+    const bool answer = done.WaitPumping(
+        std::chrono::steady_clock::now() +
+            (c.answer ? std::chrono::seconds(20) : milliseconds(150)),
+        [&] {
+          pumped_elsewhere |= std::this_thread::get_id() != waiter;
+          ++pumps;
+        },
+        milliseconds(10));
+    setter.join();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_FALSE(pumped_elsewhere);
+    if (c.set_after_pumps > 0) {
+      EXPECT_GE(pumps.load(), c.set_after_pumps);
+    }
+    if (!c.answer) {
+      EXPECT_GE(pumps.load(), 1) << "the pump did not run while waiting";
+    }
+  }
+}
+
+TEST(SetReader, ReaderCountFollowsTheCores) {
+  static const struct {
+    unsigned cores;
+    int fixed;
+    int initial;
+    int most;
+  } kCases[] = {{0, 0, 2, 16}, {2, 0, 4, 16}, {4, 0, 8, 16}, {64, 0, 8, 16}, {2, 5, 5, 5}};
+  for (const auto& c : kCases) {
+    const ReaderCount count = ReaderCountFor(c.cores, c.fixed);
+    EXPECT_EQ(count.initial, c.initial) << c.cores << " cores, fixed " << c.fixed;
+    EXPECT_EQ(count.most, c.most) << c.cores << " cores, fixed " << c.fixed;
+  }
+}
+
+}  // namespace
+}  // namespace fenmarrow
