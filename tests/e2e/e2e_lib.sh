@@ -266,11 +266,46 @@ e2e_click_button() {
 # Dismisses the box the way a user does: focus it and press Return.
 e2e_confirm_box() {
   local box=$1 try
+  # The focus request reaches the X server before the key, which it then
+  # sends to the box. Only a box still there after a wait is tried again.
   for try in 1 2 3 4 5; do
     xdotool windowfocus "$box" 2>/dev/null || true
-    sleep 0.3
     xdotool key Return
     if e2e_box_gone 4; then return 0; fi
+  done
+  return 1
+}
+
+# The ids of the visible windows of the display, one per line.
+e2e_visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | LC_ALL=C sort; }
+
+# Waits up to TIMEOUT seconds for a visible window that is not among BEFORE
+# (e2e_visible_windows, taken before the action that opens it: a menu), and
+# prints its id.
+e2e_wait_new_window() {
+  local before=$1 timeout=${2:-20} i id
+  for i in $(seq 1 $((timeout * 20))); do
+    id=$(comm -13 <(printf '%s\n' "$before") <(e2e_visible_windows) | head -n1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to TIMEOUT seconds until WINDOW is drawn: its picture holds more
+# than one colour and two grabs in a row are alike. For screenshots: a
+# window is shown before it is painted.
+e2e_wait_painted() {
+  local window=$1 timeout=${2:-30} i last= now colours
+  for i in $(seq 1 $((timeout * 5))); do
+    now=$(import -window "$window" ppm:- 2>/dev/null | tee "$E2E_TMP/grab.ppm" | md5sum)
+    colours=$(convert "$E2E_TMP/grab.ppm" -format '%k' info: 2>/dev/null || echo 0)
+    if [ "${colours:-0}" -gt 1 ] && [ "$now" = "$last" ]; then return 0; fi
+    last=$now
+    sleep 0.2
   done
   return 1
 }
@@ -285,7 +320,10 @@ e2e_run_pass() {
     e2e_fail "no box \"信息：\" after the click"
     return 1
   }
-  if [ -n "$shot" ]; then import -window root "$shot" 2>/dev/null || true; fi
+  if [ -n "$shot" ]; then
+    e2e_wait_painted "$box" || e2e_fail "the box was never drawn"
+    import -window root "$shot" 2>/dev/null || true
+  fi
   e2e_confirm_box "$box" || {
     e2e_fail "the box would not go away"
     return 1
@@ -298,9 +336,9 @@ e2e_run_pass() {
 e2e_undo() {
   local window=$1 how=$2 box
   # A click on a bare spot activates the window (Wine without a window
-  # manager takes no keys before that).
+  # manager takes no keys before that). The program reads the click before
+  # the keys that follow it: X keeps them in order.
   xdotool mousemove --window "$window" 20 150 click 1
-  sleep 0.5
   if [ "$how" = keys ]; then
     xdotool key ctrl+z
   else
@@ -356,55 +394,81 @@ e2e_start_and_find_window() {
 # Milliseconds since the epoch.
 e2e_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Starts the program, lets it settle, clicks (when CLICK is 1) and asks its
-# window to close at once; prints how many milliseconds passed from the close
-# to the end of the process, or "never" after 30 s (the program is stopped).
-e2e_close_latency() {
-  local program=$1 cwd=$2 x_close=$3 click=$4 start
-  e2e_start_and_find_window "$program" "$cwd" || e2e_die "the window did not show"
-  sleep 1
-  [ "$click" = 1 ] && e2e_click_button "$E2E_WINDOW"
-  start=$(e2e_now_ms)
-  "$x_close" "$E2E_WINDOW"
-  while [ $(($(e2e_now_ms) - start)) -lt 30000 ]; do
-    if ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
-      echo $(($(e2e_now_ms) - start))
+# Freezes the program, clicks the button (the click waits for it in the X
+# queue) and lets it run in short steps until the command READY succeeds,
+# which is asked while the program is frozen; the program is left frozen.
+# A step lasts a fraction of a millisecond, and twice as long after every
+# 500 steps that did not get there (a loaded machine may give the program
+# no time in so short a step), up to 10 ms. Sets E2E_STEPS; fails when
+# READY never held in 6000 steps.
+e2e_click_and_step_until() {
+  local window=$1 ready=$2 step pause=0.0002 idle
+  kill -STOP "$E2E_PROGRAM_PID"
+  e2e_click_button "$window"
+  # A pipe nobody writes to: "read -t" on it waits without starting a
+  # process.
+  exec {idle}<> <(:)
+  for step in $(seq 1 6000); do
+    kill -CONT "$E2E_PROGRAM_PID"
+    read -r -t "$pause" -u "$idle" _ || true
+    kill -STOP "$E2E_PROGRAM_PID"
+    E2E_STEPS=$step
+    if "$ready"; then
+      exec {idle}<&-
       return 0
     fi
-    sleep 0.02
+    if [ $((step % 500)) -eq 0 ] && [ "$pause" != 0.0100 ]; then
+      pause=$(awk -v p="$pause" 'BEGIN { p *= 2; if (p > 0.01) p = 0.01; printf "%.4f", p }')
+    fi
   done
-  e2e_stop_program
-  echo never
+  exec {idle}<&-
+  return 1
 }
 
-# Closing the window while one set of 200,000 files is read ends the program
-# within a second, and that set keeps its name: the walk keeps the window
-# alive by time and stops when asked, in the middle of the set. The second
-# is counted beyond what closing the idle window takes: Wine alone takes
-# about 2 s to act on a close without a window manager, even for an empty
-# Win32 window.
+# Whether the program has the folder E2E_WALKED open: its walk is under way.
+e2e_walking() {
+  local fd
+  for fd in /proc/"$E2E_PROGRAM_PID"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$E2E_WALKED" ] && return 0
+  done
+  return 1
+}
+
+# Closing the window while one set of 200,000 files is read ends the
+# program, shows no box and leaves that set its name: the walk keeps the
+# window alive by time and stops when asked, in the middle of the set. The
+# program is stepped until its walk has the set open, then closed; how long
+# it took to end is logged, not judged (bench/ measures speed).
 e2e_close_during_one_big_set() {
   local program=$1 elsewhere=$2 x_close=$3
-  local big="$E2E_TMP/一个大库" name idle busy box names
+  local big="$E2E_TMP/一个大库" name start names
   name=$(basename "$program")
   mkdir -p "$big/Huge"
   # Empty files, made in a few process starts.
   (cd "$big/Huge" && seq -f '%06.0f.jpg' 1 200000 | xargs touch)
   cp "$program" "$big/$name"
   e2e_log "closing the window while a set of $(ls -f "$big/Huge" | wc -l) entries is read"
-  idle=$(e2e_close_latency "$big/$name" "$elsewhere" "$x_close" 0)
-  busy=$(e2e_close_latency "$big/$name" "$elsewhere" "$x_close" 1)
-  e2e_log "the program ended ${busy} ms after the close during the walk (idle: ${idle} ms)"
-  if [ "$idle" = never ] || [ "$busy" = never ]; then
-    e2e_fail "the program did not end within 30 s of the close"
-  elif [ $((busy - idle)) -gt 1000 ]; then
-    e2e_fail "closing during the walk took $((busy - idle)) ms more than closing the idle window"
+  e2e_start_and_find_window "$big/$name" "$elsewhere" || e2e_die "the window did not show"
+  : >"$E2E_BOX_LOG"
+  E2E_WALKED="$big/Huge"
+  if ! e2e_click_and_step_until "$E2E_WINDOW" e2e_walking; then
+    e2e_fail "the walk of the big set never began ($E2E_STEPS steps)"
   fi
-  box=$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null | head -n1 || true)
-  [ -z "$box" ] || e2e_fail "a box showed after the window was closed mid-walk"
+  e2e_log "frozen in the walk after $E2E_STEPS steps; closing"
+  start=$(e2e_now_ms)
+  "$x_close" "$E2E_WINDOW"
+  kill -CONT "$E2E_PROGRAM_PID"
+  if e2e_wait_exit "$E2E_PROGRAM_PID" 60; then
+    e2e_log "the program ended $(($(e2e_now_ms) - start)) ms after the close during the walk"
+  else
+    e2e_fail "the program did not end within 60 s of the close during the walk"
+    e2e_stop_program
+  fi
+  # A box shown on the way out is in the log even though its window went
+  # with the process.
+  [ -z "$(e2e_box_log)" ] || e2e_fail "a box was shown after the close mid-walk: $(e2e_box_log)"
   names=$(e2e_names "$big" "$name")
-  [ "$names" = "Huge" ] ||
-    e2e_fail "the set being read was renamed (the walk ended before the close?): $names"
+  [ "$names" = "Huge" ] || e2e_fail "the set being read was renamed: $names"
   rm -rf "$big"
 }
 
@@ -419,25 +483,22 @@ e2e_ended() {
 }
 
 # Starts the program on FOLDER (e2e_start_program_on PROGRAM CWD FOLDER, from
-# the driver), clicks when CLICK is 1, waits for the file WAIT_FOR when one is
-# given, and asks the window to close; prints how many milliseconds passed
-# from the close until the window was gone and the process had ended
-# (e2e_ended), or "never" after 30 s. Runs in a subshell: the process id is
-# left in $E2E_TMP/latency.pid.
+# the driver), clicks, waits for the file WAIT_FOR (the listing has begun),
+# and asks the window to close; prints how many milliseconds passed from the
+# close until the window was gone and the process had ended (e2e_ended), or
+# "never" after 30 s, a hang. Runs in a subshell: the process id is left in
+# $E2E_TMP/latency.pid.
 e2e_close_latency_on() {
-  local program=$1 cwd=$2 folder=$3 x_close=$4 click=$5 wait_for=${6:-} start window
+  local program=$1 cwd=$2 folder=$3 x_close=$4 wait_for=$5 start window
   e2e_start_program_on "$program" "$cwd" "$folder"
   echo "$E2E_PROGRAM_PID" >"$E2E_TMP/latency.pid"
   window=$(e2e_wait_main_window "$E2E_CLASS" 90) || e2e_die "the window did not show"
-  sleep 1
-  if [ "$click" = 1 ]; then e2e_click_button "$window"; fi
-  if [ -n "$wait_for" ]; then
-    for _ in $(seq 600); do [ -e "$wait_for" ] && break; sleep 0.05; done
-    if [ ! -e "$wait_for" ]; then
-      e2e_log "$wait_for never came"
-      echo never
-      return 0
-    fi
+  e2e_click_button "$window"
+  for _ in $(seq 1200); do [ -e "$wait_for" ] && break; sleep 0.05; done
+  if [ ! -e "$wait_for" ]; then
+    e2e_log "$wait_for never came"
+    echo never
+    return 0
   fi
   start=$(e2e_now_ms)
   "$x_close" "$window"
@@ -454,15 +515,16 @@ e2e_close_latency_on() {
 
 # Closing the window while a reader is blocked in a listing that never ends
 # (a share that dropped off; here a FUSE mirror, tests/e2e/hang_fs.py, whose
-# folder "Hung" does not answer) ends the program within a second of what
-# closing the idle window takes, shows no box, and renames nothing after the
-# close: the set being read and every set after it keep their names. Needs
-# /dev/fuse and Debian's python3-fusepy; said and passed over without them.
+# folder "Hung" does not answer) ends the program, shows no box, and renames
+# nothing after the close: the set being read and every set after it keep
+# their names. How long the program took to end is logged, not judged
+# (bench/ measures speed); one that never ends fails. Needs /dev/fuse and
+# Debian's python3-fusepy; said and passed over without them.
 e2e_close_during_a_hung_listing() {
   local program=$1 here=$2 x_close=$3 elsewhere=$4
   local source="$E2E_TMP/hung-source" mount="$E2E_TMP/hung-mount"
   local entered="$E2E_TMP/hung-entered" release="$E2E_TMP/hung-release"
-  local fs_pid idle busy box_before names expected set seen_stuck pid
+  local fs_pid busy box_before names expected set seen_stuck pid
   if [ ! -e /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
     e2e_log "SKIPPED the hung-listing close: no /dev/fuse or no python3-fusepy here"
     return 0
@@ -482,16 +544,12 @@ e2e_close_during_a_hung_listing() {
   local keep_asan=${ASAN_OPTIONS-}
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   box_before=$(e2e_box_log)
-  idle=$(e2e_close_latency_on "$program" "$elsewhere" "$mount" "$x_close" 0)
   # The sets in the order the pass takes them, the mirror's listing order.
   names=$(ls -f "$source" | grep -v '^\.\.\?$' || true)
-  busy=$(e2e_close_latency_on "$program" "$elsewhere" "$mount" "$x_close" 1 "$entered")
-  e2e_log "the program ended ${busy} ms after the close during a hung listing (idle: ${idle} ms)"
-  if [ "$idle" = never ] || [ "$busy" = never ]; then
+  busy=$(e2e_close_latency_on "$program" "$elsewhere" "$mount" "$x_close" "$entered")
+  e2e_log "the program ended ${busy} ms after the close during a hung listing"
+  [ "$busy" != never ] ||
     e2e_fail "the program did not end within 30 s of a close during a hung listing"
-  elif [ $((busy - idle)) -gt 1000 ]; then
-    e2e_fail "closing during a hung listing took $((busy - idle)) ms more than closing the idle window"
-  fi
   [ "$(e2e_box_log)" = "$box_before" ] || e2e_fail "a box showed after the close"
   # Those before Stuck may carry their tag; Stuck and every one after it
   # keep their names.
@@ -548,7 +606,7 @@ e2e_scenario() {
     *"X=${E2E_EXPECT_X} Y=${E2E_EXPECT_Y} WIDTH=${E2E_EXPECT_W} HEIGHT=${E2E_EXPECT_H} "*) ;;
     *) e2e_fail "window place and size: $geometry" ;;
   esac
-  sleep 1
+  e2e_wait_painted "$window" || e2e_fail "the window was never drawn"
   import -window "$window" "$shots/$tag-window.png" 2>/dev/null || e2e_fail "no screenshot"
 
   e2e_log "pass 1"
@@ -557,6 +615,7 @@ e2e_scenario() {
   e2e_check_names "$lib" "$name" "$(e2e_expect_first)" "pass 1"
   e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "pass 1"
   [ "$(ls -A "$elsewhere")" = "Decoy" ] || e2e_fail "the working directory was touched"
+  e2e_wait_painted "$window" || e2e_fail "the window was not drawn again after the box"
   import -window "$window" "$shots/$tag-after.png" 2>/dev/null || true
 
   e2e_log "Ctrl+Z takes pass 1 back, byte for byte"
@@ -592,7 +651,7 @@ e2e_scenario() {
   e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end after closing"
 
   e2e_log "closing the window during a pass"
-  local i bulk=1000 tagged=0 untouched=0 odd=0 box tagged_at_close waited
+  local i bulk=1000 tagged=0 untouched=0 odd=0 box tagged_at_close
   for i in $(seq -w 1 $bulk); do
     mkdir -p "$lib/Bulk $i"
     (cd "$lib/Bulk $i" && touch 01.jpg 02.jpg 03.jpg 04.jpg 05.jpg 06.jpg 07.jpg 08.jpg 09.jpg \
@@ -600,29 +659,17 @@ e2e_scenario() {
   done
   e2e_start_and_find_window "$lib/$name" "$elsewhere" || e2e_die "the window did not come back"
   window=$E2E_WINDOW
-  sleep 1
   : >"$E2E_BOX_LOG"
   # The close must come while the pass runs, however fast it is: the program
-  # is frozen before the click (which waits for it in the X queue) and let
-  # run in short steps until the first folder has its tag; then the close is
-  # sent and it goes on. It may finish the folder it was in, and no other.
-  kill -STOP "$E2E_PROGRAM_PID"
-  e2e_click_button "$window"
-  e2e_log "stepping: $(ps -o pid=,comm= -p "$E2E_PROGRAM_PID" | tr -s ' ')"
-  tagged_at_close=0
-  # A pipe nobody writes to: "read -t" on it waits without starting a
-  # process, so a step lasts a fraction of a millisecond.
-  local idle
-  exec {idle}<> <(:)
-  for waited in $(seq 1 3000); do
-    kill -CONT "$E2E_PROGRAM_PID"
-    read -r -t 0.0002 -u "$idle" _ || true
-    kill -STOP "$E2E_PROGRAM_PID"
+  # is stepped until the first folder has its tag; then the close is sent
+  # and it goes on. It may finish the folder it was in, and no other.
+  e2e_bulk_tagged() {
     tagged_at_close=$(ls "$lib" | grep -c '^Bulk [0-9]* \[20P-0 B\]$' || true)
-    [ "$tagged_at_close" -eq 0 ] || break
-  done
-  exec {idle}<&-
-  e2e_log "frozen after $waited steps with $tagged_at_close of $bulk tagged; closing"
+    [ "$tagged_at_close" -ge 1 ]
+  }
+  tagged_at_close=0
+  e2e_click_and_step_until "$window" e2e_bulk_tagged || true
+  e2e_log "frozen after $E2E_STEPS steps with $tagged_at_close of $bulk tagged; closing"
   "$x_close" "$window"
   kill -CONT "$E2E_PROGRAM_PID"
   if ! e2e_wait_exit "$E2E_PROGRAM_PID" 60; then

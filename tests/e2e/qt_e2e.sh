@@ -42,10 +42,13 @@ e2e_stop_program() {
   wait "$E2E_PROGRAM_PID" 2>/dev/null || true
 }
 
-# The window's context menu: right-click, then the first (only) item.
+# The window's context menu: right-click, wait for the menu to show, then
+# its first (only) item.
 e2e_open_undo_menu() {
+  local before
+  before=$(e2e_visible_windows)
   xdotool mousemove --window "$1" 40 40 click 3
-  sleep 1
+  e2e_wait_new_window "$before" >/dev/null || e2e_fail "the context menu did not show"
   xdotool key Down Return
 }
 
@@ -68,7 +71,10 @@ e2e_file "$dropped/Two/b.png" 20
 (cd "$E2E_TMP" && exec "$program" "$started") >"$E2E_TMP/program.log" 2>&1 &
 E2E_PROGRAM_PID=$!
 window=$(e2e_wait_main_window "$E2E_CLASS" 90) || e2e_die "the window did not show for the drop"
-sleep 1
+# A drop needs the window to say it takes them (XdndAware), which Qt sets
+# once the window is shown.
+for _ in $(seq 600); do xprop -id "$window" XdndAware 2>/dev/null | grep -q ATOM && break; sleep 0.05; done
+xprop -id "$window" XdndAware 2>/dev/null | grep -q ATOM || e2e_fail "the window never took drops"
 # The middle of the window, in screen coordinates.
 "$E2E_TMP/x_drop" "$window" 640 400 "$dropped" || e2e_fail "the window did not take the drop"
 e2e_run_pass "$window"

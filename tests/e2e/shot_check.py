@@ -9,13 +9,24 @@
     shot_check.py button SHOT
         "执行" on the button is drawn as two real characters, not as the
         boxes a font draws for characters it does not have.
-    shot_check.py text SHOT
-        Every character in the picture (the box's text and caption) is a
-        real one: there is ink, and no tofu box among it.
+    shot_check.py text SHOT BOX_LOG
+        The box's picture shows the text the program logged for it (the
+        last box in BOX_LOG, the file FENMARROW_BOX_LOG names): every
+        character is a real one (there is ink, and no tofu box among it),
+        there is one line of text for each line of the log, and each line is
+        as wide as its characters are: a Chinese character drawn as "?", as
+        a conversion through code page 1252 leaves it, is half as wide.
     shot_check.py contrast SHOT
         The window at 96 DPI under a dark high-contrast scheme (a black
         button face, white button text): the title and the credit line are
         drawn in light ink on the dark face, not black on black.
+
+The width rule: a Chinese character (East Asian wide) takes one em, any
+other character about half of one, and "?" too. The em is taken from the
+tallest line, whose Chinese ink stands about 0.9 em high (a line of "?" and
+Latin letters is lower, which only makes the rule stricter). A line passes
+when its ink is wider than halfway between its width as logged and its
+width with every Chinese character drawn as "?".
 
 The tofu rule: a font without a character draws its "missing" glyph, a
 hollow rectangle. Such a glyph is one connected stroke whose bounding box
@@ -31,6 +42,7 @@ Screenshots are read through ImageMagick's `convert` as 8-bit grey PGM.
 
 import subprocess
 import sys
+import unicodedata
 
 INK = 128  # darker than this is text
 FAINT = 200  # small text is drawn grey: darker than this is its ink
@@ -182,6 +194,60 @@ def check_text(path, area=None):
     return rows, strokes, failures
 
 
+def box_text(log_path):
+    """The text of the last box in the log: the lines between its "=== caption"
+    and "=== end" lines."""
+    with open(log_path, encoding="utf-8") as log:
+        lines = log.read().split("\n")
+    starts = [i for i, line in enumerate(lines) if line.startswith("=== ") and line != "=== end"]
+    if not starts:
+        raise SystemExit(f"{log_path}: no box logged")
+    text = []
+    for line in lines[starts[-1] + 1:]:
+        if line == "=== end":
+            return text
+        text.append(line)
+    raise SystemExit(f"{log_path}: the last box has no end")
+
+
+def ink_bands(rows, width):
+    """Runs of rows with ink, top to bottom, as (top, bottom) inclusive."""
+    bands, top = [], None
+    for y, row in enumerate(rows + [bytes(width)]):
+        has_ink = y < len(rows) and any(v < FAINT for v in row)
+        if has_ink and top is None:
+            top = y
+        elif not has_ink and top is not None:
+            bands.append((top, y - 1))
+            top = None
+    return bands
+
+
+def check_text_against_log(rows, log_path):
+    width = len(rows[0])
+    lines = [line for line in box_text(log_path) if line.strip()]
+    bands = ink_bands(rows, width)
+    # Below the text, the box's OK button.
+    if len(bands) != len(lines) + 1:
+        return [f"{len(bands) - 1} lines of text drawn above the button, {len(lines)} logged"]
+    em = max(bottom - top + 1 for top, bottom in bands[:-1]) / 0.9
+    failures = []
+    for line, (top, bottom) in zip(lines, bands):
+        ink = bbox(rows, lambda v: v < FAINT, (0, top, width - 1, bottom))
+        drawn = ink[2] - ink[0] + 1
+        wide = sum(1 for c in line if unicodedata.east_asian_width(c) in "WF")
+        narrow = len(line) - wide
+        as_logged = em * (wide + 0.5 * narrow)
+        as_question_marks = em * 0.5 * (wide + narrow)
+        least = (as_logged + as_question_marks) / 2
+        ok = wide == 0 or drawn > least
+        print(f"  {line!r}: {drawn} px wide (as logged about {as_logged:.0f}, with \"?\" for "
+              f"Chinese {as_question_marks:.0f}){'' if ok else '  FAIL'}")
+        if not ok:
+            failures.append(f"{line!r} is drawn {drawn} px wide, too narrow for its characters")
+    return failures
+
+
 def check_button(path):
     width, height, rows = load(path)
     face = bbox(rows, lambda v: v >= WHITE)
@@ -240,8 +306,9 @@ def main(argv):
         failures = check_layout(argv[2], argv[3], float(argv[4]))
     elif len(argv) == 3 and argv[1] == "button":
         failures = check_button(argv[2])
-    elif len(argv) == 3 and argv[1] == "text":
-        failures = check_text(argv[2])[2]
+    elif len(argv) == 4 and argv[1] == "text":
+        rows, _, failures = check_text(argv[2])
+        failures += check_text_against_log(rows, argv[3])
     elif len(argv) == 3 and argv[1] == "contrast":
         failures = check_contrast(argv[2])
     else:

@@ -33,6 +33,10 @@ for face in "Microsoft YaHei" "SimSun"; do
     >/dev/null 2>&1
 done
 wineserver -w
+# The program writes each box it shows here, as a Windows path: the box's
+# text is checked word for word there, and its picture against it.
+FENMARROW_BOX_LOG=$(winepath -w "$E2E_BOX_LOG")
+export FENMARROW_BOX_LOG
 
 # A length of the 96-DPI layout at DPI, rounded as the program rounds.
 scaled() { echo $((($1 * $2 + 48) / 96)); }
@@ -64,16 +68,19 @@ for dpi in 96 144; do
   mid_x=$((X + WIDTH / 2)) mid_y=$((Y + HEIGHT / 2))
   [ "$mid_x" -ge 638 ] && [ "$mid_x" -le 642 ] && [ "$mid_y" -ge 400 ] && [ "$mid_y" -le 420 ] ||
     e2e_fail "window not centred at $dpi DPI: client middle at $mid_x,$mid_y"
-  sleep 1
+  e2e_wait_painted "$window" || e2e_fail "the window was never drawn at $dpi DPI"
   import -window "$window" "$shots/windows-${dpi}dpi.png"
 
   # The button's middle (95 + 183 / 2, 104 + 30 / 2 in the layout).
+  : >"$E2E_BOX_LOG"
   xdotool mousemove --window "$window" "$(scaled 186 "$dpi")" "$(scaled 119 "$dpi")" click 1
   box=$(e2e_wait_box 180) || e2e_die "no box after the click at $dpi DPI"
-  sleep 1
+  e2e_wait_painted "$box" || e2e_fail "the box was never drawn at $dpi DPI"
   import -window "$box" "$shots/windows-${dpi}dpi-box.png"
   import -window root "$shots/windows-${dpi}dpi-screen.png"
   e2e_confirm_box "$box" || e2e_fail "the box would not go away"
+  e2e_check_box "$(e2e_expect_box_first)" "the box at $dpi DPI"
+  cp "$E2E_BOX_LOG" "$E2E_TMP/box-${dpi}dpi.log"
   e2e_check_names "$lib" fenmarrow.exe "$(e2e_expect_first)" "pass at $dpi DPI"
   e2e_check_checksums "$before" "$(e2e_checksums "$lib")" "pass at $dpi DPI"
 
@@ -92,7 +99,7 @@ lib="$E2E_TMP/library-contrast"
 mkdir -p "$lib"
 cp "$exe" "$lib/fenmarrow.exe"
 e2e_start_and_find_window "$lib/fenmarrow.exe" "$E2E_TMP" || e2e_die "no window in high contrast"
-sleep 1
+e2e_wait_painted "$E2E_WINDOW" || e2e_fail "the window was never drawn in high contrast"
 import -window "$E2E_WINDOW" "$shots/windows-high-contrast.png"
 "$x_close" "$E2E_WINDOW"
 e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end in high contrast"
@@ -107,8 +114,8 @@ for dpi in 96 144; do
   e2e_log "--- Chinese at $dpi DPI under code page 1252"
   python3 "$here/shot_check.py" button "$shots/windows-${dpi}dpi.png" ||
     e2e_fail "\"执行\" is not drawn as characters at $dpi DPI"
-  python3 "$here/shot_check.py" text "$shots/windows-${dpi}dpi-box.png" ||
-    e2e_fail "the box's text is not drawn as characters at $dpi DPI"
+  python3 "$here/shot_check.py" text "$shots/windows-${dpi}dpi-box.png" "$E2E_TMP/box-${dpi}dpi.log" ||
+    e2e_fail "the box's text is not drawn as the characters it holds at $dpi DPI"
 done
 
 if [ "$E2E_FAILURES" -ne 0 ]; then

@@ -23,18 +23,14 @@ E2E_EXPECT_X=453 E2E_EXPECT_Y=324 E2E_EXPECT_W=374 E2E_EXPECT_H=170
 # shellcheck source=wine_lib.sh
 . "$here/wine_lib.sh"
 
-# The system menu, by keys: Alt+Space opens it on its first item, Up wraps
-# to the last one, which is "撤销上次重命名".
+# The system menu, by keys: Alt+Space opens it on its first item; once it
+# shows, Up wraps to the last one, which is "撤销上次重命名".
 e2e_open_undo_menu() {
-  xdotool keydown Alt_L
-  sleep 0.2
-  xdotool key space
-  sleep 0.2
-  xdotool keyup Alt_L
-  sleep 1
-  xdotool key Up
-  sleep 0.3
-  xdotool key Return
+  local before
+  before=$(e2e_visible_windows)
+  xdotool keydown Alt_L key space keyup Alt_L
+  e2e_wait_new_window "$before" >/dev/null || e2e_fail "the system menu did not show"
+  xdotool key Up Return
 }
 
 e2e_start_xvfb
@@ -89,7 +85,6 @@ e2e_started_without_console() {
     e2e_fail "one folder and no console: no window"
     return
   }
-  sleep 1
   e2e_run_pass "$window" || return
   e2e_check_box "Done" "one folder given"
   [ "$(ls "$dir/A")" = "Set [1P-0 B]" ] || e2e_fail "A was not tagged: $(ls "$dir/A")"
