@@ -15,7 +15,10 @@
 #include "fsquery/folder_reader.h"
 #include "fsquery/queries/folder_stats.h"
 #include "fsquery/scan_set.h"
-#include "fsquery/test_fixture.h"
+#include "test_support/gbk_tree.h"
+#include "test_support/native_path.h"
+#include "test_support/platform_fixture.h"
+#include "test_support/skipped_rows.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
 #include "text/utf8.h"
@@ -25,23 +28,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path written in UTF-8 (as the sources are), for making fixtures.
-fs::path U8(std::string_view utf8) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
 std::u16string Utf16OfUtf8(std::string_view utf8) { return Utf8ToUtf16(utf8).value(); }
 
-using test::TempTree;
+using test::LinkTo;
+using test::Utf8Path;
 
 // The native path of a fixture path, as ScanSet and DirEntries take it.
-FilePath Native(const fs::path& path) { return FilePath::FromUtf16(path.u16string()).value(); }
+FilePath Native(const fs::path& path) { return test::PathOf(path); }
+using TempTree = test::GbkTree;
 
 TEST(Fsquery, DirEntriesListsOnceWithKinds) {
   TempTree tree;
   ASSERT_TRUE(tree.Folder("sub") && tree.File("a.jpg", 3) &&
               tree.File("\xE4\xB8\x93\xE8\xBE\x91.png", 1));  // 专辑.png
-  const bool linked = test::MakeFolderLink(tree.Path("sub"), tree.Path("link"));
+  const auto linked = test::MakeLink(tree.Path("sub"), tree.Path("link"), LinkTo::kFolder);
+  if (!linked) test::SkipRow("a link to a folder", linked.message());
   std::vector<std::pair<GbkText, EntryKind>> found;
   DirEntries entries(Native(tree.root()));
   for (const DirEntry& entry : entries) {
@@ -170,13 +171,14 @@ TEST(ScanSet, CountsAndMeasuresASetInOneWalk) {
 TEST(ScanSet, LinksFifosAndLoopsNeitherCountNorAdd) {
   TempTree tree;
   ASSERT_TRUE(tree.File("a.jpg", 10) && tree.Folder("photos"));
-  if (!test::MakeFileLink(tree.Path("a.jpg"), tree.Path("b.jpg"))) {
-    GTEST_SKIP() << "links cannot be made here";
+  if (auto link = test::MakeLink(tree.Path("a.jpg"), tree.Path("b.jpg"), LinkTo::kFile); !link) {
+    GTEST_SKIP() << "links cannot be made here: " << link.message();
   }
-  ASSERT_TRUE(test::MakeFileLink(tree.Path("gone.png"), tree.Path("c.png")));  // dangling
-  ASSERT_TRUE(test::MakeFolderLink(tree.Path("photos"), tree.Path("photos.jpg")));
-  ASSERT_TRUE(test::MakeFolderLink(tree.root(), tree.Path("photos/loop")));
-  const bool fifo = test::MakeFifo(tree.Path("d.gif"));
+  ASSERT_TRUE(
+      test::MakeLink(tree.Path("gone.png"), tree.Path("c.png"), LinkTo::kFile));  // dangling
+  ASSERT_TRUE(test::MakeLink(tree.Path("photos"), tree.Path("photos.jpg"), LinkTo::kFolder));
+  ASSERT_TRUE(test::MakeLink(tree.root(), tree.Path("photos/loop"), LinkTo::kFolder));
+  const bool fifo = static_cast<bool>(test::MakeFifo(tree.Path("d.gif")));
   EXPECT_EQ(fifo, !test::IsWindowsBuild());
   const SetScan scan = ScanSet(Native(tree.root()));
   EXPECT_TRUE(scan.complete());
@@ -193,8 +195,10 @@ TEST(Fsquery, TellsAFolderWithSubfoldersFromOneWithout) {
               tree.Folder("bin") && tree.File("bin/fenmarrow", 10));
   // Links to folders, as /usr/bin/X11 → . is one, make no library (made
   // where the platform can; bin holds no folder either way).
-  test::MakeFolderLink(tree.Path("bin"), tree.Path("bin/X11"));
-  test::MakeFolderLink(tree.Path("library"), tree.Path("bin/photos"));
+  for (const auto& [target, link] : {std::pair{"bin", "bin/X11"}, {"library", "bin/photos"}}) {
+    const auto made = test::MakeLink(tree.Path(target), tree.Path(link), LinkTo::kFolder);
+    if (!made) test::SkipRow(std::string("a link ") + link, made.message());
+  }
   static const struct {
     const char* folder;
     bool has_subfolders;
@@ -228,11 +232,11 @@ TEST(Fsquery, MakesAPathAbsoluteAgainstTheCurrentDirectory) {
   for (const auto& c : kCases) {
     std::string given = c.given;
     if (FilePath::kSeparator != '/') std::replace(given.begin(), given.end(), '/', '\\');
-    const std::optional<FilePath> made = MakeAbsolute(Native(fs::path(U8(given))));
+    const std::optional<FilePath> made = MakeAbsolute(Native(Utf8Path(given)));
     ASSERT_TRUE(made.has_value()) << c.label;
     EXPECT_TRUE(fs::path(made->ForDisplay()).is_absolute()) << c.label;
     EXPECT_EQ(fs::path(made->ForDisplay()).lexically_normal(),
-              (sets.native() + fs::path(U8(c.under_sets)).make_preferred().native()))
+              (sets.native() + Utf8Path(c.under_sets).make_preferred().native()))
         << c.label;
   }
   // An absolute path stays what it names; an empty one is no path.
@@ -344,20 +348,25 @@ TEST(ScanSet, SetThatCannotBeListed) {
 }
 
 TEST(ScanSet, UnreadableFolderInsideLeavesTheScanIncomplete) {
-  if (test::IsWindowsBuild()) GTEST_SKIP() << "folder rights are not modelled under Wine";
   TempTree tree;
-  ASSERT_TRUE(tree.File("a.jpg", 100) && tree.Folder("locked") && tree.File("locked/s.jpg", 1));
-  std::error_code error;
-  fs::permissions(tree.Path("locked"), fs::perms::none, error);
-  ASSERT_FALSE(error);
+  ASSERT_TRUE(tree.File("a.jpg", 100) && tree.File("locked/s.jpg", 1));
+  if (auto locked = test::LockFolder(tree.Path("locked")); !locked) {
+    GTEST_SKIP() << "cannot take a folder's rights away here: " << locked.message();
+  }
   const FilePath set = Native(tree.root());
   const FilePath locked = Native(tree.Path("locked"));
-  const auto inside = test::RunUnprivileged([&] { return std::int64_t(ScanSet(set).why); });
-  const auto itself = test::RunUnprivileged([&] { return std::int64_t(ScanSet(locked).why); });
-  fs::permissions(tree.Path("locked"), fs::perms::owner_all, error);
-  if (!inside || !itself) GTEST_SKIP() << "cannot drop root's rights";
-  EXPECT_EQ(*inside, std::int64_t(ScanProblem::kContentUnreadable));
-  EXPECT_EQ(*itself, std::int64_t(ScanProblem::kSetUnreadable));
+  // Both scans in a child without root's rights, which root's would ignore.
+  std::string why;
+  const auto ran = test::RunUnprivileged(
+      [&] {
+        return std::to_string(static_cast<int>(ScanSet(set).why)) + " " +
+               std::to_string(static_cast<int>(ScanSet(locked).why));
+      },
+      &why);
+  test::UnlockFolder(tree.Path("locked"));
+  if (!ran) GTEST_SKIP() << "cannot scan without root's rights here: " << ran.message();
+  EXPECT_EQ(why, std::to_string(static_cast<int>(ScanProblem::kContentUnreadable)) + " " +
+                     std::to_string(static_cast<int>(ScanProblem::kSetUnreadable)));
 }
 
 TEST(ScanSet, ListingThatEndsOnAnErrorLeavesTheScanIncomplete) {
@@ -380,7 +389,7 @@ TEST(ScanSet, ListingThatEndsOnAnErrorLeavesTheScanIncomplete) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
-    const FilePath failing = Native(U8(c.folder).make_preferred());
+    const FilePath failing = Native(Utf8Path(c.folder).make_preferred());
     std::map<NativeString, int> opened;
     ScanProbe probe;
     probe.listing_opened = [&](NativeStringView folder) { ++opened[NativeString(folder)]; };

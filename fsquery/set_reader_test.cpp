@@ -10,13 +10,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "fsquery/blocked_read_fixture.h"
 #include "fsquery/reader_thread.h"
-#include "test_support/files.h"
+#include "test_support/blocked_read.h"
+#include "test_support/native_path.h"
+#include "test_support/temp_tree.h"
+#include "test_support/wait.h"
 
 namespace fenmarrow {
 namespace {
@@ -24,55 +27,19 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// Waits until `done` holds, for at most 20 s.
-template <typename Condition>
-bool WaitFor(Condition done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
-}
+using test::WaitFor;
 
-// A real library under the temporary folder, removed with all it holds.
-class Library {
+// A real library in a tree of the test's own.
+class Library : public test::TempTree {
  public:
-  Library() {
-    static int serial = 0;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    root_ = fs::temp_directory_path() / test::Utf8Path("fenmarrow-sr-" + std::to_string(stamp) +
-                                                       "-" + std::to_string(++serial));
-    fs::create_directories(root_);
-  }
-  ~Library() {
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-
-  FilePath base() const { return FilePath::FromUtf16(root_.u16string()).value(); }
-  void File(const std::string& relative, std::uintmax_t size) const {
-    test::MakeSizedFile(root_ / test::Utf8Path(relative), size);
-  }
-  void Folder(const std::string& relative) const {
-    fs::create_directories(root_ / test::Utf8Path(relative));
-  }
-
- private:
-  fs::path root_;
+  FilePath base() const { return test::PathOf(root()); }
 };
 
-NativeString Name(const std::string& utf8) {
-  return FilePath::FromUtf16(test::Utf8Path(utf8).u16string()).value().value();
-}
+NativeString Name(const std::string& utf8) { return test::NameOf(utf8); }
 
 // A folder as the probe names it, from the base: "s03/f1/g0".
 NativeString ProbeName(const std::string& utf8_with_slashes) {
-  return FilePath::FromUtf16(test::Utf8Path(utf8_with_slashes).make_preferred().u16string())
-      .value()
-      .value();
+  return test::PathOf(test::Utf8Path(utf8_with_slashes).make_preferred()).value();
 }
 
 std::string SetName(int set) { return (set < 10 ? "s0" : "s") + std::to_string(set); }
@@ -100,19 +67,20 @@ std::vector<Expected> MakeShape(const Library& library, const Shape& shape,
     names.push_back(Name(set));
     folders[ProbeName(set)] = 0;
     Expected figures{s % 4 + 1, 0};
-    library.Folder(set);
+    EXPECT_TRUE(library.Folder(set));
     for (int p = 0; p < figures.pictures; ++p) {
-      library.File(set + "/p" + std::to_string(p) + ".jpg", static_cast<std::uintmax_t>(s + 1));
+      EXPECT_TRUE(library.File(set + "/p" + std::to_string(p) + ".jpg",
+                               static_cast<std::uintmax_t>(s + 1)));
       figures.bytes += s + 1;
     }
     for (int f = 0; f < shape.folders; ++f) {
       std::string folder = set + "/f" + std::to_string(f);
-      library.File(folder + "/v.mp4", 3);  // not in 视频: counts for its size only
+      EXPECT_TRUE(library.File(folder + "/v.mp4", 3));  // not in 视频: counts for its size only
       figures.bytes += 3;
       folders[ProbeName(folder)] = 0;
       for (int d = 0; d < shape.depth; ++d) {
         folder += "/g";
-        library.File(folder + "/x.bin", 1);
+        EXPECT_TRUE(library.File(folder + "/x.bin", 1));
         figures.bytes += 1;
         folders[ProbeName(folder)] = 0;
       }
@@ -223,12 +191,10 @@ TEST(SetReader, KeepWaitingRunsOnTheTakersThreadAndFalseStopsTheReading) {
   MakeShape(library, {6, 3, 0}, names, listed);
   // The first set's listing never ends by itself, like a set on a share
   // that stopped answering; the taker waits and pumps, then gives up.
-  auto hold = std::make_shared<std::atomic<bool>>(true);
+  auto hold = std::make_shared<test::Gate>();
   ScanProbe probe;
   probe.listing_opened = [hold](NativeStringView folder) {
-    if (folder.size() == 3 && folder[2] == '0') {
-      while (hold->load()) std::this_thread::sleep_for(milliseconds(1));
-    }
+    if (folder == Name("s00")) hold->Pass();
   };
   SetReaderOptions options;
   options.readers = ReaderCountFor(0, 3);
@@ -247,20 +213,16 @@ TEST(SetReader, KeepWaitingRunsOnTheTakersThreadAndFalseStopsTheReading) {
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(elsewhere) << "keep_waiting ran on a reader";
   EXPECT_FALSE(reader.Next(nullptr, milliseconds(5)).has_value()) << "stays stopped";
-  *hold = false;
+  hold->Open();
   EXPECT_TRUE(reader.Close()) << "every reader ended once released";
 }
 
-// A listing that blocks until the test lets it go, as one of a share that
-// dropped off: what it uses is its own, since a reader blocked in it may
+// Listings that block until the test lets them go, as those of a share that
+// dropped off: what they use is their own, since a reader blocked in one may
 // outlive the SetReader.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  int inside = 0;    // listings blocked now
-  int entered = 0;   // listings that reached the gate
-  int listings = 0;  // every listing opened
+struct BlockedListings {
+  test::Gate gate;
+  std::atomic<int> listings{0};  // every listing opened
 };
 
 TEST(SetReader, CloseLeavesReadersBlockedInAListingBehindWithinItsWait) {
@@ -279,22 +241,15 @@ TEST(SetReader, CloseLeavesReadersBlockedInAListingBehindWithinItsWait) {
     std::vector<NativeString> names;
     std::map<NativeString, int> listed;
     MakeShape(library, c.shape, names, listed);
-    const auto gate = std::make_shared<Gate>();
-    const int blocked = c.blocked;
+    const auto blocking = std::make_shared<BlockedListings>();
+    std::set<NativeString> blocked_sets;
+    for (int s = 0; s < c.blocked; ++s) blocked_sets.insert(names[s]);
     ScanProbe probe;
-    probe.listing_opened = [gate, blocked](NativeStringView folder) {
-      std::unique_lock<std::mutex> lock(gate->mutex);
-      ++gate->listings;
-      // The own folders of the first `blocked` sets, "s00", "s01", ...: the
-      // set awaited first among them, whichever reader gets there first.
-      const bool set_itself = folder.size() == 3;
-      if (!set_itself || (folder[1] - '0') * 10 + (folder[2] - '0') >= blocked) return;
-      ++gate->entered;
-      ++gate->inside;
-      gate->changed.notify_all();
-      gate->changed.wait(lock, [&] { return gate->open; });
-      --gate->inside;
-      gate->changed.notify_all();
+    // The own folders of the first sets: the set awaited first among them,
+    // whichever reader gets there first.
+    probe.listing_opened = [blocking, blocked_sets](NativeStringView folder) {
+      ++blocking->listings;
+      if (blocked_sets.count(NativeString(folder)) != 0) blocking->gate.Pass();
     };
     const std::thread::id taker = std::this_thread::get_id();
     SetReaderOptions options;
@@ -307,42 +262,29 @@ TEST(SetReader, CloseLeavesReadersBlockedInAListingBehindWithinItsWait) {
       if (std::this_thread::get_id() != taker) pumped_elsewhere = true;
       ++pumped;
     };
+    int listings_at_close = 0;
     {
       SetReader reader(library.base(), names, options);
       probe = {};  // the reader has its own copy
-      int waits = 0;
       // The taker waits for the first set while readers block; the user
       // closes the window once they all are.
-      const std::optional<SetScan> scan = reader.Next(
-          [&] {
-            ++waits;
-            const std::lock_guard<std::mutex> lock(gate->mutex);
-            return gate->inside < blocked;
-          },
-          milliseconds(5));
+      const std::optional<SetScan> scan =
+          reader.Next([&] { return blocking->gate.inside() < c.blocked; }, milliseconds(5));
       EXPECT_FALSE(scan.has_value());
-      const auto start = std::chrono::steady_clock::now();
+      // Close returns while the blocked readers are still in their listings.
       EXPECT_FALSE(reader.Close()) << "the blocked readers were waited for";
-      // Generous: a hang, not a speed, is what this looks for.
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      EXPECT_EQ(blocking->gate.inside(), c.blocked);
       EXPECT_GE(pumped.load(), 1) << "the window was not pumped while its readers ended";
       EXPECT_FALSE(pumped_elsewhere.load());
-    }
-    int listings_at_close;
-    {
-      const std::lock_guard<std::mutex> lock(gate->mutex);
-      EXPECT_EQ(gate->inside, blocked);
-      listings_at_close = gate->listings;
-      gate->open = true;
+      listings_at_close = blocking->listings;
     }
     // Let go: the readers left behind end by themselves and free what they
     // held, the probe's copy among it, and list nothing more.
-    gate->changed.notify_all();
-    ASSERT_TRUE(WaitFor([&] { return gate.use_count() == 1; }))
+    blocking->gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return blocking.use_count() == 1; }))
         << "a reader left behind did not end once released";
-    const std::lock_guard<std::mutex> lock(gate->mutex);
-    EXPECT_EQ(gate->inside, 0);
-    EXPECT_EQ(gate->listings, listings_at_close) << "a folder was listed after the close";
+    EXPECT_EQ(blocking->gate.inside(), 0);
+    EXPECT_EQ(blocking->listings, listings_at_close) << "a folder was listed after the close";
   }
 }
 
@@ -385,16 +327,24 @@ TEST(SetReader, AddsReadersWhileListingsAreSlowUpToTheMost) {
   std::vector<NativeString> names;
   std::map<NativeString, int> listed;
   MakeShape(library, {6, 20, 0}, names, listed);
+  std::atomic<int> begun{0};
   std::atomic<int> inside{0};
   std::atomic<int> most_inside{0};
+  // Opened once three listings are under way at once. By the 20th listing
+  // two readers have seen enough slow ones to add more; from then on each
+  // listing waits there, so that the readers added meet those held, however
+  // late the machine starts their threads.
+  test::Gate side_by_side;
   ScanProbe probe;
   probe.listing_opened = [&](NativeStringView) {
-    // A share: every listing takes a few round trips.
     const int now = ++inside;
     int seen = most_inside.load();
     while (now > seen && !most_inside.compare_exchange_weak(seen, now)) {
     }
+    if (now >= 3) side_by_side.Open();
+    // A share: every listing takes a few round trips.
     std::this_thread::sleep_for(milliseconds(3));
+    if (++begun > 20 && !side_by_side.Pass()) side_by_side.Open();  // no reader came: give up
     --inside;
   };
   SetReaderOptions options;
@@ -423,10 +373,20 @@ TEST(SetReader, NothingIsReadBeforeTheFirstScanIsAskedFor) {
   EXPECT_EQ(listings.load(), 0);
 }
 
+// The reader's cancel, as the fixture's blocked read asks for it.
+class IoCanceller : public test::Canceller {
+ public:
+  void Cancel() const override { io_.Cancel(); }
+
+ private:
+  BlockedIo io_;  // of the thread that makes it
+};
+
 TEST(ReaderThread, CancelEndsABlockedReadOnWindowsOnly) {
   // On Linux a blocked read cannot be ended from another thread: the reader
   // is left behind instead, and Cancel must leave the read alone.
-  const test::BlockedReadEnd end = test::CancelBlockedPipeRead(std::chrono::milliseconds(300));
+  const test::BlockedReadEnd end =
+      test::CancelBlockedPipeRead([] { return std::make_unique<IoCanceller>(); });
   if (FilePath::kSeparator == '/') {
     EXPECT_EQ(end, test::BlockedReadEnd::kData);
     return;

@@ -1,11 +1,14 @@
 // Making and naming the files of a test's temporary folder, the same way in
-// every test binary.
+// every test binary, long paths and odd names included.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fenmarrow::test {
 
@@ -21,13 +24,23 @@ inline std::string Utf8Of(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// Makes `path` with exactly `size` bytes, and the folders above it. The first
-// byte is 'x'; the rest is a hole where the file system allows, so that a
-// test can afford gigabytes. (".../a.jpg", 1024) → a 1024-byte file.
-inline void MakeSizedFile(const std::filesystem::path& path, std::uintmax_t size) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).put('x');
-  std::filesystem::resize_file(path, size);
-}
+// Makes every missing folder down to `path`. ("/tmp/t/a/b") → a and b made.
+::testing::AssertionResult MakeFolders(const std::filesystem::path& path);
+
+// Makes `path` with exactly `size` bytes, and the folders above it. Up to
+// 1 MiB the bytes are the file's own (its path, repeated), so that a
+// checksum tells every file from every other; beyond that the file is a hole
+// where the file system allows, so that a test can afford gigabytes.
+// (".../a.jpg", 1024) → a 1024-byte file.
+::testing::AssertionResult MakeFile(const std::filesystem::path& path, std::uintmax_t size);
+
+// The names in `folder`, in UTF-8 ("<no text>" for a name that is none);
+// folders end with "/", links never do. A folder that cannot be listed fails
+// the test. → {"Summer [1P-2 B]/", "loose.jpg"}
+std::set<std::string> Names(const std::filesystem::path& folder);
+
+// The names in `folder` in the order the platform lists them, which is the
+// order the pass visits its sets in. → {"Trip", "Summer", "loose.jpg"}
+std::vector<std::string> ListingOrder(const std::filesystem::path& folder);
 
 }  // namespace fenmarrow::test

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace fenmarrow::test {
+#include "test_support/platform_fixture.h"
 
-// True when this process runs under Wine (asked of ntdll at run time); always
-// false for a Linux binary.
-bool RunningUnderWine();
+namespace fenmarrow::test {
 
 // Records a check that missed under Wine for the reason `why`; `detail` is the
 // first failure it gave. Prints the mark at once.

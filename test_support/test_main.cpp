@@ -1,14 +1,16 @@
 // The main of every test binary. Besides running the tests it names, when the
-// run ends, each skipped case with its reason and each known Wine difference,
-// and says so once more in a line of its own when skips were the only thing
-// short of a pass: CTest reads that line (and only a run without failures
-// prints it) to report the binary as skipped rather than passed.
+// run ends, each skipped case and each skipped row of a case table with its
+// reason, and each known Wine difference, and says so once more in a line of
+// its own when skips were the only thing short of a pass: CTest reads that
+// line (and only a run without failures prints it) to report the binary as
+// skipped rather than passed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "test_support/known_difference.h"
+#include "test_support/skipped_rows.h"
 
 namespace {
 
@@ -58,6 +60,10 @@ class SkipLister : public ::testing::EmptyTestEventListener {
         std::printf("[ SKIPPED CASE ] %s.%s: %s\n", suite.name(), info.name(),
                     reason.empty() ? "(no reason given)" : reason.c_str());
       }
+    }
+    for (const std::string& row : fenmarrow::test::SkippedRows()) {
+      ++skipped;
+      std::printf("[ SKIPPED CASE ] %s\n", row.c_str());
     }
     for (const std::string& line : fenmarrow::test::KnownWineDifferences()) {
       std::printf("[ KNOWN WINE DIFFERENCE ] %s\n", line.c_str());

@@ -8,14 +8,17 @@
 #include "fsquery/queries/dir_search.h"
 #include "fsquery/queries/pattern_count.h"
 #include "fsquery/queries/wildcard.h"
-#include "fsquery/test_fixture.h"
+#include "test_support/gbk_tree.h"
+#include "test_support/platform_fixture.h"
+#include "test_support/skipped_rows.h"
 #include "text/gbk_text.h"
 
 namespace fenmarrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempTree;
+using TempTree = test::GbkTree;
+using test::LinkTo;
 
 std::vector<GbkText> NamesOf(const NameList& list) {
   std::vector<GbkText> names;
@@ -184,7 +187,10 @@ TEST(DirSearch, NamesThatCodePage936CannotHoldAreFlagged) {
   ASSERT_TRUE(tree.File("\xE5\xA5\xBD.jpg", 1));      // 好.jpg: 936 holds it
   ASSERT_TRUE(tree.File("\xF0\x9F\x98\x80.jpg", 1));  // an emoji
   ASSERT_TRUE(tree.File("\xED\x95\x9C.jpg", 1));      // Hangul
-  const bool broken = test::MakeFileWithBrokenName(tree.root());
+  fs::path broken_name;
+  const auto broken =
+      test::MakeBrokenName(tree.root(), ".jpg", test::EntryKind::kFile, &broken_name);
+  if (!broken) test::SkipRow("a name that is no text", broken.message());
   NameList names;
   const std::int32_t count = CountMatchingFiles(tree.Text(""), "*.jpg", names);
   // Such names still count as files: the pass must see them to leave them be.

@@ -11,14 +11,17 @@
 #include "fsquery/queries/folder_stats.h"
 #include "fsquery/queries/folder_stats_query.h"
 #include "fsquery/queries/pattern_count.h"
-#include "fsquery/test_fixture.h"
+#include "test_support/gbk_tree.h"
+#include "test_support/platform_fixture.h"
+#include "test_support/skipped_rows.h"
 #include "text/gbk_text.h"
 
 namespace fenmarrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempTree;
+using TempTree = test::GbkTree;
+using test::LinkTo;
 
 constexpr std::u16string_view kNoSuchObject = u"Fenmarrow.NoSuchObject";
 
@@ -42,8 +45,11 @@ TEST(FolderStats, FindDirEntryWalksDirectoriesAndAgreesWithTheCount) {
               tree.Folder(".dot") && tree.Folder("A/inner") && tree.File("f.txt", 1) &&
               tree.File(".g", 1));
   // Where the platform can make them: a link to a folder and one to a file.
-  test::MakeFolderLink(tree.Path("A"), tree.Path("link"));
-  test::MakeFileLink(tree.Path("f.txt"), tree.Path("file-link"));
+  for (const auto& [target, link, kind] :
+       {std::tuple{"A", "link", LinkTo::kFolder}, {"f.txt", "file-link", LinkTo::kFile}}) {
+    const auto made = test::MakeLink(tree.Path(target), tree.Path(link), kind);
+    if (!made) test::SkipRow(std::string("the link ") + link, made.message());
+  }
 
   std::vector<GbkText> walked = WalkDirectories(tree.Text(""));
   std::sort(walked.begin(), walked.end());
@@ -151,13 +157,14 @@ TEST(FolderStats, FolderSizeNeverFollowsLinks) {
   ASSERT_TRUE(tree.Folder("sub") && tree.File("sub/a.bin", 11) && tree.File("b.bin", 22));
   // A loop back to the top, one to itself, a link out of the tree and a link
   // to a file: none adds anything, none is a subfolder.
-  if (!test::MakeFolderLink(tree.root(), tree.Path("sub/back"))) {
+  if (auto link = test::MakeLink(tree.root(), tree.Path("sub/back"), LinkTo::kFolder); !link) {
     GTEST_SKIP() << "no folder link could be made here (Wine makes no reparse point; Windows "
-                    "needs developer mode or the right to make links)";
+                    "needs developer mode or the right to make links): "
+                 << link.message();
   }
-  ASSERT_TRUE(test::MakeFolderLink(tree.Path("sub"), tree.Path("sub/self")) &&
-              test::MakeFolderLink(outside.root(), tree.Path("out")) &&
-              test::MakeFileLink(outside.Path("elsewhere.bin"), tree.Path("file-link")));
+  ASSERT_TRUE(test::MakeLink(tree.Path("sub"), tree.Path("sub/self"), LinkTo::kFolder));
+  ASSERT_TRUE(test::MakeLink(outside.root(), tree.Path("out"), LinkTo::kFolder));
+  ASSERT_TRUE(test::MakeLink(outside.Path("elsewhere.bin"), tree.Path("file-link"), LinkTo::kFile));
   EXPECT_EQ(GetFolderSize(tree.Text("")), 33);
   EXPECT_EQ(QueryFolderSize(tree.Text(""), kNoSuchObject).value, 33);
   EXPECT_EQ(QuerySubfolderCount(tree.Text(""), kNoSuchObject).value, 1);
@@ -182,31 +189,30 @@ TEST(FolderStats, PathsLongerThanTheClassicLimit) {
 }
 
 TEST(FolderStats, UnreadableSubfolderIsPassedOver) {
-  if (test::IsWindowsBuild())
-    GTEST_SKIP() << "the fixture takes rights away the Linux way only (Wine enforces no "
-                    "folder rights)";
   TempTree tree;
-  ASSERT_TRUE(tree.File("ok.bin", 100) && tree.Folder("locked") &&
-              tree.File("locked/secret.bin", 50) && tree.File("locked/s.jpg", 1) &&
-              tree.Folder("open") && tree.File("open/r.bin", 7));
-  std::error_code error;
-  fs::permissions(tree.Path("locked"), fs::perms::none, error);
-  ASSERT_FALSE(error);
+  ASSERT_TRUE(tree.File("ok.bin", 100) && tree.File("locked/secret.bin", 50) &&
+              tree.File("locked/s.jpg", 1) && tree.File("open/r.bin", 7));
+  if (auto locked = test::LockFolder(tree.Path("locked")); !locked) {
+    GTEST_SKIP() << "cannot take a folder's rights away here: " << locked.message();
+  }
   const GbkText root = tree.Text("");
   const GbkText locked = tree.Text("locked");
-  const auto size = test::RunUnprivileged([&] { return GetFolderSize(root); });
-  const auto count = test::RunUnprivileged([&] { return std::int64_t{GetSubfolderCount(root)}; });
-  const auto files = test::RunUnprivileged([&] {
-    NameList names;
-    return std::int64_t{CountMatchingFiles(locked, "*", names)};
-  });
-  const auto locked_size = test::RunUnprivileged([&] { return GetFolderSize(locked); });
-  fs::permissions(tree.Path("locked"), fs::perms::owner_all, error);
-  if (!size || !count || !files || !locked_size) GTEST_SKIP() << "cannot drop root's rights";
-  EXPECT_EQ(*size, 107);
-  EXPECT_EQ(*count, 2);  // still a subfolder, though it cannot be read
-  EXPECT_EQ(*files, 0);
-  EXPECT_EQ(*locked_size, 0);
+  // In a child without root's rights, which root's would ignore: the size
+  // and count of the tree, the files and the size of the locked folder.
+  std::string answers;
+  const auto ran = test::RunUnprivileged(
+      [&] {
+        NameList names;
+        return std::to_string(GetFolderSize(root)) + " " + std::to_string(GetSubfolderCount(root)) +
+               " " + std::to_string(CountMatchingFiles(locked, "*", names)) + " " +
+               std::to_string(GetFolderSize(locked));
+      },
+      &answers);
+  test::UnlockFolder(tree.Path("locked"));
+  if (!ran) GTEST_SKIP() << "cannot read without root's rights here: " << ran.message();
+  // The size leaves the locked folder out; it is still a subfolder, though
+  // it cannot be read, and nothing in it is found.
+  EXPECT_EQ(answers, "107 2 0 0");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
+#include <optional>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "fsquery/queries/byte_ops.h"
 #include "fsquery/queries/wide_text.h"
+#include "test_support/temp_tree.h"
 
 namespace fenmarrow {
 namespace {
@@ -93,24 +94,22 @@ TEST(WideText, RemoveLastCharsCountsUtf16Units) {
   }
 }
 
-// A folder of this run's own, so that two runs at once cannot meet.
-std::filesystem::path UniqueName() {
-  return "fenmarrow-text-" + std::to_string(std::random_device()());
+// The current directory read back while it is `folder_utf8`, a folder in a
+// tree of the test's own: (exact text, lenient text).
+std::pair<std::optional<GbkText>, GbkText> CurrentDirectoryIn(const std::string& folder_utf8) {
+  namespace fs = std::filesystem;
+  const test::TempTree tree;
+  EXPECT_TRUE(tree.Folder(folder_utf8));
+  const fs::path previous = fs::current_path();
+  fs::current_path(tree.Path(folder_utf8));
+  std::pair<std::optional<GbkText>, GbkText> read = {GetCurrentDirectoryTextExact(),
+                                                     GetCurrentDirectoryText()};
+  fs::current_path(previous);
+  return read;
 }
 
 TEST(WideText, CurrentDirectoryIsReadInCodePage936) {
-  namespace fs = std::filesystem;
-  const fs::path previous = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / UniqueName() / u8"fenmarrow-text-\u7167\u7247";  // 照片
-  fs::create_directories(folder);
-  fs::current_path(folder);
-  const GbkText text = GetCurrentDirectoryText();
-  const auto exact = GetCurrentDirectoryTextExact();
-  fs::current_path(previous);
-  std::error_code ignored;
-  fs::remove_all(folder.parent_path(), ignored);
-
+  const auto [exact, text] = CurrentDirectoryIn("fenmarrow-text-\xE7\x85\xA7\xE7\x89\x87");  // 照片
   const std::string tail = "fenmarrow-text-\xD5\xD5\xC6\xAC";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -119,18 +118,7 @@ TEST(WideText, CurrentDirectoryIsReadInCodePage936) {
 }
 
 TEST(WideText, CurrentDirectoryThatCodePage936CannotHoldIsNotGuessed) {
-  namespace fs = std::filesystem;
-  const fs::path previous = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / UniqueName() / u8"fenmarrow-text-\uD55C";  // 한
-  fs::create_directories(folder);
-  fs::current_path(folder);
-  const auto exact = GetCurrentDirectoryTextExact();
-  const GbkText lenient = GetCurrentDirectoryText();
-  fs::current_path(previous);
-  std::error_code ignored;
-  fs::remove_all(folder.parent_path(), ignored);
-
+  const auto [exact, lenient] = CurrentDirectoryIn("fenmarrow-text-\xED\x95\x9C");  // 한
   EXPECT_FALSE(exact.has_value());
   EXPECT_EQ(lenient.back(), '?');
 }

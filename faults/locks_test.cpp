@@ -1,0 +1,289 @@
+// Sets another program holds: an image viewer or an indexer with a file or
+// the folder open, for a moment or for good, and renames refused for
+// permission (Controlled Folder Access, a read-only share), told apart from
+// a brief lock, by the pass and by undo alike.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "faults/fault_checks.h"
+#include "fsquery/call_faults.h"
+#include "tagging/journaled_pass.h"
+#include "tagging/rename_journal.h"
+#include "test_support/known_difference.h"
+#include "test_support/native_path.h"
+#include "test_support/platform_fixture.h"
+#include "test_support/skipped_rows.h"
+
+namespace fenmarrow::faults {
+namespace {
+
+using test::Utf8Path;
+
+using Clock = std::chrono::steady_clock;
+
+// Another program's hold on a set, let go once the pass has paused for
+// `released_after` (never, when that is max) on a clock that moves only when
+// the pass pauses, so that the test does not wait for real. The pump is
+// counted.
+struct BriefLock {
+  explicit BriefLock(Clock::duration release = Clock::duration::max()) : released_after(release) {}
+
+  // The pass's clock, pause and pump.
+  void Hook(PassHooks& hooks) {
+    hooks.now = [this] { return now; };
+    hooks.sleep = [this](Clock::duration pause) {
+      EXPECT_LE(pause, std::chrono::milliseconds(50));
+      now += pause;
+      if (released_after != Clock::duration::max() && waited() >= released_after) holder.reset();
+    };
+    hooks.keep_alive = [this] { ++pumps; };
+  }
+  Clock::duration waited() const { return now - Clock::time_point{}; }
+
+  const Clock::duration released_after;
+  std::unique_ptr<test::Scoped> holder;
+  Clock::time_point now{};
+  int pumps = 0;
+};
+
+TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
+  static const struct {
+    const char* label;
+    const char* held;  // under the base folder
+    // Why Wine lets the rename through where Windows refuses it (nullptr: it
+    // refuses too).
+    const char* wine_differs;
+  } kHeld[] = {
+      {"the set folder itself", "held", nullptr},
+      {"a picture in the set", "held/a.jpg",
+       "Wine renames a folder while a file in it is open without FILE_SHARE_DELETE"},
+  };
+  int row = 0;
+  for (const auto& c : kHeld) {
+    SCOPED_TRACE(c.label);
+    UseRowBase(++row);
+    File("held/a.jpg", 10);
+    File("free/b.jpg", 10);
+    BriefLock lock;  // held for good
+    if (auto held = test::HoldAgainstRename(base_ / Utf8Path(c.held), &lock.holder); !held) {
+      test::SkipRow(c.label,
+                    "cannot hold it against a rename here: " + std::string(held.message()));
+      continue;
+    }
+    const Snapshot before = Take(base_);
+    PassHooks hooks;
+    lock.Hook(hooks);
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+    lock.holder.reset();
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_TRUE(Names().count("free [1P-10 B]/"));
+    const auto expect_held_kept = [&] {
+      EXPECT_TRUE(Names().count("held/")) << "renamed while held";
+      ExpectBoxListsLeftAlone(outcome, 1, {"held"}, nullptr);
+      ASSERT_EQ(outcome.report.failures.size(), 1u);
+      const RenameResult reason = outcome.report.failures[0].reason;
+      EXPECT_TRUE(reason == RenameResult::kInUse || reason == RenameResult::kAccessDenied)
+          << static_cast<int>(reason);
+    };
+    if (c.wine_differs != nullptr) {
+      test::ExpectOnRealWindows(std::string(c.label) + " held open keeps the set's name",
+                                c.wine_differs, expect_held_kept, [&] {
+                                  EXPECT_TRUE(Names().count("held [1P-10 B]/"));
+                                  ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+                                });
+    } else {
+      expect_held_kept();
+    }
+  }
+}
+
+TEST_F(Faults, BriefLockIsWaitedOut) {
+  static const struct {
+    const char* label;
+    const char* held;                // under the base folder
+    Clock::duration released_after;  // Clock::duration::max(): never
+    bool renamed;
+    // Why Wine answers otherwise than Windows on NTFS (nullptr: it does not).
+    const char* wine_differs;
+  } kLocks[] = {
+      {"the set folder, for 300 ms", "held", std::chrono::milliseconds(300), true, nullptr},
+      {"the set folder, for good", "held", Clock::duration::max(), false, nullptr},
+      {"a picture in the set, for 300 ms", "held/a.jpg", std::chrono::milliseconds(300), true,
+       "Wine renames a folder at once while a file in it is open without FILE_SHARE_DELETE"},
+  };
+  int row = 0;
+  for (const auto& c : kLocks) {
+    SCOPED_TRACE(c.label);
+    UseRowBase(++row);
+    File("held/a.jpg", 10);
+    File("free/b.jpg", 10);
+    // A handle without delete sharing on Windows; a mount on the set folder
+    // on Linux, whose rename then fails with EBUSY.
+    BriefLock lock(c.released_after);
+    if (auto held = test::HoldAgainstRename(base_ / Utf8Path(c.held), &lock.holder); !held) {
+      test::SkipRow(c.label,
+                    "cannot hold it against a rename here: " + std::string(held.message()));
+      continue;
+    }
+    PassHooks hooks;
+    lock.Hook(hooks);
+    const Snapshot before = Take(base_);
+    const PassOutcome outcome = RunPassIn(base_, hooks);
+    lock.holder.reset();
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_TRUE(Names().count("free [1P-10 B]/"));
+    EXPECT_GT(lock.pumps, 0);
+    const auto expect_waited = [&] {
+      EXPECT_EQ(Names().count("held [1P-10 B]/") == 1, c.renamed) << outcome.box;
+      if (c.renamed) {
+        EXPECT_GE(lock.waited(), c.released_after);
+        EXPECT_LT(lock.waited(), std::chrono::milliseconds(600));
+        ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      } else {
+        EXPECT_GE(lock.waited(), std::chrono::seconds(2));
+        EXPECT_LT(lock.waited(), std::chrono::seconds(3));
+        ExpectBoxListsLeftAlone(outcome, 1, {"held"},
+                                "held：文件夹或其中的文件正被使用，或没有权限");
+      }
+    };
+    if (c.wine_differs != nullptr) {
+      // Wine renames at once: no wait at all.
+      test::ExpectOnRealWindows(c.label, c.wine_differs, expect_waited, [&] {
+        EXPECT_TRUE(Names().count("held [1P-10 B]/")) << outcome.box;
+        EXPECT_EQ(lock.waited(), Clock::duration::zero());
+        ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      });
+    } else {
+      expect_waited();
+    }
+  }
+}
+
+// What a real PC answers and Wine cannot: renames refused by Controlled
+// Folder Access, a deny rule or a read-only share, told from a brief lock,
+// injected at the Win32 calls. Error codes by value, as winerror.h has them.
+TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
+  if (!test::IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); the Linux "
+                    "refusals are real ones (BaseFolderOnTmpfsOrReadOnlyMount)";
+  }
+  constexpr std::uint32_t kAccessDenied = 5;
+  constexpr std::uint32_t kSharingViolation = 32;
+  constexpr std::uint32_t kWriteProtect = 19;
+  constexpr std::uint32_t kPathNotFound = 3;
+  static const struct {
+    const char* label;
+    std::uint32_t rename_error;
+    int rename_failures;
+    std::uint32_t open_error;  // 0: the open is made
+    int open_failures;
+    bool renamed;  // both sets end up with their tags
+    bool waited;   // the test's clock moved on
+    const char* box_says;
+  } kRefusals[] = {
+      {"Controlled Folder Access: the rename and the open denied", kAccessDenied, kEveryCall,
+       kAccessDenied, kEveryCall, false, false, "受控文件夹访问"},
+      {"a read-only share", kWriteProtect, kEveryCall, 0, 0, false, false, "受控文件夹访问"},
+      {"a file inside held open for a moment: the open is allowed", kAccessDenied, 3, 0, 0, true,
+       true, nullptr},
+      {"the folder itself held open for a moment", kAccessDenied, 2, kSharingViolation, 2, true,
+       true, nullptr},
+      {"a share that will not take the new name", kPathNotFound, kEveryCall, 0, 0, false, false,
+       "磁盘不接受新的名称"},
+  };
+  int row = 0;
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.label);
+    UseRowBase(++row);
+    File("A/a.jpg", 10);
+    File("B/b.jpg", 20);
+    File("Tagged [1P-30 B]/c.jpg", 30);  // already tagged: no rename to refuse
+    const Snapshot before = Take(base_);
+    BriefLock clock;  // nothing held: only its clock
+    PassHooks hooks;
+    clock.Hook(hooks);
+    PassOutcome outcome;
+    {
+      const ScopedCallFailure rename(FaultyCall::kMoveFileEx, c.rename_error, c.rename_failures);
+      const ScopedCallFailure open(FaultyCall::kCreateFile, c.open_error, c.open_failures);
+      outcome = RunPassIn(base_, hooks);
+    }
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_EQ(clock.waited() != Clock::duration::zero(), c.waited)
+        << "waited " << clock.waited().count();
+    EXPECT_LT(clock.waited(), std::chrono::seconds(2));
+    if (c.renamed) {
+      EXPECT_EQ(Names(),
+                std::set<std::string>({"A [1P-10 B]/", "B [1P-20 B]/", "Tagged [1P-30 B]/"}));
+      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+      continue;
+    }
+    EXPECT_EQ(Names(), std::set<std::string>({"A/", "B/", "Tagged [1P-30 B]/"}));
+    if (c.rename_error == kPathNotFound) {
+      ExpectBoxListsLeftAlone(outcome, 2, {"A", "B"}, c.box_says);
+      EXPECT_EQ(outcome.box.find(kFolderGone), std::string::npos) << outcome.box;
+    } else {
+      ExpectBoxSaysPermissionRefused(outcome, 2);
+    }
+  }
+}
+
+// Right after a pass, a thumbnailer reads the sets it renamed: the undo
+// waits out a brief lock by the same rule as the pass, on the same clock,
+// pumping the window meanwhile.
+TEST_F(Faults, BriefLockIsWaitedOutByUndo) {
+  static const struct {
+    const char* label;
+    Clock::duration released_after;  // Clock::duration::max(): never
+    bool restored;
+  } kLocks[] = {
+      {"the set folder, for 300 ms", std::chrono::milliseconds(300), true},
+      {"the set folder, for good", Clock::duration::max(), false},
+  };
+  int row = 0;
+  for (const auto& c : kLocks) {
+    SCOPED_TRACE(c.label);
+    UseRowBase(++row);
+    File("held/a.jpg", 10);
+    File("free/b.jpg", 10);
+    const Snapshot before = Take(base_);
+    RenameJournal journal(test::PathOf(root() / ("state" + std::to_string(row)) / "journal.txt"));
+    const FilePath base = test::PathOf(base_);
+    ASSERT_EQ(RunJournaledPass(base, {}, journal, "now").renamed, 2);
+    BriefLock lock(c.released_after);
+    if (auto held = test::HoldAgainstRename(base_ / "held [1P-10 B]", &lock.holder); !held) {
+      test::SkipRow(c.label,
+                    "cannot hold it against a rename here: " + std::string(held.message()));
+      continue;
+    }
+    PassHooks hooks;
+    lock.Hook(hooks);
+    const UndoReport undo = UndoLastPass(base, hooks, journal, "now");
+    lock.holder.reset();
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_GT(lock.pumps, 0);
+    EXPECT_TRUE(Names().count("free/"));
+    if (c.restored) {
+      EXPECT_EQ(undo.restored, 2);
+      EXPECT_TRUE(undo.failures.empty());
+      EXPECT_GE(lock.waited(), c.released_after);
+      EXPECT_LT(lock.waited(), std::chrono::milliseconds(600));
+      EXPECT_EQ(Names(), (std::set<std::string>{"held/", "free/"}));
+    } else {
+      EXPECT_EQ(undo.restored, 1);
+      ASSERT_EQ(undo.failures.size(), 1u);
+      EXPECT_EQ(undo.failures[0].reason, RenameResult::kInUse);
+      EXPECT_GE(lock.waited(), std::chrono::seconds(2));
+      EXPECT_LT(lock.waited(), std::chrono::seconds(3));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fenmarrow::faults

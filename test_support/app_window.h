@@ -1,0 +1,123 @@
+// The fixture of the front end's tests, for the test binaries that link
+// app/: a library folder in a tree of the test's own, made the current
+// directory for the test as start-up makes the program's folder, and left
+// again afterwards; a window and a console that log what the front end
+// shows and writes; and a rename journal of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/front_end.h"
+#include "tagging/rename_journal.h"
+#include "test_support/native_path.h"
+#include "test_support/temp_tree.h"
+
+namespace fenmarrow::test {
+
+// UTF-8 for a text the front end shows. u"执行" → "执行".
+inline std::string Utf8(std::u16string_view text) {
+  return Utf8Of(std::filesystem::path(std::u16string(text)));
+}
+inline std::string Utf8(const FilePath& path) { return Utf8(path.ForDisplay()); }
+
+// The native path of a UTF-16 text, as a library is carried.
+inline FilePath PathOf(const std::u16string& text) { return FilePath::FromUtf16(text).value(); }
+
+// The library is the tree's own folder (base_), and the current directory
+// while the test runs.
+class AppFolder : public LibraryTest {
+ protected:
+  void SetUp() override {
+    UseBase(root());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(base_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+
+  // The library as start-up hands it over after entering it.
+  BaseFolderState Entered() const { return {BaseFolderState::Status::kEntered, PathOf(base_)}; }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A rename journal in a tree of its own beside the library.
+class TestJournal {
+ public:
+  TestJournal() : journal_(PathOf(tree_.Path("journal.txt"))) {}
+  RenameJournal& get() { return journal_; }
+
+ private:
+  TempTree tree_;
+  RenameJournal journal_;
+};
+
+// What a window saw of clicks and undos, in UTF-8.
+struct WindowLog {
+  std::vector<std::string> captions;
+  std::vector<std::string> boxes;
+  std::vector<std::string> box_captions;
+  std::vector<std::string> tips;
+  int closes = 0;
+  std::vector<int> quits;
+  TestJournal journal;
+};
+
+// A window side that logs into `log`; it may close or quit only once no
+// pass runs.
+inline WindowSide LoggingSide(WindowLog& log, const PassController& controller) {
+  WindowSide side;
+  side.pump_messages = [] {};
+  side.set_button_caption = [&log](const std::u16string& caption) {
+    log.captions.push_back(Utf8(caption));
+  };
+  side.show_box = [&log](const std::u16string& text, const std::u16string& caption) {
+    log.boxes.push_back(Utf8(text));
+    log.box_captions.push_back(Utf8(caption));
+  };
+  side.close_window = [&log, &controller] {
+    EXPECT_FALSE(controller.running()) << "the window may only go once the pass is over";
+    ++log.closes;
+  };
+  side.post_quit = [&log, &controller](int code) {
+    EXPECT_FALSE(controller.running());
+    log.quits.push_back(code);
+  };
+  side.set_button_tip = [&log](const std::u16string& tip) { log.tips.push_back(Utf8(tip)); };
+  side.journal = &log.journal.get();
+  return side;
+}
+
+// A command line as parsed, for `mode` on `folder`.
+inline CommandLine Line(CommandMode mode, std::optional<std::u16string> folder = std::nullopt) {
+  CommandLine line;
+  line.mode = mode;
+  line.folder = std::move(folder);
+  return line;
+}
+
+// What a command-line mode wrote, in UTF-8.
+struct ConsoleLog {
+  std::string out;
+  std::string err;
+};
+
+inline ConsoleSide LoggingConsole(ConsoleLog& log) {
+  ConsoleSide console;
+  console.out = [&log](std::u16string_view text) { log.out += Utf8(text); };
+  console.err = [&log](std::u16string_view text) { log.err += Utf8(text); };
+  return console;
+}
+
+}  // namespace fenmarrow::test
