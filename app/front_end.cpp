@@ -25,10 +25,6 @@ std::u16string DecimalText(std::int32_t value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-bool IsSeparator(char16_t unit, PathStyle style) {
-  return unit == u'/' || (style == PathStyle::kWindows && unit == u'\\');
-}
-
 // Whether a folder part names a drive without its root: "D:" or "\\?\D:".
 bool IsBareDrive(std::u16string_view folder) {
   if (folder.size() < 2 || folder.back() != u':') return false;

@@ -107,12 +107,6 @@ WindowOrigin CentredIn(const ScreenArea& area, PixelSize size);
 std::u16string_view FirstInstalledFace(std::span<const std::u16string_view> faces,
                                        const std::function<bool(std::u16string_view)>& installed);
 
-// How a platform writes paths.
-enum class PathStyle {
-  kWindows,  // '\\' and '/' separate; "X:" alone names a drive
-  kPosix,    // '/' separates
-};
-
 // The folder that holds the program file: the path cut before its last
 // separator. A program in a drive root or in "/" keeps the root's separator,
 // because "D:" alone would name the drive's current directory, not its root.

@@ -10,9 +10,6 @@
 
 namespace fenmarrow {
 
-// How this platform writes paths: kWindows or kPosix.
-extern const PathStyle kNativePathStyle;
-
 // The full path of the running program file, of any length; nullopt when the
 // platform does not give it. On Linux from /proc/self/exe, which must be UTF-8.
 // → u"C:\\相册\\fenmarrow.exe" or u"/home/ann/相册/fenmarrow".

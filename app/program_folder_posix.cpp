@@ -12,8 +12,6 @@
 
 namespace fenmarrow {
 
-const PathStyle kNativePathStyle = PathStyle::kPosix;
-
 std::optional<std::u16string> ReadProgramPath() {
   // readlink does not say how long the link is: grow until it fits.
   std::vector<char> buffer(256);
