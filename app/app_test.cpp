@@ -13,10 +13,14 @@
 #include <system_error>
 #include <vector>
 
+#include "app/box_log.h"
 #include "app/command_line.h"
-#include "app/front_end.h"
+#include "app/library.h"
 #include "app/monitor_dpi.h"
 #include "app/program_folder.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "fsquery/call_faults.h"
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"

@@ -18,11 +18,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/box_log.h"
 #include "app/command_line.h"
-#include "app/front_end.h"
+#include "app/library.h"
 #include "app/monitor_dpi.h"
 #include "app/program_folder.h"
 #include "app/resources.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "tagging/rename_journal.h"
 
 namespace fenmarrow {

@@ -1,10 +1,6 @@
-#include <dirent.h>
-#include <errno.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-
 #include <vector>
 
 #include "app/program_folder.h"

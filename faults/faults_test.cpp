@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/front_end.h"
+#include "app/window_texts.h"
 #include "faults/fault_fixture.h"
 #include "fsquery/call_faults.h"
 #include "fsquery/file_path.h"
