@@ -1,5 +1,6 @@
-// The Windows program's start-up: wWinMain, the arguments, COM or OLE for
-// the thread, and then the command line or the window.
+// The Windows program: wWinMain hands start-up (start_up.h) what Windows
+// does its own way: the arguments, COM or OLE for the thread, the console
+// streams and the window.
 // windows.h first: the others build on its types.
 #include <windows.h>
 
@@ -7,6 +8,8 @@
 #include <shellapi.h>
 
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +18,7 @@
 #include "app/console_win.h"
 #include "app/library.h"
 #include "app/main_window_win.h"
-#include "app/program_folder.h"
-#include "tagging/rename_journal.h"
+#include "app/start_up.h"
 
 namespace fenmarrow {
 namespace {
@@ -55,27 +57,23 @@ int RunProgram(HINSTANCE instance, int show) {
   // system dialog raised from a reading thread.
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
 
-  // A FOLDER given relative is meant from where the program was started.
-  CommandLine line = ParseCommandLine(ProgramArguments());
-  ResolveFolder(line);
-  const BaseFolderState program_folder = EnterProgramFolder();
-  if (line.mode != CommandMode::kWindow) {
+  std::optional<Apartment> ole;
+  ProgramSide side;
+  side.run_without_window = [](CommandMode mode,
+                               const std::function<int(const ConsoleSide&)>& run) {
     // No window pumps this thread's messages: COM for the shell's calls, in
     // the multithreaded apartment, which needs none.
     const Apartment com(CoInitializeEx(nullptr, COINIT_MULTITHREADED), CoUninitialize);
-    return RunWithConsole(AnswersWithAMessage(line.mode), [&](const ConsoleSide& console) {
-      RenameJournal journal = RenameJournal::ForUser();
-      return RunCommandLine(line, program_folder, journal, console);
-    });
-  }
-
-  const Apartment ole(OleInitialize(nullptr),
-                      OleUninitialize);  // the window's thread, as it always was
-  // A folder given (dragged onto the program's icon) is the library; without
-  // one, the program's folder, as always.
-  const BaseFolderState library = line.folder ? GivenLibrary(line) : program_folder;
-  RenameJournal journal = RenameJournal::ForUser();
-  return RunMainWindow(instance, show, library, journal);
+    return RunWithConsole(AnswersWithAMessage(mode), run);
+  };
+  side.ready_window = [&ole] {
+    ole.emplace(OleInitialize(nullptr), OleUninitialize);  // the window's thread, as it always was
+    return true;
+  };
+  side.run_window = [instance, show](const BaseFolderState& library, RenameJournal& journal) {
+    return RunMainWindow(instance, show, library, journal);
+  };
+  return StartProgram(ProgramArguments(), side);
 }
 
 }  // namespace
