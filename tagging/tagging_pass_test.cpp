@@ -322,8 +322,11 @@ struct BlockedListing {
   std::string folder;  // the one that blocks, as FolderName gives it
   bool blocked = false;
   bool released = false;
-  int listed_after_close = 0;
-  bool closed = false;
+  // Listings opened once the pass has returned. Between the close and the
+  // pass noticing it, readers may still take the next folders: that is
+  // reading, not renaming, and ends with the pass.
+  int listed_after_pass = 0;
+  bool pass_over = false;
 };
 
 // The user closes the window while the pass waits for a set whose listing
@@ -341,7 +344,7 @@ TEST_F(Library, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
   ScanProbe probe;
   probe.listing_opened = [listing](NativeStringView folder) {
     std::unique_lock<std::mutex> lock(listing->mutex);
-    if (listing->closed) ++listing->listed_after_close;
+    if (listing->pass_over) ++listing->listed_after_pass;
     if (FolderName(folder) != listing->folder) return;
     listing->blocked = true;
     listing->changed.notify_all();
@@ -358,7 +361,6 @@ TEST_F(Library, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
       const std::lock_guard<std::mutex> lock(listing->mutex);
       // Closed once the third set is awaited and its reader is stuck.
       closed = listing->blocked;
-      listing->closed = listing->blocked;
     }
     return closed.load();
   };
@@ -368,6 +370,10 @@ TEST_F(Library, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
   };
   const auto start = std::chrono::steady_clock::now();
   const PassReport report = Pass(hooks);
+  {
+    const std::lock_guard<std::mutex> lock(listing->mutex);
+    listing->pass_over = true;
+  }
   probe = {};  // the pass's copy is the last one
   // Generous: a hang, not a speed, is what this looks for.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -386,7 +392,7 @@ TEST_F(Library, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
   ASSERT_TRUE(WaitFor([&] { return listing.use_count() == 1; }))
       << "the reader left behind did not end once its listing did";
   EXPECT_EQ(Names(), after_close) << "renamed after the close";
-  EXPECT_EQ(listing->listed_after_close, 0);
+  EXPECT_EQ(listing->listed_after_pass, 0) << "the reader left behind went on listing";
 }
 
 // A set is read a little before its rename. When its read failed and it is
