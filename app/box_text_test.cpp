@@ -11,8 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/front_end.h"
+#include "app/box_log.h"
+#include "app/library.h"
 #include "app/program_folder.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
 

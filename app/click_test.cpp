@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/front_end.h"
+#include "app/box_log.h"
+#include "app/library.h"
 #include "app/program_folder.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
 #include "test_support/platform_fixture.h"

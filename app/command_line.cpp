@@ -4,7 +4,8 @@
 #include <set>
 #include <string>
 
-#include "app/program_folder.h"
+#include "app/reasons.h"
+#include "app/window_texts.h"
 #include "fsquery/dir_entries.h"
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
@@ -42,11 +43,6 @@ constexpr ModeOption kModeOptions[] = {
     {u"--version", CommandMode::kVersion},
 };
 
-std::u16string Decimal(std::int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 CommandLine UsageError(std::u16string problem) {
   CommandLine line;
   line.mode = CommandMode::kUsageError;
@@ -54,98 +50,47 @@ CommandLine UsageError(std::u16string problem) {
   return line;
 }
 
-// Why a set keeps its name, for the terminal.
-std::u16string_view EnglishReason(RenameResult reason) {
-  switch (reason) {
-    case RenameResult::kRenamed:
-      return u"";
-    case RenameResult::kTargetExists:
-      return u"a file or folder already has the new name";
-    case RenameResult::kSourceMissing:
-      return u"the folder is gone";
-    case RenameResult::kAccessDenied:
-      return u"access denied";
-    case RenameResult::kInUse:
-      return u"in use by another program";
-    case RenameResult::kNameTooLong:
-      return u"the new name is too long";
-    case RenameResult::kNameInvalid:
-      return u"the new name has characters the disk does not allow";
-    case RenameResult::kNameNotRepresentable:
-      return u"the name has characters that cannot be handled";
-    case RenameResult::kFolderUnreadable:
-      return u"the folder cannot be read";
-    case RenameResult::kContentUnreadable:
-      return u"part of its content cannot be read";
-    case RenameResult::kTreeTooDeep:
-      return u"folders nested too deep to read whole";
-    case RenameResult::kRenamedSince:
-      return u"renamed since the pass";
-    case RenameResult::kSystemFolder:
-      return u"a folder the system relies on";
-    case RenameResult::kPathTooLong:
-      return u"the new name would make a path inside it too long";
-    case RenameResult::kNewNameRefused:
-      return u"the disk would not take the new name (too long for it?)";
-    case RenameResult::kFailed:
-      break;
-  }
-  return u"the rename failed";
-}
-
-// Why a folder is refused as a whole, for the terminal.
-std::u16string_view EnglishRefusal(BaseRefusal why) {
-  switch (why) {
-    case BaseRefusal::kNone:
-      break;
-    case BaseRefusal::kSystemFolder:
-      return u"a folder the system relies on";
-    case BaseRefusal::kUserHome:
-      return u"the user's home folder";
-    case BaseRefusal::kSystemRoot:
-      return u"the root of the system's disk";
-    case BaseRefusal::kInsideSystemFolder:
-      return u"it lies inside a folder the system relies on";
-    case BaseRefusal::kHiddenFolder:
-      return u"a hidden folder, or one inside a hidden folder";
-  }
-  return u"";
-}
-
-std::u16string EnglishJournalProblem(JournalError error) {
-  switch (error) {
-    case JournalError::kNone:
-      return u"";
-    case JournalError::kNoStateFolder:
-      return u"no folder for the rename journal";
-    case JournalError::kInsideLibrary:
-      return u"the rename journal would lie inside the folder";
-    case JournalError::kCannotMakeFolder:
-      return u"cannot create the rename journal's folder";
-    case JournalError::kCannotWrite:
-      return u"cannot write the rename journal";
-    case JournalError::kCannotRead:
-      return u"cannot read the rename journal";
-    case JournalError::kCannotLock:
-      return u"cannot lock the rename journal";
-    case JournalError::kLibraryBusy:
-      return u"another pass or undo over this folder is running";
-  }
-  return u"rename journal";
-}
-
 // Why a pass or undo did nothing because another one runs on the library.
 std::u16string BusyLine(const FilePath& base) {
-  return u"fenmarrow: 另一个窗口或程序正在处理这个文件夹，没有改名 / another pass or undo "
-         u"over this folder is running, nothing renamed: " +
-         base.ForDisplay() + u"\n";
+  return u"fenmarrow: " + std::u16string(kBusyReason.chinese) + u"，没有改名 / " +
+         std::u16string(kBusyReason.english) + u", nothing renamed: " + base.ForDisplay() + u"\n";
 }
+
+std::u16string English(const Reason& reason) { return std::u16string(reason.english); }
+
+// The progress line on a terminal, "已处理 12/120" drawn over itself; wiped
+// before anything else is written.
+class TerminalProgress {
+ public:
+  // Draws the progress of `hooks` when standard error is a terminal.
+  TerminalProgress(const ConsoleSide& console, PassHooks& hooks) : console_(console) {
+    if (!console.progress_on_terminal) return;
+    hooks.on_progress = [this](std::int32_t done, std::int32_t total) {
+      std::u16string line = u"\r";
+      line += ProgressCaption(done, total);
+      line += u' ';
+      console_.err(line);
+      shown_ = true;
+    };
+  }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  void Clear() {
+    if (shown_) console_.err(u"\r                              \r");
+    shown_ = false;
+  }
+
+ private:
+  const ConsoleSide& console_;
+  bool shown_ = false;
+};
 
 // One line per set, as the pass goes: "old → new", "old (already tagged)",
 // or "old (left alone: reason)".
 std::u16string SetLine(const SetPlan& plan, RenameResult result) {
   if (result != RenameResult::kRenamed) {
-    return plan.display_name + u" (left alone: " + std::u16string(EnglishReason(result)) + u")\n";
+    return plan.display_name + u" (left alone: " + English(RenameReason(result)) + u")\n";
   }
   if (plan.new_name == plan.old_name) return plan.display_name + u" (already tagged)\n";
   return plan.display_name + std::u16string(kArrow) + NameForDisplay(plan.new_name) + u"\n";
@@ -180,8 +125,7 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
   }
   if (report.base_refused != BaseRefusal::kNone) {
     console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
-                std::u16string(EnglishRefusal(report.base_refused)) + u": " + base.ForDisplay() +
-                u"\n");
+                English(RefusalReason(report.base_refused)) + u": " + base.ForDisplay() + u"\n");
     return kExitRefused;
   }
   if (report.base_unreadable) {
@@ -191,7 +135,7 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
   }
   if (report.renames_refused) {
     console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
-                EnglishJournalProblem(journal.error()) + u", nothing more renamed: " +
+                English(JournalReason(journal.error())) + u", nothing more renamed: " +
                 journal.file().ForDisplay() + u"\n");
     if (report.visited == 0) return kExitRefused;
   }
@@ -201,17 +145,12 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
         u"ended on an error: some sets may be missing\n");
   }
   if (EveryRenameRefusedForPermission(report)) {
-    console.err(kNativePathStyle == PathStyle::kWindows
-                    ? u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
-                      u"the folder may be protected (Controlled Folder Access, a security "
-                      u"suite) or you may lack the rights to change it\n"
-                    : u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: "
-                      u"the folder may be on a read-only disk, or you may lack the rights to "
-                      u"change it\n");
+    console.err(u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: " +
+                English(PermissionCause(kNativePathStyle)) + u"\n");
   }
-  console.out(Decimal(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
-              Decimal(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
-              Decimal(counts.tagged) + u" already tagged, " + Decimal(counts.left) +
+  console.out(DecimalText(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
+              DecimalText(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
+              DecimalText(counts.tagged) + u" already tagged, " + DecimalText(counts.left) +
               u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
   const bool all_tagged =
       counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
@@ -221,23 +160,10 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
 int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
   SetCounts counts;
-  bool progress_shown = false;
-  const auto clear_progress = [&] {
-    if (progress_shown) console.err(u"\r                              \r");
-    progress_shown = false;
-  };
   PassHooks hooks;
-  if (console.progress_on_terminal) {
-    hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
-      std::u16string line = u"\r";
-      line += ProgressCaption(done, total);
-      line += u' ';
-      console.err(line);
-      progress_shown = true;
-    };
-  }
+  TerminalProgress progress(console, hooks);
   hooks.on_set_done = [&](const SetPlan& plan, RenameResult result) {
-    clear_progress();
+    progress.Clear();
     console.out(SetLine(plan, result));
     ++counts.sets;
     if (result != RenameResult::kRenamed) {
@@ -271,30 +197,21 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
   } else {
     report = RunJournaledPass(base, hooks, journal, JournalTimeNow());
   }
-  clear_progress();
+  progress.Clear();
   return TellOutcome(report, counts, dry_run, base, journal, console);
 }
 
 int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& console) {
-  bool progress_shown = false;
   PassHooks hooks;
-  if (console.progress_on_terminal) {
-    hooks.on_progress = [&](std::int32_t done, std::int32_t total) {
-      std::u16string line = u"\r";
-      line += ProgressCaption(done, total);
-      line += u' ';
-      console.err(line);
-      progress_shown = true;
-    };
-  }
+  TerminalProgress progress(console, hooks);
   const UndoReport report = UndoLastPass(base, hooks, journal, JournalTimeNow());
-  if (progress_shown) console.err(u"\r                              \r");
+  progress.Clear();
   if (report.library_busy) {
     console.err(BusyLine(base));
     return kExitRefused;
   }
   if (report.journal_unreadable || report.journal_failed) {
-    console.err(u"fenmarrow: 无法读写重命名记录 / " + EnglishJournalProblem(journal.error()) +
+    console.err(u"fenmarrow: 无法读写重命名记录 / " + English(JournalReason(journal.error())) +
                 u": " + journal.file().ForDisplay() + u"\n");
     return report.restored == 0 ? kExitRefused : kExitSomeLeft;
   }
@@ -308,12 +225,12 @@ int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& con
     return kExitAllTagged;
   }
   for (const UndoFailure& failure : report.failures) {
-    console.out(failure.name + u" (left alone: " + std::u16string(EnglishReason(failure.reason)) +
+    console.out(failure.name + u" (left alone: " + English(RenameReason(failure.reason)) +
                 u"; was " + failure.old_name + u")\n");
   }
   const std::u16string time(report.pass_time.begin(), report.pass_time.end());
-  console.out(Decimal(report.restored) + u" restored, " +
-              Decimal(static_cast<std::int64_t>(report.failures.size())) +
+  console.out(DecimalText(report.restored) + u" restored, " +
+              DecimalText(static_cast<std::int64_t>(report.failures.size())) +
               u" left alone (pass of " + time + u").\n");
   return report.failures.empty() ? kExitAllTagged : kExitSomeLeft;
 }

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/front_end.h"
+#include "app/library.h"
+#include "fsquery/file_path.h"
 
 namespace fenmarrow {
 

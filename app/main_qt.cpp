@@ -26,14 +26,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/box_log.h"
 #include "app/command_line.h"
-#include "app/front_end.h"
-#include "app/program_folder.h"
+#include "app/library.h"
+#include "app/start_up.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "tagging/rename_journal.h"
 #include "text/utf8.h"
 
@@ -72,56 +77,8 @@ class MainWindow : public QWidget {
     colours.setColor(QPalette::WindowText, colours.color(QPalette::ButtonText));
     setPalette(colours);
     setAutoFillBackground(true);
-
-    // 标签1
-    title_.setText(ToQString(kTitleText));
-    title_.setTextFormat(Qt::PlainText);  // "&" stays an ampersand
-    QFont title_font = title_.font();
-    title_font.setPixelSize(kTitleFontPixels);
-    title_font.setBold(true);
-    title_.setFont(title_font);
-    title_.setAlignment(Qt::AlignCenter);
-    Place(title_, kTitlePlace);
-
-    // 标签2
-    credit_.setText(ToQString(kCreditText));
-    credit_.setTextFormat(Qt::PlainText);
-    QFont credit_font;
-    QStringList credit_faces;
-    for (std::u16string_view face : kCreditFaces) credit_faces << ToQString(face);
-    credit_font.setFamilies(credit_faces);
-    credit_font.setPixelSize(kCreditFontPixels);
-    credit_font.setWeight(QFont::Normal);
-    credit_.setFont(credit_font);
-    credit_.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Place(credit_, kCreditPlace);
-
-    // 按钮1
-    button_.setText(ToQString(kButtonText));
-    button_.setAutoDefault(false);
-    button_.setDefault(false);
-    Place(button_, kButtonPlace);
-    QObject::connect(&button_, &QPushButton::clicked, [this] { OnClick(); });
-
-    side_.set_button_caption = [this](const std::u16string& caption) {
-      button_.setText(ToQString(caption));
-      button_.repaint();
-    };
-    side_.show_box = [](const std::u16string& text, const std::u16string& caption) {
-      if (const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG"); !log.isEmpty()) {
-        AppendBoxToLog(log.toStdU16String(), text, caption);
-      }
-      QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok);
-      box.setWindowModality(Qt::ApplicationModal);
-      box.exec();
-    };
-    side_.pump_messages = [] { QCoreApplication::processEvents(); };
-    side_.close_window = [this] { close(); };
-    side_.post_quit = [](int code) { QCoreApplication::exit(code); };
-    side_.set_button_tip = [this](const std::u16string& tip) {
-      button_.setToolTip(ToQString(tip));
-    };
-    side_.journal = &journal;
+    MakeControls();
+    LendSide(journal);
     button_.setToolTip(ToQString(ButtonTip(base_, false)));
     // The tip shows also while another window has the focus.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -163,6 +120,62 @@ class MainWindow : public QWidget {
   }
 
  private:
+  // The title, the credit line and the button, at their places.
+  void MakeControls() {
+    // 标签1
+    title_.setText(ToQString(kTitleText));
+    title_.setTextFormat(Qt::PlainText);  // "&" stays an ampersand
+    QFont title_font = title_.font();
+    title_font.setPixelSize(kTitleFontPixels);
+    title_font.setBold(true);
+    title_.setFont(title_font);
+    title_.setAlignment(Qt::AlignCenter);
+    Place(title_, kTitlePlace);
+
+    // 标签2
+    credit_.setText(ToQString(kCreditText));
+    credit_.setTextFormat(Qt::PlainText);
+    QFont credit_font;
+    QStringList credit_faces;
+    for (std::u16string_view face : kCreditFaces) credit_faces << ToQString(face);
+    credit_font.setFamilies(credit_faces);
+    credit_font.setPixelSize(kCreditFontPixels);
+    credit_font.setWeight(QFont::Normal);
+    credit_.setFont(credit_font);
+    credit_.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Place(credit_, kCreditPlace);
+
+    // 按钮1
+    button_.setText(ToQString(kButtonText));
+    button_.setAutoDefault(false);
+    button_.setDefault(false);
+    Place(button_, kButtonPlace);
+    QObject::connect(&button_, &QPushButton::clicked, [this] { OnClick(); });
+  }
+
+  // What the window lends the click, undo and drop handlers.
+  void LendSide(RenameJournal& journal) {
+    side_.set_button_caption = [this](const std::u16string& caption) {
+      button_.setText(ToQString(caption));
+      button_.repaint();
+    };
+    side_.show_box = [](const std::u16string& text, const std::u16string& caption) {
+      if (const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG"); !log.isEmpty()) {
+        AppendBoxToLog(log.toStdU16String(), text, caption);
+      }
+      QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok);
+      box.setWindowModality(Qt::ApplicationModal);
+      box.exec();
+    };
+    side_.pump_messages = [] { QCoreApplication::processEvents(); };
+    side_.close_window = [this] { close(); };
+    side_.post_quit = [](int code) { QCoreApplication::exit(code); };
+    side_.set_button_tip = [this](const std::u16string& tip) {
+      button_.setToolTip(ToQString(tip));
+    };
+    side_.journal = &journal;
+  }
+
   void OnClick() {
     // The chooser was closed without a folder at start: ask once more.
     if (base_.status == BaseFolderState::Status::kNotChosen && !controller_.running()) {
@@ -199,13 +212,45 @@ void WriteUtf8(std::FILE* stream, std::u16string_view text) {
 
 // The modes without a window: no QApplication, so they run with no display
 // at all (over SSH on a NAS).
-int RunWithoutWindow(const CommandLine& line, const BaseFolderState& program_folder) {
+int RunWithoutWindow(const std::function<int(const ConsoleSide&)>& run) {
   ConsoleSide console;
   console.out = [](std::u16string_view text) { WriteUtf8(stdout, text); };
   console.err = [](std::u16string_view text) { WriteUtf8(stderr, text); };
   console.progress_on_terminal = isatty(STDERR_FILENO) == 1;
-  RenameJournal journal = RenameJournal::ForUser();
-  return RunCommandLine(line, program_folder, journal, console);
+  return run(console);
+}
+
+// Over SSH there is nothing to open the window on, and Qt would abort. A
+// platform named in QT_QPA_PLATFORM (offscreen, a framebuffer) needs no
+// display server.
+bool HasDisplay() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+// The application, its name and its icon; `argc` must outlive it.
+void MakeApplication(std::optional<QApplication>& application, int& argc, char** argv) {
+  application.emplace(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("fenmarrow"));
+  QIcon built_in;
+  for (const char* size : {"16", "32", "48", "256"}) {
+    built_in.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
+  }
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fenmarrow"), built_in));
+}
+
+int RunWindow(const BaseFolderState& library, RenameJournal& journal) {
+  MainWindow window(library, journal);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    const WindowOrigin origin = CentredOrigin(area.width(), area.height());
+    window.move(area.left() + origin.left, area.top() + origin.top);
+  }
+  window.show();
+  return QApplication::exec();
 }
 
 int RunProgram(int argc, char** argv) {
@@ -218,45 +263,24 @@ int RunProgram(int argc, char** argv) {
     }
     arguments.push_back(*argument);
   }
-  CommandLine line = ParseCommandLine(arguments);
-  // A FOLDER given relative is meant from where the program was started.
-  ResolveFolder(line);
-  // The folder comes from /proc/self/exe before Qt may touch the directory.
-  const BaseFolderState program_folder = EnterProgramFolder();
-  if (line.mode != CommandMode::kWindow) return RunWithoutWindow(line, program_folder);
-  // Over SSH there is nothing to open the window on, and Qt would abort.
-  // A platform named in QT_QPA_PLATFORM (offscreen, a framebuffer) needs
-  // no display server.
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
+  std::optional<QApplication> application;
+  ProgramSide side;
+  side.run_without_window = [](CommandMode, const std::function<int(const ConsoleSide&)>& run) {
+    return RunWithoutWindow(run);
   };
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-    WriteUtf8(stderr, NoDisplayText());
-    return kExitRefused;
-  }
-
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("fenmarrow"));
-  QIcon built_in;
-  for (const char* size : {"16", "32", "48", "256"}) {
-    built_in.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
-  }
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fenmarrow"), built_in));
+  side.ready_window = [&] {
+    if (!HasDisplay()) {
+      WriteUtf8(stderr, NoDisplayText());
+      return false;
+    }
+    MakeApplication(application, argc, argv);
+    return true;
+  };
   // Started from a menu, the program is not in a library: a folder handed
   // over by the desktop, or else one the user chooses, takes its place.
-  const BaseFolderState base = line.folder ? GivenLibrary(line)
-                                           : EnterLibrary(program_folder, std::nullopt,
-                                                          [] { return AskForLibrary(nullptr); });
-  RenameJournal journal = RenameJournal::ForUser();
-  MainWindow window(base, journal);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    const WindowOrigin origin = CentredOrigin(area.width(), area.height());
-    window.move(area.left() + origin.left, area.top() + origin.top);
-  }
-  window.show();
-  return QApplication::exec();
+  side.ask_for_library = [] { return AskForLibrary(nullptr); };
+  side.run_window = RunWindow;
+  return StartProgram(arguments, side);
 }
 
 }  // namespace

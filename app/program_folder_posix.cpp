@@ -1,18 +1,12 @@
-#include <dirent.h>
-#include <errno.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-
 #include <vector>
 
 #include "app/program_folder.h"
 #include "text/utf8.h"
 
 namespace fenmarrow {
-
-const PathStyle kNativePathStyle = PathStyle::kPosix;
 
 std::optional<std::u16string> ReadProgramPath() {
   // readlink does not say how long the link is: grow until it fits.

@@ -8,8 +8,6 @@
 
 namespace fenmarrow {
 
-const PathStyle kNativePathStyle = PathStyle::kWindows;
-
 std::optional<std::u16string> ReadProgramPath() {
   // The path may be longer than MAX_PATH (long paths, \\?\ names): grow the
   // buffer until the path fits rather than take a truncated one.

@@ -8,9 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "app/box_log.h"
 #include "app/command_line.h"
-#include "app/front_end.h"
+#include "app/library.h"
 #include "app/program_folder.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
 #include "text/current_dir.h"

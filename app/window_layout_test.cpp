@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/front_end.h"
+#include "app/box_log.h"
+#include "app/library.h"
 #include "app/monitor_dpi.h"
 #include "app/program_folder.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "test_support/app_window.h"
 
 namespace fenmarrow {

@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/box_log.h"
 #include "app/command_line.h"
-#include "app/front_end.h"
+#include "app/library.h"
 #include "app/program_folder.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "tagging/journaled_pass.h"
 #include "tagging/rename_journal.h"
 #include "tagging/tagging_pass.h"

@@ -37,9 +37,7 @@ DirEntries::Iterator DirEntries::begin() { return Iterator(Advance() ? this : nu
 bool DirEntries::Advance() {
   RawEntry raw;
   while (reader_->Next(raw)) {
-    const bool is_dot = raw.name.size() <= 2 && !raw.name.empty() && raw.name[0] == '.' &&
-                        (raw.name.size() == 1 || raw.name[1] == '.');
-    if (is_dot && dots_ == Dots::kSkip) continue;
+    if (dots_ == Dots::kSkip && IsDotOrDotDot(raw.name)) continue;
     const auto units = NameToUtf16(raw.name);
     current_ = units ? DirEntryFromUtf16(*units, true)
                      : DirEntryFromUtf16(NameForDisplay(raw.name), false);

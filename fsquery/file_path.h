@@ -20,6 +20,38 @@ using NativeChar = char;  // bytes, as the kernel holds them (UTF-8 by conventio
 using NativeString = std::basic_string<NativeChar>;
 using NativeStringView = std::basic_string_view<NativeChar>;
 
+// How a platform writes paths.
+enum class PathStyle {
+  kWindows,  // '\\' and '/' separate, "X:" alone names a drive, letter case is ignored
+  kPosix,    // '/' separates; names are exact bytes
+};
+inline constexpr PathStyle kNativePathStyle =
+    sizeof(NativeChar) == 1 ? PathStyle::kPosix : PathStyle::kWindows;
+
+// Whether `unit` separates the names of a path written in `style`.
+// (u'\\', kWindows) → true; (u'\\', kPosix) → false; (u'/', either) → true.
+constexpr bool IsSeparator(char16_t unit, PathStyle style) {
+  return unit == u'/' || (style == PathStyle::kWindows && unit == u'\\');
+}
+
+namespace path_internal {
+template <typename Char>
+constexpr bool IsDotOrDotDot(std::basic_string_view<Char> name) {
+  return !name.empty() && name.size() <= 2 && name[0] == Char('.') &&
+         (name.size() == 1 || name[1] == Char('.'));
+}
+}  // namespace path_internal
+
+// Whether a name is "." or "..", the folder itself and its parent, which a
+// listing may bring and nothing enters, counts or renames. In any of the
+// forms a name comes in: bytes, UTF-16, and Windows' own wide text.
+// "." → true; ".." → true; "..." → false; ".git" → false.
+constexpr bool IsDotOrDotDot(std::string_view name) { return path_internal::IsDotOrDotDot(name); }
+constexpr bool IsDotOrDotDot(std::u16string_view name) {
+  return path_internal::IsDotOrDotDot(name);
+}
+constexpr bool IsDotOrDotDot(std::wstring_view name) { return path_internal::IsDotOrDotDot(name); }
+
 class FilePath {
  public:
   // '\\' on Windows, '/' on Linux.

@@ -5,27 +5,39 @@
 #include <unistd.h>
 
 #include "fsquery/folder_reader.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
+namespace {
+
+// A directory stream, closed with closedir (which closes its descriptor).
+struct DirTraits {
+  static DIR* InvalidValue() { return nullptr; }
+  static bool IsValid(DIR* dir) { return dir != nullptr; }
+  static bool Free(DIR* dir) { return closedir(dir) == 0; }
+};
+
+}  // namespace
 
 struct FolderReader::Impl {
-  DIR* dir = nullptr;  // open until the reader goes: its descriptor anchors the names below
+  // Open until the reader goes: its descriptor anchors the names below.
+  ScopedGeneric<DIR*, DirTraits> dir;
   bool ended = false;
   ReadStatus status = ReadStatus::kFailed;
 
   void Open(int parent_fd, const char* name, bool no_follow) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0);
-    const int fd = openat(parent_fd, name, flags);
-    if (fd < 0) {
+    ScopedFd fd(openat(parent_fd, name, flags));
+    if (!fd.is_valid()) {
       status = StatusOf(errno);
       return;
     }
-    dir = fdopendir(fd);
-    if (dir == nullptr) {
+    dir.reset(fdopendir(fd.get()));
+    if (!dir.is_valid()) {
       status = StatusOf(errno);
-      close(fd);
       return;
     }
+    fd.release();  // the stream owns it now
     status = ReadStatus::kOk;
   }
 
@@ -50,21 +62,19 @@ FolderReader::FolderReader(const FilePath& folder) : impl_(std::make_unique<Impl
 
 FolderReader::FolderReader(const FolderReader& parent, NativeStringView name)
     : impl_(std::make_unique<Impl>()) {
-  if (parent.impl_->dir == nullptr) return;
+  if (!parent.impl_->dir.is_valid()) return;
   const std::string child(name);
-  impl_->Open(dirfd(parent.impl_->dir), child.c_str(), true);
+  impl_->Open(dirfd(parent.impl_->dir.get()), child.c_str(), true);
 }
 
-FolderReader::~FolderReader() {
-  if (impl_->dir != nullptr) closedir(impl_->dir);
-}
+FolderReader::~FolderReader() = default;
 
 ReadStatus FolderReader::status() const { return impl_->status; }
 
 bool FolderReader::Next(RawEntry& entry) {
-  if (impl_->dir == nullptr || impl_->ended || impl_->status != ReadStatus::kOk) return false;
+  if (!impl_->dir.is_valid() || impl_->ended || impl_->status != ReadStatus::kOk) return false;
   errno = 0;
-  const dirent* found = readdir(impl_->dir);
+  const dirent* found = readdir(impl_->dir.get());
   if (found == nullptr) {
     // readdir tells an error from the end only through errno.
     if (errno != 0) impl_->status = ReadStatus::kFailed;
@@ -84,7 +94,7 @@ bool FolderReader::Next(RawEntry& entry) {
     case DT_UNKNOWN: {
       // Some file systems leave the type to a stat, without following.
       struct stat info;
-      if (fstatat(dirfd(impl_->dir), found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (fstatat(dirfd(impl_->dir.get()), found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone since listed: nothing. Another failure: MeasureFiles tries
         // again and reports it.
         entry.kind = errno == ENOENT ? EntryKind::kOther : EntryKind::kFile;
@@ -104,8 +114,8 @@ bool FolderReader::Next(RawEntry& entry) {
 }
 
 bool FolderReader::MeasureFiles(std::span<RawEntry> files) const {
-  if (impl_->dir == nullptr) return files.empty();
-  const int dir_fd = dirfd(impl_->dir);
+  if (!impl_->dir.is_valid()) return files.empty();
+  const int dir_fd = dirfd(impl_->dir.get());
   bool all_measured = true;
   for (RawEntry& entry : files) {
     if (entry.kind != EntryKind::kFile || entry.size >= 0) continue;

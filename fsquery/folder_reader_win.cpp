@@ -3,6 +3,7 @@
 #include "fsquery/call_faults.h"
 #include "fsquery/folder_reader.h"
 #include "fsquery/win_path.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 namespace {
@@ -30,15 +31,18 @@ BOOL FindNextEntry(HANDLE search, WIN32_FIND_DATAW* data) {
   return FindNextFileW(search, data);
 }
 
-bool IsDotOrDotDot(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
+// A search handle of FindFirstFileExW, closed with FindClose.
+struct SearchTraits {
+  static HANDLE InvalidValue() { return INVALID_HANDLE_VALUE; }
+  static bool IsValid(HANDLE search) { return search != INVALID_HANDLE_VALUE; }
+  static bool Free(HANDLE search) { return FindClose(search) != FALSE; }
+};
 
 }  // namespace
 
 struct FolderReader::Impl {
   std::wstring path;  // long form, without a trailing separator (but a root's)
-  HANDLE search = INVALID_HANDLE_VALUE;
+  ScopedGeneric<HANDLE, SearchTraits> search;
   WIN32_FIND_DATAW data;
   bool have_first = false;  // `data` holds the first entry, not yet handed out
   ReadStatus status = ReadStatus::kFailed;
@@ -47,9 +51,9 @@ struct FolderReader::Impl {
     std::wstring pattern = path;
     if (pattern.empty() || pattern.back() != L'\\') pattern.push_back(L'\\');
     pattern.push_back(L'*');
-    search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                              nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search != INVALID_HANDLE_VALUE) {
+    search.reset(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                  nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (search.is_valid()) {
       status = ReadStatus::kOk;
       have_first = true;
       return;
@@ -64,11 +68,6 @@ struct FolderReader::Impl {
       return;
     }
     status = StatusOf(error);
-  }
-
-  void Close() {
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
-    search = INVALID_HANDLE_VALUE;
   }
 };
 
@@ -89,20 +88,20 @@ FolderReader::FolderReader(const FolderReader& parent, NativeStringView name)
   impl_->Open();
 }
 
-FolderReader::~FolderReader() { impl_->Close(); }
+FolderReader::~FolderReader() = default;
 
 ReadStatus FolderReader::status() const { return impl_->status; }
 
 bool FolderReader::Next(RawEntry& entry) {
   Impl& impl = *impl_;
-  if (impl.search == INVALID_HANDLE_VALUE) return false;
+  if (!impl.search.is_valid()) return false;
   if (impl.have_first) {
     impl.have_first = false;
-  } else if (!FindNextEntry(impl.search, &impl.data)) {
+  } else if (!FindNextEntry(impl.search.get(), &impl.data)) {
     // Only ERROR_NO_MORE_FILES is the end; anything else (a dropped share, a
     // cloud folder failing part way) leaves the listing short.
     if (GetLastError() != ERROR_NO_MORE_FILES) impl.status = ReadStatus::kFailed;
-    impl.Close();
+    impl.search.reset();
     return false;
   }
   const WIN32_FIND_DATAW& data = impl.data;

@@ -12,11 +12,6 @@
 namespace fenmarrow {
 namespace {
 
-bool IsDotOrDotDot(const NativeString& name) {
-  return !name.empty() && name.size() <= 2 && name[0] == '.' &&
-         (name.size() == 1 || name[1] == '.');
-}
-
 void AddSize(std::int64_t& total, std::int64_t size) {
   total = size > std::numeric_limits<std::int64_t>::max() - total
               ? std::numeric_limits<std::int64_t>::max()

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace fenmarrow {
 
@@ -24,7 +25,8 @@ class BlockedIo {
   void Cancel() const;
 
  private:
-  void* thread_ = nullptr;
+  struct Impl;                  // defined by the platform file
+  std::unique_ptr<Impl> impl_;  // null where there is nothing to cancel
 };
 
 // Set once by one thread, waited for by another with the window's pump
@@ -46,7 +48,7 @@ class DoneSignal {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace fenmarrow

@@ -5,6 +5,8 @@
 
 namespace fenmarrow {
 
+struct BlockedIo::Impl {};
+
 BlockedIo::BlockedIo() = default;
 BlockedIo::~BlockedIo() = default;
 
@@ -18,8 +20,8 @@ struct DoneSignal::Impl {
   bool set = false;
 };
 
-DoneSignal::DoneSignal() : impl_(new Impl) {}
-DoneSignal::~DoneSignal() { delete impl_; }
+DoneSignal::DoneSignal() : impl_(std::make_unique<Impl>()) {}
+DoneSignal::~DoneSignal() = default;
 
 void DoneSignal::Set() {
   {

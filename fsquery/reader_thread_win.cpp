@@ -4,8 +4,13 @@
 #include <atomic>
 
 #include "fsquery/reader_thread.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
+
+struct BlockedIo::Impl {
+  ScopedHandle thread;
+};
 
 BlockedIo::BlockedIo() {
   // GetCurrentThread is a pseudo handle that means "the caller" to whoever
@@ -15,37 +20,33 @@ BlockedIo::BlockedIo() {
   HANDLE real = nullptr;
   if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &real,
                       THREAD_TERMINATE, FALSE, 0)) {
-    thread_ = real;
+    impl_ = std::make_unique<Impl>();
+    impl_->thread.reset(real);
   }
 }
 
-BlockedIo::~BlockedIo() {
-  if (thread_ != nullptr) CloseHandle(static_cast<HANDLE>(thread_));
-}
+BlockedIo::~BlockedIo() = default;
 
 void BlockedIo::Cancel() const {
   // Fails with ERROR_NOT_FOUND when the thread is in no I/O call: it is
   // between two calls, and the stop flag it checks ends it.
-  if (thread_ != nullptr) CancelSynchronousIo(static_cast<HANDLE>(thread_));
+  if (impl_ != nullptr) CancelSynchronousIo(impl_->thread.get());
 }
 
 struct DoneSignal::Impl {
-  HANDLE event = nullptr;  // manual reset; null when it could not be made
+  ScopedHandle event;  // manual reset; null when it could not be made
   std::atomic<bool> set{false};
 };
 
-DoneSignal::DoneSignal() : impl_(new Impl) {
-  impl_->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+DoneSignal::DoneSignal() : impl_(std::make_unique<Impl>()) {
+  impl_->event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
-DoneSignal::~DoneSignal() {
-  if (impl_->event != nullptr) CloseHandle(impl_->event);
-  delete impl_;
-}
+DoneSignal::~DoneSignal() = default;
 
 void DoneSignal::Set() {
   impl_->set.store(true);
-  if (impl_->event != nullptr) SetEvent(impl_->event);
+  if (impl_->event.is_valid()) SetEvent(impl_->event.get());
 }
 
 bool DoneSignal::WaitPumping(std::chrono::steady_clock::time_point deadline,
@@ -53,7 +54,7 @@ bool DoneSignal::WaitPumping(std::chrono::steady_clock::time_point deadline,
                              std::chrono::milliseconds interval) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
-  HANDLE event = impl_->event;
+  HANDLE event = impl_->event.get();
   for (;;) {
     if (impl_->set.load()) return true;
     const auto now = std::chrono::steady_clock::now();

@@ -21,8 +21,7 @@ bool HasNameEndingInDotOrSpace(const std::wstring& path) {
     std::size_t end = path.find_first_of(L"\\/", start);
     if (end == std::wstring::npos) end = path.size();
     const std::wstring_view name(path.data() + start, end - start);
-    if (!name.empty() && name != L"." && name != L".." &&
-        (name.back() == L'.' || name.back() == L' ')) {
+    if (!name.empty() && !IsDotOrDotDot(name) && (name.back() == L'.' || name.back() == L' ')) {
       return true;
     }
     start = end + 1;
@@ -31,8 +30,6 @@ bool HasNameEndingInDotOrSpace(const std::wstring& path) {
 }
 
 namespace {
-
-bool IsDotName(std::wstring_view name) { return name == L"." || name == L".."; }
 
 // A full drive or share path with its separators made single, when it is
 // one and holds no "." or ".." to resolve; nullopt otherwise. Unlike
@@ -60,7 +57,7 @@ std::optional<std::wstring> ExtendedFromFullPath(std::wstring path) {
     if (end == std::wstring::npos) end = path.size();
     if (end > start) {
       const std::wstring_view name(path.data() + start, end - start);
-      if (IsDotName(name)) return std::nullopt;
+      if (IsDotOrDotDot(name)) return std::nullopt;
       out += L'\\';
       out += name;
     }

@@ -1,4 +1,4 @@
-// Helpers shared by the Windows files of fsquery/ and tagging/ (included
+// Helpers shared by the Windows files of fsquery/, tagging/ and app/ (included
 // only by *_win.cpp and defined in win_path.cpp): how a path reaches the wide
 // file API.
 #pragma once

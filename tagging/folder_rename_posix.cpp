@@ -10,23 +10,10 @@
 
 #include "tagging/folder_rename.h"
 #include "tagging/folder_rename_seam.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 namespace {
-
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 RenameResult FromErrno(int error) {
   switch (error) {
@@ -92,7 +79,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   const std::string to(new_name);
   if (base.empty() || from.empty()) return RenameResult::kSourceMissing;
   if (to.size() > NAME_MAX) return RenameResult::kNameTooLong;
-  if (to.empty() || to == "." || to == ".." || to.find('/') != std::string::npos ||
+  if (to.empty() || IsDotOrDotDot(to) || to.find('/') != std::string::npos ||
       to.find('\0') != std::string::npos) {
     return RenameResult::kNameInvalid;
   }
@@ -100,7 +87,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   // Both names are taken relative to one open handle of the base folder, so
   // the folder stays where it is whatever happens to the path meanwhile.
   const ScopedFd dir(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return FromErrno(errno);
+  if (!dir.is_valid()) return FromErrno(errno);
   struct stat st;
   if (fstatat(dir.get(), from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
     return RenameResult::kSourceMissing;

@@ -7,6 +7,7 @@
 #include "fsquery/win_path.h"
 #include "tagging/folder_rename.h"
 #include "tagging/folder_rename_seam.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 namespace {
@@ -81,11 +82,8 @@ HANDLE OpenForRename(const std::wstring& folder) {
 // reported at once). A sharing violation means another program has the
 // folder itself open.
 RenameResult TellDeniedRename(const std::wstring& source) {
-  const HANDLE folder = OpenForRename(source);
-  if (folder != INVALID_HANDLE_VALUE) {
-    CloseHandle(folder);
-    return RenameResult::kInUse;
-  }
+  const ScopedHandle folder(OpenForRename(source));
+  if (folder.is_valid()) return RenameResult::kInUse;
   const DWORD error = GetLastError();
   return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? RenameResult::kAccessDenied
                                                                       : RenameResult::kInUse;

@@ -29,27 +29,4 @@ std::size_t StateWriteAllowance(std::string_view bytes) {
   return Fault() ? Fault()(bytes) : kNoStateFault;
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : appender_(std::exchange(other.appender_, kNone)),
-      other_(std::exchange(other.other_, kNone)) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    appender_ = std::exchange(other.appender_, kNone);
-    other_ = std::exchange(other.other_, kNone);
-  }
-  return *this;
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    Unlock();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
-}
-
 }  // namespace fenmarrow

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fsquery/file_path.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 
@@ -56,14 +57,12 @@ class AppendFile {
  public:
   AppendFile() = default;
   ~AppendFile() { Close(); }
-  AppendFile(AppendFile&& other) noexcept;
-  AppendFile& operator=(AppendFile&& other) noexcept;
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
+  AppendFile(AppendFile&& other) noexcept = default;
+  AppendFile& operator=(AppendFile&& other) noexcept = default;
 
   // Opens the file, made when missing. False when it cannot be opened.
   bool Open(const FilePath& file);
-  bool is_open() const { return appender_ != kNone; }
+  bool is_open() const { return appender_.is_valid(); }
   void Close();
 
   // Whether the file ends in the middle of a line: it has bytes and the last
@@ -78,9 +77,8 @@ class AppendFile {
   bool Flush();
 
  private:
-  static constexpr std::intptr_t kNone = -1;  // also INVALID_HANDLE_VALUE
-  std::intptr_t appender_ = kNone;            // the descriptor or handle that appends
-  std::intptr_t other_ = kNone;               // Windows: reads the end and flushes
+  ScopedPlatformFile appender_;  // the descriptor or handle that appends
+  ScopedPlatformFile other_;     // Windows: reads the end and flushes
 };
 
 // A lock on a file of the state folder (made when missing), between programs
@@ -98,20 +96,16 @@ class FileLock {
                      // refused the lock (no lock service on a network share)
   };
   FileLock() = default;
-  ~FileLock() { Unlock(); }
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
+  FileLock(FileLock&& other) noexcept = default;
+  FileLock& operator=(FileLock&& other) noexcept = default;
 
   // Drops a lock this object holds first.
   Result TryLock(const FilePath& file, Mode mode);
-  bool held() const { return handle_ != kNone; }
+  bool held() const { return handle_.is_valid(); }
   void Unlock();
 
  private:
-  static constexpr std::intptr_t kNone = -1;
-  std::intptr_t handle_ = kNone;
+  ScopedPlatformFile handle_;  // closing it releases the lock
 };
 
 }  // namespace fenmarrow

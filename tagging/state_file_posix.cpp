@@ -7,33 +7,14 @@
 #include <cstdlib>
 
 #include <ctime>
+#include <utility>
 
 #include "tagging/state_file.h"
 #include "tagging/state_file_seam.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 namespace {
-
-// Closes a descriptor on every path out.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting the error a late write may only show here.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAllRaw(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -86,8 +67,8 @@ bool MakeFolders(const FilePath& folder) {
 
 FileBytes ReadFileBytes(const FilePath& file) {
   FileBytes result;
-  UniqueFd fd(open(file.value().c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  ScopedFd fd(open(file.value().c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_valid()) {
     result.status = errno == ENOENT ? FileBytes::Status::kMissing : FileBytes::Status::kFailed;
     return result;
   }
@@ -107,8 +88,8 @@ FileBytes ReadFileBytes(const FilePath& file) {
 }
 
 bool AppendDurably(const FilePath& file, std::string_view bytes) {
-  UniqueFd fd(open(file.value().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return false;
+  ScopedFd fd(open(file.value().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.is_valid()) return false;
   if (!WriteAll(fd.get(), bytes) || fsync(fd.get()) != 0) return false;
   return fd.Close();
 }
@@ -116,8 +97,8 @@ bool AppendDurably(const FilePath& file, std::string_view bytes) {
 bool ReplaceDurably(const FilePath& file, std::string_view bytes) {
   const std::string fresh = file.value() + ".new";
   {
-    UniqueFd fd(open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return false;
+    ScopedFd fd(open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.is_valid()) return false;
     if (!WriteAll(fd.get(), bytes) || fsync(fd.get()) != 0 || !fd.Close()) {
       unlink(fresh.c_str());
       return false;
@@ -135,20 +116,15 @@ bool AppendFile::Open(const FilePath& file) {
   // O_APPEND: every write(2) moves to the end and writes there as one step,
   // so on a local disk the lines of two programs appending at once never
   // overlap. (Not on NFS, where the client finds the end first.)
-  const int fd = open(file.value().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  appender_ = fd;
-  return true;
+  appender_.reset(open(file.value().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  return appender_.is_valid();
 }
 
-void AppendFile::Close() {
-  if (appender_ != kNone) close(static_cast<int>(appender_));
-  appender_ = kNone;
-}
+void AppendFile::Close() { appender_.reset(); }
 
 std::optional<bool> AppendFile::EndsMidLine() {
   if (!is_open()) return std::nullopt;
-  const int fd = static_cast<int>(appender_);
+  const int fd = appender_.get();
   struct stat info;
   if (fstat(fd, &info) != 0) return std::nullopt;
   if (info.st_size == 0) return false;
@@ -162,14 +138,14 @@ std::optional<bool> AppendFile::EndsMidLine() {
 }
 
 bool AppendFile::Append(std::string_view bytes) {
-  return is_open() && WriteAll(static_cast<int>(appender_), bytes);
+  return is_open() && WriteAll(appender_.get(), bytes);
 }
 
 bool AppendFile::Flush() {
   if (!is_open()) return false;
   // fsync can fail with EIO on a failing disk or a dropped share; the bytes
   // are then not known to be on the disk.
-  return fsync(static_cast<int>(appender_)) == 0;
+  return fsync(appender_.get()) == 0;
 }
 
 FileLock::Result FileLock::TryLock(const FilePath& file, Mode mode) {
@@ -178,27 +154,22 @@ FileLock::Result FileLock::TryLock(const FilePath& file, Mode mode) {
   // in one program exclude each other too, and closing some other
   // descriptor of the file does not drop it. It goes with the last
   // descriptor, also when the program is killed.
-  const int fd = open(file.value().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Result::kFailed;
+  ScopedFd fd(open(file.value().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.is_valid()) return Result::kFailed;
   const int operation = (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (;;) {
-    if (flock(fd, operation) == 0) {
-      handle_ = fd;
+    if (flock(fd.get(), operation) == 0) {
+      handle_ = std::move(fd);
       return Result::kLocked;
     }
     if (errno == EINTR) continue;
     // EWOULDBLOCK: another holder. ENOLCK: no lock service (NFS without
     // lockd) or no memory for the lock.
-    const Result result = errno == EWOULDBLOCK ? Result::kHeldElsewhere : Result::kFailed;
-    close(fd);
-    return result;
+    return errno == EWOULDBLOCK ? Result::kHeldElsewhere : Result::kFailed;
   }
 }
 
-void FileLock::Unlock() {
-  if (handle_ != kNone) close(static_cast<int>(handle_));
-  handle_ = kNone;
-}
+void FileLock::Unlock() { handle_.reset(); }
 
 std::string LocalTimeText() {
   const std::time_t now = std::time(nullptr);

@@ -6,9 +6,11 @@
 #include <shlobj.h>
 
 #include <ctime>
+#include <utility>
 
 #include "tagging/state_file.h"
 #include "tagging/state_file_seam.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 namespace {
@@ -16,25 +18,6 @@ namespace {
 const wchar_t* Wide(const FilePath& path) {
   return reinterpret_cast<const wchar_t*>(path.value().c_str());
 }
-
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  ~UniqueHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool Close() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != 0;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 bool WriteAllRaw(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -57,9 +40,6 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   }
   return WriteAllRaw(file, bytes);
 }
-
-HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -101,10 +81,10 @@ bool MakeFolders(const FilePath& folder) {
 
 FileBytes ReadFileBytes(const FilePath& file) {
   FileBytes result;
-  UniqueHandle handle(CreateFileW(Wide(file), GENERIC_READ,
+  ScopedHandle handle(CreateFileW(Wide(file), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (handle.get() == INVALID_HANDLE_VALUE) {
+  if (!handle.is_valid()) {
     const DWORD error = GetLastError();
     result.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                         ? FileBytes::Status::kMissing
@@ -133,9 +113,9 @@ bool AppendDurably(const FilePath& file, std::string_view bytes) {
 bool ReplaceDurably(const FilePath& file, std::string_view bytes) {
   const FilePath fresh(file.value() + u".new");
   {
-    UniqueHandle handle(CreateFileW(Wide(fresh), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    ScopedHandle handle(CreateFileW(Wide(fresh), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) return false;
+    if (!handle.is_valid()) return false;
     if (!WriteAll(handle.get(), bytes) || !FlushFileBuffers(handle.get()) || !handle.Close()) {
       DeleteFileW(Wide(fresh));
       return false;
@@ -158,36 +138,31 @@ bool AppendFile::Open(const FilePath& file) {
   // Fails with ERROR_SHARING_VIOLATION while another program holds the file
   // without sharing it, ERROR_ACCESS_DENIED for a read-only file or a folder
   // of that name, ERROR_PATH_NOT_FOUND when its folder is missing.
-  const HANDLE appender = CreateFileW(Wide(file), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (appender == INVALID_HANDLE_VALUE) return false;
+  ScopedHandle appender(CreateFileW(Wide(file), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!appender.is_valid()) return false;
   // A second handle reads the last byte and flushes: FlushFileBuffers is
   // documented to need GENERIC_WRITE, which the appending handle must not
   // have (FILE_WRITE_DATA would let its writes land at its own offset). A
   // flush through any handle writes out the file's cached data. Nothing is
   // ever written through it.
-  const HANDLE other = CreateFileW(Wide(file), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (other == INVALID_HANDLE_VALUE) {
-    CloseHandle(appender);
-    return false;
-  }
-  appender_ = FromHandle(appender);
-  other_ = FromHandle(other);
+  ScopedHandle other(CreateFileW(Wide(file), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!other.is_valid()) return false;
+  appender_ = std::move(appender);
+  other_ = std::move(other);
   return true;
 }
 
 void AppendFile::Close() {
-  if (appender_ != kNone) CloseHandle(AsHandle(appender_));
-  if (other_ != kNone) CloseHandle(AsHandle(other_));
-  appender_ = kNone;
-  other_ = kNone;
+  appender_.reset();
+  other_.reset();
 }
 
 std::optional<bool> AppendFile::EndsMidLine() {
   if (!is_open()) return std::nullopt;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(AsHandle(other_), &size)) return std::nullopt;
+  if (!GetFileSizeEx(other_.get(), &size)) return std::nullopt;
   if (size.QuadPart == 0) return false;
   // A synchronous handle reads at the offset the OVERLAPPED gives.
   OVERLAPPED at = {};
@@ -196,27 +171,27 @@ std::optional<bool> AppendFile::EndsMidLine() {
   at.OffsetHigh = static_cast<DWORD>(last >> 32);
   char byte = 0;
   DWORD got = 0;
-  if (!ReadFile(AsHandle(other_), &byte, 1, &got, &at) || got != 1) return std::nullopt;
+  if (!ReadFile(other_.get(), &byte, 1, &got, &at) || got != 1) return std::nullopt;
   return byte != '\n';
 }
 
 bool AppendFile::Append(std::string_view bytes) {
-  return is_open() && WriteAll(AsHandle(appender_), bytes);
+  return is_open() && WriteAll(appender_.get(), bytes);
 }
 
 bool AppendFile::Flush() {
   // Fails on a failing disk or a share that went away; the bytes are then
   // not known to be on the disk.
-  return is_open() && FlushFileBuffers(AsHandle(other_)) != 0;
+  return is_open() && FlushFileBuffers(other_.get()) != 0;
 }
 
 FileLock::Result FileLock::TryLock(const FilePath& file, Mode mode) {
   Unlock();
   // GENERIC_READ is all LockFileEx needs; every sharing is allowed, so that
   // an indexer or antivirus looking at the file does not count as a holder.
-  const HANDLE handle = CreateFileW(Wide(file), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return Result::kFailed;
+  ScopedHandle handle(CreateFileW(Wide(file), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.is_valid()) return Result::kFailed;
   // One byte at offset 0 (locking past the end of a file is allowed). The
   // lock belongs to this handle: closing it, or the end of the program
   // however it ends, releases it. With LOCKFILE_FAIL_IMMEDIATELY a lock
@@ -225,20 +200,15 @@ FileLock::Result FileLock::TryLock(const FilePath& file, Mode mode) {
   OVERLAPPED at = {};
   const DWORD flags =
       LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  if (LockFileEx(handle, flags, 0, 1, 0, &at)) {
-    handle_ = FromHandle(handle);
+  if (LockFileEx(handle.get(), flags, 0, 1, 0, &at)) {
+    handle_ = std::move(handle);
     return Result::kLocked;
   }
-  const DWORD error = GetLastError();
-  CloseHandle(handle);
-  return error == ERROR_LOCK_VIOLATION ? Result::kHeldElsewhere : Result::kFailed;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? Result::kHeldElsewhere : Result::kFailed;
 }
 
-void FileLock::Unlock() {
-  // Closing the handle releases its lock.
-  if (handle_ != kNone) CloseHandle(AsHandle(handle_));
-  handle_ = kNone;
-}
+// Closing the handle releases its lock.
+void FileLock::Unlock() { handle_.reset(); }
 
 std::string LocalTimeText() {
   const std::time_t now = std::time(nullptr);

@@ -39,10 +39,6 @@ void ForEachLine(std::string_view text, Each each) {
   }
 }
 
-bool IsSeparator(char16_t c, PathRules rules) {
-  return c == u'/' || (rules == PathRules::kWindows && c == u'\\');
-}
-
 }  // namespace
 
 std::u16string PathKey(std::u16string_view path, PathRules rules) {

@@ -14,11 +14,10 @@
 
 namespace fenmarrow {
 
-// How paths are compared.
-enum class PathRules {
-  kWindows,  // '\\' or '/', letter case ignored, \\?\ prefixes dropped
-  kPosix,    // '/', exact bytes
-};
+// How paths are compared: by the rules of the platform that writes them.
+// kWindows: '\\' or '/', letter case ignored, \\?\ prefixes dropped;
+// kPosix: '/', exact bytes.
+using PathRules = PathStyle;
 
 // Why a base folder is refused.
 enum class BaseRefusal {

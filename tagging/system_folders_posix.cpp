@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "fsquery/dir_entries.h"
 #include "tagging/system_folders.h"
 
 namespace fenmarrow {
@@ -64,13 +64,10 @@ void AddBothForms(std::vector<std::u16string>& to, const std::string& path) {
 // The /lib* folders of this system: /lib32, /lib64, /libx32, ...
 std::vector<std::string> LibraryFolders() {
   std::vector<std::string> found;
-  DIR* root = opendir("/");
-  if (root == nullptr) return found;
-  while (const dirent* entry = readdir(root)) {
-    const std::string name = entry->d_name;
+  for (const DirEntry& entry : DirEntries(FilePath("/"))) {
+    const std::string& name = entry.native_name;
     if (name.rfind("lib", 0) == 0) found.push_back("/" + name);
   }
-  closedir(root);
   return found;
 }
 
@@ -125,7 +122,7 @@ HiddenMark ReadHiddenMark(std::u16string_view path) {
   const std::size_t slash = path.rfind(u'/');
   const std::u16string_view name =
       slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name[0] != u'.' || name == u"." || name == u"..") return HiddenMark::kNone;
+  if (name.empty() || name[0] != u'.' || IsDotOrDotDot(name)) return HiddenMark::kNone;
   return HiddenMark::kHidden;
 }
 

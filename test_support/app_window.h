@@ -1,7 +1,7 @@
-// The fixture of the front end's tests, for the test binaries that link
+// The fixture of the window code's tests, for the test binaries that link
 // app/: a library folder in a tree of the test's own, made the current
 // directory for the test as start-up makes the program's folder, and left
-// again afterwards; a window and a console that log what the front end
+// again afterwards; a window and a console that log what the program
 // shows and writes; and a rename journal of the test's own.
 #pragma once
 
@@ -14,15 +14,19 @@
 #include <system_error>
 #include <vector>
 
+#include "app/box_log.h"
 #include "app/command_line.h"
-#include "app/front_end.h"
+#include "app/library.h"
+#include "app/window_actions.h"
+#include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "tagging/rename_journal.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"
 
 namespace fenmarrow::test {
 
-// UTF-8 for a text the front end shows. u"执行" → "执行".
+// UTF-8 for a text the window shows. u"执行" → "执行".
 inline std::string Utf8(std::u16string_view text) {
   return Utf8Of(std::filesystem::path(std::u16string(text)));
 }

@@ -5,33 +5,25 @@
 
 #include "text/byte_buffer.h"
 #include "text/codepage.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 namespace {
 
-// Owns one iconv conversion descriptor.
-class IconvHandle {
- public:
-  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~IconvHandle() {
-    if (valid()) iconv_close(cd_);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-
-  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
+// One iconv conversion descriptor; iconv_open answers (iconv_t)-1 for none.
+struct IconvTraits {
+  static iconv_t InvalidValue() { return reinterpret_cast<iconv_t>(-1); }
+  static bool IsValid(iconv_t cd) { return cd != InvalidValue(); }
+  static bool Free(iconv_t cd) { return iconv_close(cd) == 0; }
 };
+using IconvHandle = ScopedGeneric<iconv_t, IconvTraits>;
 
 // Converts `in` step by step. On a sequence that does not convert, `lenient`
 // writes `replacement` and passes over `skip` input bytes; otherwise the
 // conversion fails.
 std::optional<std::string> Convert(const IconvHandle& handle, std::string_view in, bool lenient,
                                    std::string_view replacement, std::size_t skip) {
-  if (!handle.valid()) return std::nullopt;
+  if (!handle.is_valid()) return std::nullopt;
   // A descriptor is reused from call to call; start from its initial state.
   iconv(handle.get(), nullptr, nullptr, nullptr, nullptr);
   std::string out;
@@ -61,11 +53,11 @@ const char kReplacementUtf16le[] = {'?', '\0'};
 // Opening a descriptor costs more than converting a file name, and names are
 // converted by the thousand; each thread keeps one per direction.
 const IconvHandle& Decoder() {
-  thread_local const IconvHandle handle("UTF-16LE", "CP936");
+  thread_local const IconvHandle handle(iconv_open("UTF-16LE", "CP936"));
   return handle;
 }
 const IconvHandle& Encoder() {
-  thread_local const IconvHandle handle("CP936", "UTF-16LE");
+  thread_local const IconvHandle handle(iconv_open("CP936", "UTF-16LE"));
   return handle;
 }
 

@@ -27,10 +27,6 @@ DirSearchSlot& DirSearchSlot::operator=(DirSearchSlot&&) noexcept = default;
 
 namespace {
 
-bool IsSeparator(char16_t unit) {
-  return unit == u'/' || (FilePath::kSeparator == '\\' && unit == u'\\');
-}
-
 // Starts a search for "folder<separator>pattern"; nullptr when it cannot.
 // The text is converted whole before it is split, so that a 0x5C trail byte
 // (淺 is 0x9C 0x5C) is never taken for a separator.
@@ -40,7 +36,7 @@ std::unique_ptr<DirSearchSlot::Search> StartSearch(const GbkText& search_text) {
   const auto units = Cp936ToUtf16(bytes, Conversion::kExact);
   if (!units) return nullptr;
   std::size_t slash = units->size();
-  while (slash > 0 && !IsSeparator((*units)[slash - 1])) --slash;
+  while (slash > 0 && !IsSeparator((*units)[slash - 1], kNativePathStyle)) --slash;
   const std::u16string pattern = units->substr(slash);
   // A text ending with the separator names a folder, not entries in it.
   if (pattern.empty()) return nullptr;

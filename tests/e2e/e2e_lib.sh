@@ -662,7 +662,12 @@ e2e_scenario() {
   : >"$E2E_BOX_LOG"
   # The close must come while the pass runs, however fast it is: the program
   # is stepped until the first folder has its tag; then the close is sent
-  # and it goes on. It may finish the folder it was in, and no other.
+  # and it goes on. Once the window's thread has the close it renames no
+  # other folder; but it has it only when the toolkit has read it from the
+  # X server, which Qt does on a thread of its own. Under load the renames
+  # in hand (a batch of 32 whose intents are on the disk, a few microseconds
+  # each) may go on for that moment: two batches are allowed. A pass that
+  # ignored the close would tag all of them.
   e2e_bulk_tagged() {
     tagged_at_close=$(ls "$lib" | grep -c '^Bulk [0-9]* \[20P-0 B\]$' || true)
     [ "$tagged_at_close" -ge 1 ]
@@ -690,8 +695,8 @@ e2e_scenario() {
   e2e_log "closed mid-pass: $tagged tagged ($tagged_at_close when closed), $untouched untouched, $odd odd"
   [ "$tagged_at_close" -ge 1 ] || e2e_fail "the pass had not started when the window was closed"
   [ "$tagged_at_close" -lt "$bulk" ] || e2e_fail "the pass ended before the close could be sent"
-  [ "$tagged" -le $((tagged_at_close + 1)) ] ||
-    e2e_fail "the pass went on past the folder in progress after the close"
+  [ "$tagged" -le $((tagged_at_close + 64)) ] ||
+    e2e_fail "the pass went on for more than the renames in hand after the close"
   [ "$untouched" -ge 1 ] || e2e_fail "the pass did not stop when the window closed"
   [ $((tagged + untouched)) -eq $bulk ] || e2e_fail "folders went missing"
   e2e_check_names "$lib" "$name" "$(e2e_expect_third; ls "$lib" | grep '^Bulk ')" "after the close"

@@ -1,0 +1,110 @@
+#include "app/reasons.h"
+
+namespace fenmarrow {
+namespace {
+
+template <typename Key>
+struct Row {
+  Key key;
+  Reason text;
+};
+
+constexpr Row<RenameResult> kRenameReasons[] = {
+    {RenameResult::kRenamed, {u"", u""}},
+    {RenameResult::kTargetExists,
+     {u"已有同名的文件或文件夹", u"a file or folder already has the new name"}},
+    {RenameResult::kSourceMissing, {u"文件夹已不存在", u"the folder is gone"}},
+    {RenameResult::kAccessDenied, {u"没有权限", u"access denied"}},
+    {RenameResult::kInUse,
+     {u"文件夹或其中的文件正被使用，或没有权限", u"in use by another program"}},
+    {RenameResult::kNameTooLong, {u"新名称太长", u"the new name is too long"}},
+    {RenameResult::kNameInvalid,
+     {u"新名称含有不允许的字符", u"the new name has characters the disk does not allow"}},
+    {RenameResult::kNameNotRepresentable,
+     {u"名称含有无法处理的字符", u"the name has characters that cannot be handled"}},
+    {RenameResult::kFolderUnreadable, {u"无法读取该文件夹", u"the folder cannot be read"}},
+    {RenameResult::kContentUnreadable,
+     {u"部分内容无法读取", u"part of its content cannot be read"}},
+    {RenameResult::kTreeTooDeep,
+     {u"文件夹层级太深，无法完整读取", u"folders nested too deep to read whole"}},
+    {RenameResult::kRenamedSince, {u"上次处理后名称已被改动", u"renamed since the pass"}},
+    {RenameResult::kSystemFolder, {u"系统使用的文件夹", u"a folder the system relies on"}},
+    {RenameResult::kPathTooLong,
+     {u"重命名后路径过长", u"the new name would make a path inside it too long"}},
+    {RenameResult::kNewNameRefused,
+     {u"磁盘不接受新的名称（可能太长）",
+      u"the disk would not take the new name (too long for it?)"}},
+    {RenameResult::kFailed, {u"重命名失败", u"the rename failed"}},
+};
+
+constexpr Row<BaseRefusal> kRefusalReasons[] = {
+    {BaseRefusal::kNone, {u"", u""}},
+    {BaseRefusal::kSystemFolder,
+     {u"程序所在的是系统使用的文件夹，为了安全，没有改动任何文件夹的名称。",
+      u"a folder the system relies on"}},
+    {BaseRefusal::kUserHome,
+     {u"程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。",
+      u"the user's home folder"}},
+    {BaseRefusal::kSystemRoot,
+     {u"程序所在的是系统盘的根目录，为了安全，没有改动任何文件夹的名称。",
+      u"the root of the system's disk"}},
+    {BaseRefusal::kInsideSystemFolder,
+     {u"程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。",
+      u"it lies inside a folder the system relies on"}},
+    {BaseRefusal::kHiddenFolder,
+     {u"程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的"
+      u"名称。",
+      u"a hidden folder, or one inside a hidden folder"}},
+};
+
+// kNone has no English: the command line names no journal problem then.
+constexpr Row<JournalError> kJournalReasons[] = {
+    {JournalError::kNone, {u"重命名记录出错", u""}},
+    {JournalError::kNoStateFolder,
+     {u"找不到保存重命名记录的文件夹", u"no folder for the rename journal"}},
+    {JournalError::kInsideLibrary,
+     {u"重命名记录会位于要处理的文件夹之内", u"the rename journal would lie inside the folder"}},
+    {JournalError::kCannotMakeFolder,
+     {u"无法创建保存重命名记录的文件夹", u"cannot create the rename journal's folder"}},
+    {JournalError::kCannotWrite, {u"无法写入重命名记录", u"cannot write the rename journal"}},
+    {JournalError::kCannotRead, {u"无法读取重命名记录", u"cannot read the rename journal"}},
+    {JournalError::kCannotLock, {u"无法锁定重命名记录", u"cannot lock the rename journal"}},
+    {JournalError::kLibraryBusy, kBusyReason},
+};
+
+constexpr Row<PathStyle> kPermissionCauses[] = {
+    {PathStyle::kWindows,
+     {u"程序所在的文件夹可能受到保护（例如 Windows 安全中心的“受控文件夹访问”，"
+      u"或安全软件的文件夹保护），也可能当前用户没有修改它的权限。",
+      u"the folder may be protected (Controlled Folder Access, a security suite) or you may "
+      u"lack the rights to change it"}},
+    {PathStyle::kPosix,
+     {u"程序所在的文件夹可能在只读的磁盘上，也可能当前用户没有修改它的权限。",
+      u"the folder may be on a read-only disk, or you may lack the rights to change it"}},
+};
+
+template <typename Key, std::size_t kSize>
+Reason Find(const Row<Key> (&rows)[kSize], Key key, Reason otherwise) {
+  for (const Row<Key>& row : rows) {
+    if (row.key == key) return row.text;
+  }
+  return otherwise;
+}
+
+}  // namespace
+
+Reason RenameReason(RenameResult result) {
+  return Find(kRenameReasons, result, {u"重命名失败", u"the rename failed"});
+}
+
+Reason RefusalReason(BaseRefusal why) { return Find(kRefusalReasons, why, {u"", u""}); }
+
+Reason JournalReason(JournalError error) {
+  return Find(kJournalReasons, error, {u"重命名记录出错", u"rename journal"});
+}
+
+Reason PermissionCause(PathStyle style) {
+  return Find(kPermissionCauses, style, kPermissionCauses[0].text);
+}
+
+}  // namespace fenmarrow

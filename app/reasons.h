@@ -1,0 +1,43 @@
+// Why the program left something alone or did nothing, in both languages it
+// speaks: the Chinese of the window's boxes and the English of the command
+// line (whose lines begin in Chinese too). One table per kind of reason, so
+// that the box and the terminal always give the same reason.
+#pragma once
+
+#include <string_view>
+
+#include "tagging/folder_rename.h"
+#include "tagging/rename_journal.h"
+#include "tagging/system_folders.h"
+
+namespace fenmarrow {
+
+struct Reason {
+  std::u16string_view chinese;  // for the box
+  std::u16string_view english;  // for the command line
+};
+
+// Why a set kept its name. kTargetExists → {u"已有同名的文件或文件夹",
+// u"a file or folder already has the new name"}; kRenamed → {u"", u""}.
+Reason RenameReason(RenameResult result);
+
+// Why a library was refused whole: the box's whole sentence, and the reason
+// the command line names. kUserHome →
+// {u"程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。",
+// u"the user's home folder"}; kNone → {u"", u""}.
+Reason RefusalReason(BaseRefusal why);
+
+// What went wrong with the rename journal. kCannotWrite →
+// {u"无法写入重命名记录", u"cannot write the rename journal"}.
+Reason JournalReason(JournalError error);
+
+// Another window or program runs a pass or an undo over the library.
+inline constexpr Reason kBusyReason = {u"另一个窗口或程序正在处理这个文件夹",
+                                       u"another pass or undo over this folder is running"};
+
+// What may have refused every rename of a pass for permission, on the
+// platform that runs it: Windows names Controlled Folder Access, Linux a
+// read-only disk; both, missing rights.
+Reason PermissionCause(PathStyle style);
+
+}  // namespace fenmarrow
