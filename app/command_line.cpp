@@ -96,18 +96,6 @@ std::u16string SetLine(const SetPlan& plan, RenameResult result) {
   return plan.display_name + std::u16string(kArrow) + NameForDisplay(plan.new_name) + u"\n";
 }
 
-// A name as the disk compares it: Windows names match without regard to
-// ASCII case.
-NativeString NameKey(NativeStringView name) {
-  NativeString key(name);
-  if constexpr (sizeof(NativeChar) != 1) {
-    for (NativeChar& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<NativeChar>(c - 'A' + 'a');
-    }
-  }
-  return key;
-}
-
 struct SetCounts {
   std::int32_t sets = 0;
   std::int32_t changed = 0;

@@ -94,6 +94,20 @@ class FilePath {
 // "photos" in /home/ann → "/home/ann/photos"; u"C:\\sets\\..\\a" → u"C:\\a".
 std::optional<FilePath> MakeAbsolute(const FilePath& path);
 
+// The comparable form of a path, the one way the program tells whether two
+// spellings name the same folder: separators unified and single, no trailing
+// separator but a root's, no \\?\ or \\?\UNC\ prefix, and on Windows letters
+// folded to upper case.
+// (u"\\\\?\\c:\\Users\\ann\\", kWindows) → u"C:\\USERS\\ANN";
+// (u"//home//ann/", kPosix) → u"/home/ann"; (u"c:/", kWindows) → u"C:\\".
+std::u16string PathKey(std::u16string_view path, PathStyle rules);
+
+// The comparable form of one name on this platform, for telling whether two
+// names in one folder would clash: PathKey's letter case folding on Windows,
+// the bytes themselves on Linux.
+// (Windows) u"Summer [1p-0 b]" → u"SUMMER [1P-0 B]"; (Linux) "Summer" → "Summer".
+NativeString NameKey(NativeStringView name);
+
 // A name on disk as UTF-16 text, exactly; nullopt when its bytes are no valid
 // UTF-8 (Linux) or it holds a lone surrogate (Windows).
 // "专辑" → u"专辑"; "bad\xFF" → nullopt.

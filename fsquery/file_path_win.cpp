@@ -31,4 +31,6 @@ std::optional<FilePath> MakeAbsolute(const FilePath& path) {
   return std::nullopt;
 }
 
+NativeString NameKey(NativeStringView name) { return PathKey(name, PathStyle::kWindows); }
+
 }  // namespace fenmarrow

@@ -15,6 +15,7 @@
 #include "fsquery/folder_reader.h"
 #include "fsquery/queries/folder_stats.h"
 #include "fsquery/scan_set.h"
+#include "test_support/files.h"
 #include "test_support/gbk_tree.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
@@ -243,6 +244,38 @@ TEST(Fsquery, MakesAPathAbsoluteAgainstTheCurrentDirectory) {
   EXPECT_TRUE(fs::equivalent(fs::path(MakeAbsolute(Native(sets))->ForDisplay()), sets));
   EXPECT_FALSE(MakeAbsolute(FilePath()).has_value());
   fs::current_path(previous);
+}
+
+// Two spellings of one folder share a key, by the rules of the platform
+// that writes them; folders that differ do not.
+TEST(Fsquery, PathKeyGivesTwoSpellingsOfAFolderOneKey) {
+  static const struct {
+    std::u16string_view a, b;
+    PathStyle style;
+    bool same;
+  } kCases[] = {
+      {u"D:\\图库", u"d:/图库/", PathStyle::kWindows, true},
+      {u"\\\\?\\C:\\Users\\Ann", u"c:\\users\\ANN\\", PathStyle::kWindows, true},
+      {u"\\\\?\\UNC\\nas\\Photos", u"//NAS/photos", PathStyle::kWindows, true},
+      {u"C:\\Élan Ωmega", u"c:\\élan ωMEGA", PathStyle::kWindows, true},
+      {u"C:\\", u"c:/", PathStyle::kWindows, true},
+      {u"C:\\a", u"C:\\b", PathStyle::kWindows, false},
+      {u"C:\\sets\\A", u"C:\\sets A", PathStyle::kWindows, false},
+      {u"//home//ann/", u"/home/ann", PathStyle::kPosix, true},
+      {u"/home/Ann", u"/home/ann", PathStyle::kPosix, false},
+      {u"/home/a\\b", u"/home/a/b", PathStyle::kPosix, false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(PathKey(c.a, c.style) == PathKey(c.b, c.style), c.same)
+        << test::Utf8Of(fs::path(std::u16string(c.a))) << " | "
+        << test::Utf8Of(fs::path(std::u16string(c.b)));
+  }
+  // Names clash as the disk compares them: regardless of letter case on
+  // Windows, byte for byte on Linux.
+  const NativeString upper = test::NameOf("SUMMER [1P-0 B]");
+  const NativeString lower = test::NameOf("Summer [1p-0 b]");
+  EXPECT_EQ(NameKey(upper) == NameKey(lower), kNativePathStyle == PathStyle::kWindows);
+  EXPECT_NE(NameKey(test::NameOf("Summer")), NameKey(test::NameOf("Summer 2")));
 }
 
 // Entries Wine cannot make (it makes no reparse points), by the attributes

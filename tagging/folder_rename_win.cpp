@@ -16,11 +16,6 @@ bool IsAllowedInName(wchar_t c) {
   return c >= 0x20 && std::wstring_view(L"<>:\"/\\|?*").find(c) == std::wstring_view::npos;
 }
 
-bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 // base + "\\" + name, without a second separator after a drive root.
 std::wstring JoinPath(const std::wstring& base, const std::wstring& name) {
   return base.back() == L'\\' || base.back() == L'/' ? base + name : base + L'\\' + name;
@@ -141,7 +136,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   // folder, so look first. A name that differs only in letter case is the
   // folder itself on a case-insensitive volume.
   if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
-      !SameNameIgnoringCase(from, to)) {
+      NameKey(old_name) != NameKey(new_name)) {
     return RenameResult::kTargetExists;
   }
   if (MoveFolder(source, target)) return RenameResult::kRenamed;

@@ -5,28 +5,6 @@
 namespace fenmarrow {
 namespace {
 
-// Upper case for the letters a path on Windows is likely to hold: ASCII,
-// Latin-1, Latin Extended-A, Greek and Cyrillic. The file system ignores case
-// for all of Unicode; user and folder names beyond these scripts are compared
-// exactly, which keeps a folder rather than missing one only when the two
-// spellings differ in case.
-char16_t FoldUpper(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-  if (c < 0xE0) return c;
-  if (c <= 0xFE) return c == 0xF7 ? c : static_cast<char16_t>(c - 0x20);
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x137) return static_cast<char16_t>(c & ~1u);
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
-    return (c & 1u) ? c : static_cast<char16_t>(c - 1);
-  }
-  if (c >= 0x14A && c <= 0x177) return static_cast<char16_t>(c & ~1u);
-  if (c == 0x3C2) return 0x3A3;
-  if (c >= 0x3B1 && c <= 0x3C9) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  return c;
-}
-
 // Calls `each` with every line of `text`, without its '\n'.
 template <typename Each>
 void ForEachLine(std::string_view text, Each each) {
@@ -40,36 +18,6 @@ void ForEachLine(std::string_view text, Each each) {
 }
 
 }  // namespace
-
-std::u16string PathKey(std::u16string_view path, PathRules rules) {
-  std::u16string key;
-  std::size_t start = 0;
-  if (rules == PathRules::kWindows) {
-    if (path.substr(0, 8) == u"\\\\?\\UNC\\") {
-      key = u"\\\\";
-      start = 8;
-    } else if (path.substr(0, 4) == u"\\\\?\\") {
-      start = 4;
-    } else if (path.size() >= 2 && IsSeparator(path[0], rules) && IsSeparator(path[1], rules)) {
-      key = u"\\\\";  // a share: \\server\share
-      start = 2;
-    }
-  }
-  const char16_t separator = rules == PathRules::kWindows ? u'\\' : u'/';
-  const std::size_t prefix = key.size();
-  for (std::size_t i = start; i < path.size(); ++i) {
-    const char16_t c = path[i];
-    if (IsSeparator(c, rules)) {
-      if (key.size() == prefix || key.back() != separator) key.push_back(separator);
-    } else {
-      key.push_back(rules == PathRules::kWindows ? FoldUpper(c) : c);
-    }
-  }
-  // A trailing separator goes, but a root keeps its own: "/" and "C:\".
-  const bool drive_root = rules == PathRules::kWindows && key.size() == 3 && key[1] == u':';
-  if (key.size() > prefix + 1 && key.back() == separator && !drive_root) key.pop_back();
-  return key;
-}
 
 namespace {
 

@@ -62,13 +62,6 @@ enum class HiddenMark {
   kSystem,  // the system attribute (Windows)
 };
 
-// The comparable form of a path: separators unified and single, no trailing
-// separator but a root's, no \\?\ or \\?\UNC\ prefix, and on Windows letters
-// folded to upper case.
-// (u"\\\\?\\c:\\Users\\ann\\", kWindows) → u"C:\\USERS\\ANN";
-// (u"//home//ann/", kPosix) → u"/home/ann"; (u"c:/", kWindows) → u"C:\\".
-std::u16string PathKey(std::u16string_view path, PathRules rules);
-
 // Whether the pass must refuse `base` (its full path), and why: a refused
 // folder itself, then a folder below a refused tree (unless it lies in an
 // allowed one), then a base that is hidden or lies below a hidden folder as
