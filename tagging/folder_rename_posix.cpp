@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,12 +39,28 @@ RenameResult FromErrno(int error) {
 
 bool simulate_without_no_replace = false;
 
-// renameat2 with RENAME_NOREPLACE in one folder; -1 with EINVAL where the
-// file system cannot refuse to replace (or a test says so).
-int RenameNoReplace(int dir_fd, const std::string& from, const std::string& to) {
-  if (simulate_without_no_replace) {
-    errno = EINVAL;
-    return -1;
+// The base folder where renameat2 last refused RENAME_NOREPLACE while a
+// plain rename then worked: the file system cannot refuse to replace. sshfs
+// answers so to every rename, and each answer is a round trip to the
+// server, so a pass over one share asks once.
+std::mutex no_replace_mutex;
+std::string base_without_no_replace;
+
+void RememberNoReplaceUnsupported(const std::string& base) {
+  const std::lock_guard<std::mutex> lock(no_replace_mutex);
+  if (!simulate_without_no_replace) base_without_no_replace = base;
+}
+
+// renameat2 with RENAME_NOREPLACE in one folder of `base`; -1 with EINVAL
+// where the file system cannot refuse to replace (or a test says so).
+int RenameNoReplace(const std::string& base, int dir_fd, const std::string& from,
+                    const std::string& to) {
+  {
+    const std::lock_guard<std::mutex> lock(no_replace_mutex);
+    if (simulate_without_no_replace || base == base_without_no_replace) {
+      errno = EINVAL;
+      return -1;
+    }
   }
   return renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE);
 }
@@ -94,7 +111,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   }
   if (from == to) return RenameResult::kRenamed;
 
-  if (RenameNoReplace(dir.get(), from, to) == 0) {
+  if (RenameNoReplace(base, dir.get(), from, to) == 0) {
     return RenameResult::kRenamed;
   }
   if (errno != EINVAL && errno != ENOSYS) return WhyRenameFailed(dir.get(), from, errno);
@@ -103,6 +120,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   // empty folder or a file of that name.
   if (EntryExists(dir.get(), to)) return RenameResult::kTargetExists;
   if (renameat(dir.get(), from.c_str(), dir.get(), to.c_str()) == 0) {
+    RememberNoReplaceUnsupported(base);
     return RenameResult::kRenamed;
   }
   return WhyRenameFailed(dir.get(), from, errno);
