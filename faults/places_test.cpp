@@ -254,8 +254,8 @@ TEST_F(Faults, ABaseInAHiddenFolderIsRefusedWhole) {
 // have them (the real ones are no place for a test to write).
 TEST_F(Faults, ABaseBelowASystemTreeIsRefusedWhole) {
   SystemFolders facts = ReadSystemFolders();
-  facts.refused.push_back(
-      {ComparablePath(test::PathOf(root() / "Program Files")), BaseRefusal::kSystemFolder, true});
+  facts.refused.push_back({ComparablePath(test::PathOf(root() / "Program Files")).value(),
+                           BaseRefusal::kSystemFolder, true});
   PassHooks hooks;
   hooks.system_folders = &facts;
   UseBase(root() / "Program Files" / "SomeApp");

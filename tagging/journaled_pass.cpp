@@ -64,8 +64,10 @@ struct UndoTarget {
 // folder: a tag pass, or the pass an undo that was cut short takes back.
 std::optional<UndoTarget> FindUndoTarget(const std::vector<JournalPass>& passes,
                                          const FilePath& base) {
-  const std::u16string key = ComparableKey(base);
-  std::map<NativeString, std::u16string> keys;  // each base written, resolved once
+  const std::optional<std::u16string> key = ComparableKey(base);
+  if (!key) return std::nullopt;
+  // Each base written, resolved once.
+  std::map<NativeString, std::optional<std::u16string>> keys;
   const JournalPass* last = nullptr;
   for (const JournalPass& pass : passes) {
     if (pass.renames.empty()) continue;

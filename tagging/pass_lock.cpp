@@ -22,10 +22,10 @@ std::string LibraryLockName(const std::u16string& key) {
 }
 
 LibraryLock::Result LibraryLock::Take(const FilePath& state_folder, const FilePath& library) {
-  const std::u16string key = ComparableKey(library);
+  const std::optional<std::u16string> key = ComparableKey(library);
   const FilePath folder = state_folder.Append(*NameFromUtf16(u"locks"));
-  if (key.empty() || !MakeFolders(folder)) return Result::kFailed;
-  const std::optional<std::u16string> name = Utf8ToUtf16(LibraryLockName(key));
+  if (!key || !MakeFolders(folder)) return Result::kFailed;
+  const std::optional<std::u16string> name = Utf8ToUtf16(LibraryLockName(*key));
   switch (lock_.TryLock(folder.Append(*NameFromUtf16(*name)), FileLock::Mode::kExclusive)) {
     case FileLock::Result::kLocked:
       return Result::kTaken;

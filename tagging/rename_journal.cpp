@@ -15,15 +15,19 @@ namespace {
 // safety rules compare folders: by its folder, which exists when the
 // journal does and then resolves links as the base does.
 bool IsInside(const FilePath& file, const FilePath& base) {
-  const std::u16string folder = ComparableKey(base);
   const NativeString& path = file.value();
   const std::size_t cut = path.find_last_of(FilePath::kSeparator);
-  if (folder.empty() || cut == NativeString::npos) return false;
-  const std::u16string inner = ComparableKey(FilePath(path.substr(0, cut == 0 ? 1 : cut)));
-  if (inner == folder) return true;
+  if (cut == NativeString::npos) return false;
+  const std::optional<std::u16string> folder = ComparableKey(base);
+  const std::optional<std::u16string> inner =
+      ComparableKey(FilePath(path.substr(0, cut == 0 ? 1 : cut)));
+  if (!folder || !inner) return false;
+  if (*inner == *folder) return true;
   const char16_t separator = static_cast<char16_t>(FilePath::kSeparator);
-  if (inner.size() <= folder.size() || inner.compare(0, folder.size(), folder) != 0) return false;
-  return folder.back() == separator || inner[folder.size()] == separator;
+  if (inner->size() <= folder->size() || inner->compare(0, folder->size(), *folder) != 0) {
+    return false;
+  }
+  return folder->back() == separator || (*inner)[folder->size()] == separator;
 }
 
 }  // namespace

@@ -162,9 +162,11 @@ std::vector<std::string> ParseMountPoints(std::string_view mountinfo) {
   return points;
 }
 
-std::u16string ComparableKey(const FilePath& folder) {
-  const PathRules rules = FilePath::kSeparator == '/' ? PathRules::kPosix : PathRules::kWindows;
-  return PathKey(ComparablePath(folder), rules);
+std::optional<std::u16string> ComparableKey(const FilePath& folder) {
+  const PathRules rules = kNativePathStyle;
+  const std::optional<std::u16string> path = ComparablePath(folder);
+  if (!path) return std::nullopt;
+  return PathKey(*path, rules);
 }
 
 std::vector<std::string> ParseUserDirs(std::string_view text, std::string_view home) {

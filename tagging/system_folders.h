@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,14 +106,15 @@ std::vector<std::string> ParseMountPoints(std::string_view mountinfo);
 SystemFolders ReadSystemFolders();
 
 // The full path of `folder` as UTF-16 to compare with the facts: absolute,
-// with links resolved where the platform can. An empty string when it is no
-// valid text.
-std::u16string ComparablePath(const FilePath& folder);
+// with links resolved where the platform can. nullopt for an empty path or
+// one that is no valid text (bytes that are no UTF-8 on Linux).
+std::optional<std::u16string> ComparablePath(const FilePath& folder);
 
 // The key two spellings of one folder share: PathKey of ComparablePath, in
 // this platform's rules. On Windows "d:/图库/", "D:\\图库" and "D:\\PHOTOS~1"
 // (for D:\\Photos 2020) give the key of their folder; on Linux "/a/./b/"
 // and a link to /a/b give "/a/b".
-std::u16string ComparableKey(const FilePath& folder);
+// nullopt where ComparablePath has none: such a folder equals no other.
+std::optional<std::u16string> ComparableKey(const FilePath& folder);
 
 }  // namespace fenmarrow

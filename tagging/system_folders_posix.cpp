@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fsquery/dir_entries.h"
+#include "text/utf8.h"
 #include "tagging/system_folders.h"
 
 namespace fenmarrow {
@@ -126,9 +127,9 @@ HiddenMark ReadHiddenMark(std::u16string_view path) {
   return HiddenMark::kHidden;
 }
 
-std::u16string ComparablePath(const FilePath& folder) {
-  if (folder.empty()) return u"";
-  return Utf16OrEmpty(MakeAbsolute(folder).value_or(folder).value());
+std::optional<std::u16string> ComparablePath(const FilePath& folder) {
+  if (folder.empty()) return std::nullopt;
+  return Utf8ToUtf16(MakeAbsolute(folder).value_or(folder).value());
 }
 
 }  // namespace fenmarrow

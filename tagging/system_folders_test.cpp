@@ -260,10 +260,10 @@ class ThisMachine {
 
   const SystemFolders& facts() const { return facts_; }
   BaseRefusal Refusal(const std::string& path) const {
-    return RefusedBase(ComparablePath(test::PathOf(Utf8Path(path))), facts_);
+    return RefusedBase(ComparablePath(test::PathOf(Utf8Path(path))).value(), facts_);
   }
   bool Kept(const std::string& path) const {
-    return IsKeptFolder(ComparablePath(test::PathOf(Utf8Path(path))), facts_);
+    return IsKeptFolder(ComparablePath(test::PathOf(Utf8Path(path))).value(), facts_);
   }
   static std::string Env(const char* name) { return test::GetEnv(name).value_or(""); }
 
@@ -374,7 +374,7 @@ TEST_F(PassOverSystemFolders, KeepsWindowsFoldersInPicturesAndACamerasDcim) {
   File("Trip/t.jpg", 10);
   SystemFolders facts = ReadSystemFolders();
   for (const char* name : {"Screenshots", "Camera Roll", "Saved Pictures"}) {
-    facts.kept.push_back(ComparablePath(test::PathOf(base_ / name)));
+    facts.kept.push_back(ComparablePath(test::PathOf(base_ / name)).value());
   }
   PassHooks hooks;
   hooks.system_folders = &facts;
@@ -388,7 +388,7 @@ TEST_F(PassOverSystemFolders, KeepsWindowsFoldersInPicturesAndACamerasDcim) {
   // Where the base is the root of a volume (a card), its DCIM is the camera's.
   File("card/DCIM/100CANON/IMG_1.jpg", 10);
   File("card/Trip/t.jpg", 10);
-  facts.volume_roots.push_back(ComparablePath(test::PathOf(base_ / "card")));
+  facts.volume_roots.push_back(ComparablePath(test::PathOf(base_ / "card")).value());
   const PassReport card = RunTaggingPass(test::PathOf(base_ / "card"), hooks);
   EXPECT_EQ(test::Names(base_ / "card"), std::set<std::string>({"DCIM/", "Trip [1P-10 B]/"}));
   EXPECT_EQ(FailuresOf(card), (test::Failures{{"DCIM", RenameResult::kSystemFolder}}));
@@ -402,7 +402,7 @@ TEST_F(PassOverSystemFolders, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {
     File(".cache/y.png", 10);
   }
   SystemFolders facts = ReadSystemFolders();
-  facts.kept.push_back(ComparablePath(test::PathOf(base_ / "Pictures")));
+  facts.kept.push_back(ComparablePath(test::PathOf(base_ / "Pictures")).value());
   PassHooks hooks;
   hooks.system_folders = &facts;
   const PassReport report = Pass(hooks);
@@ -417,7 +417,7 @@ TEST_F(PassOverSystemFolders, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {
 TEST_F(PassOverSystemFolders, RefusedBaseFolderRenamesNothing) {
   File("Summer/a.jpg", 10);
   SystemFolders facts = ReadSystemFolders();
-  facts.refused.push_back({ComparablePath(test::PathOf(base_)), BaseRefusal::kUserHome});
+  facts.refused.push_back({ComparablePath(test::PathOf(base_)).value(), BaseRefusal::kUserHome});
   PassHooks hooks;
   hooks.system_folders = &facts;
   std::int32_t progress_calls = 0;
@@ -427,6 +427,28 @@ TEST_F(PassOverSystemFolders, RefusedBaseFolderRenamesNothing) {
   EXPECT_EQ(report.visited, 0);
   EXPECT_EQ(progress_calls, 0);
   EXPECT_EQ(Names(), std::set<std::string>({"Summer/"}));
+}
+
+// A base below a refused tree is refused whatever its own name holds:
+// bytes that are no UTF-8 give no comparable path, and must not let the base
+// slip past the rules.
+TEST_F(PassOverSystemFolders, BaseWhoseNameIsNoTextBelowARefusedTreeIsRefused) {
+  if (test::IsWindowsBuild()) GTEST_SKIP() << "Windows names are UTF-16 units, always text";
+  // Named through the path's own bytes: no UTF-8 helper takes such a name.
+  const std::filesystem::path odd = base_ / std::filesystem::path(std::string("lib\xFF"));
+  ASSERT_TRUE(test::MakeFolderExact(odd) && test::MakeFolderExact(odd / "Summer") &&
+              test::MakeFileExact(odd / "Summer" / "a.jpg", "0123456789"));
+  SystemFolders facts = ReadSystemFolders();
+  facts.refused.push_back(
+      {ComparablePath(test::PathOf(base_)).value(), BaseRefusal::kSystemFolder, /*tree=*/true});
+  PassHooks hooks;
+  hooks.system_folders = &facts;
+  const FilePath library(NativeString(odd.native().begin(), odd.native().end()));
+  ASSERT_FALSE(ComparablePath(library).has_value());
+  const PassReport report = RunTaggingPass(library, hooks);
+  EXPECT_EQ(report.base_refused, BaseRefusal::kInsideSystemFolder);
+  EXPECT_EQ(report.visited, 0);
+  EXPECT_EQ(test::Names(odd), std::set<std::string>({"Summer/"}));
 }
 
 }  // namespace

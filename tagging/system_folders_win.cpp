@@ -144,8 +144,8 @@ HiddenMark ReadHiddenMark(std::u16string_view path) {
   return HiddenMark::kNone;
 }
 
-std::u16string ComparablePath(const FilePath& folder) {
-  if (folder.empty()) return u"";
+std::optional<std::u16string> ComparablePath(const FilePath& folder) {
+  if (folder.empty()) return std::nullopt;
   const std::wstring full = Wide(MakeAbsolute(folder).value_or(folder).value());
   // An 8.3 name such as C:\PROGRA~1 names the same folder as its long name.
   const std::wstring long_form = GrowingCall(

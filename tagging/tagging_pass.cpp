@@ -15,6 +15,14 @@
 namespace fenmarrow {
 namespace {
 
+// The path the safety rules judge `base` by. One that is no valid text is
+// judged in its display form, bytes that are no UTF-8 shown as U+FFFD: a
+// folder below /usr stays below /usr whatever its own name holds.
+std::u16string PathForTheRules(const FilePath& base) {
+  if (std::optional<std::u16string> path = ComparablePath(base)) return *std::move(path);
+  return MakeAbsolute(base).value_or(base).ForDisplay();
+}
+
 // Every subfolder present now, read to the end before anything is renamed:
 // a listing that is still open while names change may return a renamed
 // folder again or pass over one. Links to folders and hidden folders are not
@@ -27,12 +35,12 @@ std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system
     report.base_unreadable = true;
     return sets;
   }
-  const std::u16string base_path = ComparablePath(base);
+  const std::u16string base_path = PathForTheRules(base);
   const std::u16string separator(1, static_cast<char16_t>(FilePath::kSeparator));
   for (const DirEntry& entry : entries) {
     if (entry.kind != EntryKind::kDirectory || entry.hidden) continue;
     const std::optional<std::u16string> name = NameToUtf16(entry.native_name);
-    if (name && !base_path.empty() && IsKeptFolder(base_path + separator + *name, system)) {
+    if (name && IsKeptFolder(base_path + separator + *name, system)) {
       report.failures.push_back({*name, u"", RenameResult::kSystemFolder});
       continue;
     }
@@ -44,7 +52,7 @@ std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system
 
 // Whether the folder is one whose subfolders a pass must not rename.
 BaseRefusal RefusalOf(const FilePath& base, const SystemFolders& facts) {
-  return RefusedBase(ComparablePath(base), facts, ReadHiddenMark);
+  return RefusedBase(PathForTheRules(base), facts, ReadHiddenMark);
 }
 
 RenameResult VerdictFor(ScanProblem problem) {
