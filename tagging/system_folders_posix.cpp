@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fsquery/dir_entries.h"
-#include "text/utf8.h"
 #include "tagging/system_folders.h"
+#include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
