@@ -83,8 +83,8 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
     bool starts_with_done;
   } kCases[] = {
       {"a name beyond code page 936, a set not read whole",
-       {false,
-        false,
+       {PassEnding::kRanToEnd,
+        BaseRefusal::kNone,
         false,
         2,
         2,
@@ -94,11 +94,11 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
        {"\n😀 한국：部分内容无法读取", "\nDeep：文件夹层级太深"},
        true},
       {"the base folder's listing ended on an error",
-       {false, true, false, 1, 1, 1, {}},
+       {PassEnding::kRanToEnd, BaseRefusal::kNone, true, 1, 1, 1, {}},
        {"部分文件夹可能没有处理"},
        true},
       {"the base folder could not be listed",
-       {true, false, false, 0, 0, 0, {}},
+       {PassEnding::kBaseUnreadable, BaseRefusal::kNone, false, 0, 0, 0, {}},
        {"无法读取程序所在的文件夹", "没有改动任何文件夹的名称"},
        false},
   };

@@ -107,25 +107,27 @@ struct SetCounts {
 // summary; returns the exit status.
 int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
                 const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
-  if (report.library_busy) {
-    console.err(BusyLine(base));
-    return kExitRefused;
-  }
-  if (report.base_refused != BaseRefusal::kNone) {
-    console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
-                English(RefusalReason(report.base_refused)) + u": " + base.ForDisplay() + u"\n");
-    return kExitRefused;
-  }
-  if (report.base_unreadable) {
-    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
-                u"\n");
-    return kExitRefused;
-  }
-  if (report.renames_refused) {
-    console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
-                English(JournalReason(journal.error())) + u", nothing more renamed: " +
-                journal.file().ForDisplay() + u"\n");
-    if (report.visited == 0) return kExitRefused;
+  switch (report.ending) {
+    case PassEnding::kLibraryBusy:
+      console.err(BusyLine(base));
+      return kExitRefused;
+    case PassEnding::kBaseRefused:
+      console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
+                  English(RefusalReason(report.refusal)) + u": " + base.ForDisplay() + u"\n");
+      return kExitRefused;
+    case PassEnding::kBaseUnreadable:
+      console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                  u"\n");
+      return kExitRefused;
+    case PassEnding::kRenamesRefused:
+      console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
+                  English(JournalReason(journal.error())) + u", nothing more renamed: " +
+                  journal.file().ForDisplay() + u"\n");
+      if (report.visited == 0) return kExitRefused;
+      break;
+    case PassEnding::kRanToEnd:
+    case PassEnding::kStopped:
+      break;
   }
   if (report.base_listing_incomplete) {
     console.err(
@@ -141,7 +143,7 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
               DecimalText(counts.tagged) + u" already tagged, " + DecimalText(counts.left) +
               u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
   const bool all_tagged =
-      counts.left == 0 && !report.renames_refused && !report.base_listing_incomplete;
+      counts.left == 0 && report.ending == PassEnding::kRanToEnd && !report.base_listing_incomplete;
   return all_tagged ? kExitAllTagged : kExitSomeLeft;
 }
 
@@ -194,23 +196,25 @@ int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& con
   TerminalProgress progress(console, hooks);
   const UndoReport report = UndoLastPass(base, hooks, journal, JournalTimeNow());
   progress.Clear();
-  if (report.library_busy) {
-    console.err(BusyLine(base));
-    return kExitRefused;
-  }
-  if (report.journal_unreadable || report.journal_failed) {
-    console.err(u"fenmarrow: 无法读写重命名记录 / " + English(JournalReason(journal.error())) +
-                u": " + journal.file().ForDisplay() + u"\n");
-    return report.restored == 0 ? kExitRefused : kExitSomeLeft;
-  }
-  if (report.base_unreadable) {
-    console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
-                u"\n");
-    return kExitRefused;
-  }
-  if (report.nothing_to_undo) {
-    console.out(u"没有可撤销的重命名 / nothing to undo in " + base.ForDisplay() + u"\n");
-    return kExitAllTagged;
+  switch (report.ending) {
+    case UndoEnding::kLibraryBusy:
+      console.err(BusyLine(base));
+      return kExitRefused;
+    case UndoEnding::kJournalUnreadable:
+    case UndoEnding::kJournalFailed:
+      console.err(u"fenmarrow: 无法读写重命名记录 / " + English(JournalReason(journal.error())) +
+                  u": " + journal.file().ForDisplay() + u"\n");
+      return report.restored == 0 ? kExitRefused : kExitSomeLeft;
+    case UndoEnding::kBaseUnreadable:
+      console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                  u"\n");
+      return kExitRefused;
+    case UndoEnding::kNothingToUndo:
+      console.out(u"没有可撤销的重命名 / nothing to undo in " + base.ForDisplay() + u"\n");
+      return kExitAllTagged;
+    case UndoEnding::kRanToEnd:
+    case UndoEnding::kStopped:
+      break;
   }
   for (const UndoFailure& failure : report.failures) {
     console.out(failure.name + u" (left alone: " + English(RenameReason(failure.reason)) +

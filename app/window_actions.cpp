@@ -79,7 +79,7 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   // A window that is closing shows no box, and does not list the library
   // again for the tip: it may be a share that stopped answering, which is
   // what the close may be about.
-  if (report.stopped) {
+  if (report.ending == PassEnding::kStopped) {
     window.set_button_caption(std::u16string(kButtonText));
     FinishPass(controller, window);
     return ClickOutcome::kPassRan;
@@ -100,7 +100,7 @@ ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
   const UndoReport report =
       UndoLastPass(base.folder, WindowHooks(controller, window), *window.journal, JournalTimeNow());
   // A window that is closing shows no box; the rest is left for next time.
-  if (!report.stopped) {
+  if (report.ending != UndoEnding::kStopped) {
     window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
   }
   window.set_button_caption(std::u16string(kButtonText));

@@ -81,10 +81,10 @@ std::u16string BaseFolderProblemText(const BaseFolderState& state) {
 }
 
 std::u16string CompletionText(const PassReport& report) {
-  if (report.base_refused != BaseRefusal::kNone) {
-    return std::u16string(RefusalReason(report.base_refused).chinese);
+  if (report.ending == PassEnding::kBaseRefused) {
+    return std::u16string(RefusalReason(report.refusal).chinese);
   }
-  if (report.base_unreadable) {
+  if (report.ending == PassEnding::kBaseUnreadable) {
     return u"无法读取程序所在的文件夹。\n\n" + std::u16string(kNothingRenamed);
   }
   std::u16string text = u"Done";
@@ -111,8 +111,8 @@ std::u16string CompletionText(const PassReport& report) {
 
 std::u16string PassBoxText(const PassReport& report, const FilePath& library,
                            const RenameJournal& journal) {
-  if (report.library_busy) return BusyText(library.ForDisplay());
-  if (!report.renames_refused) return CompletionText(report);
+  if (report.ending == PassEnding::kLibraryBusy) return BusyText(library.ForDisplay());
+  if (report.ending != PassEnding::kRenamesRefused) return CompletionText(report);
   // No rename goes unrecorded: the pass stopped before the first one the
   // journal could not take.
   return JournalProblemText(journal) + u"\n\n" +
@@ -122,18 +122,23 @@ std::u16string PassBoxText(const PassReport& report, const FilePath& library,
 }
 
 std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) {
-  if (report.library_busy) {
-    return std::u16string(kBusyReason.chinese) + u"。\n\n" + std::u16string(kNothingRenamed);
-  }
-  if (report.journal_unreadable) {
-    return JournalProblemText(journal) + u"\n\n" + std::u16string(kNothingRenamed);
-  }
-  if (report.nothing_to_undo) return u"没有可撤销的重命名。";
-  if (report.base_unreadable) {
-    return u"无法读取要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
+  switch (report.ending) {
+    case UndoEnding::kLibraryBusy:
+      return std::u16string(kBusyReason.chinese) + u"。\n\n" + std::u16string(kNothingRenamed);
+    case UndoEnding::kJournalUnreadable:
+      return JournalProblemText(journal) + u"\n\n" + std::u16string(kNothingRenamed);
+    case UndoEnding::kNothingToUndo:
+      return u"没有可撤销的重命名。";
+    case UndoEnding::kBaseUnreadable:
+      return u"无法读取要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
+    case UndoEnding::kRanToEnd:
+    case UndoEnding::kJournalFailed:
+    case UndoEnding::kStopped:
+      break;
   }
   std::u16string text = u"已恢复 " + DecimalText(report.restored) + u" 个文件夹原来的名称。";
-  if (report.journal_failed) text += u"\n\n" + JournalProblemText(journal) + u"\n其余的没有恢复。";
+  if (report.ending == UndoEnding::kJournalFailed)
+    text += u"\n\n" + JournalProblemText(journal) + u"\n其余的没有恢复。";
   if (report.failures.empty()) return text;
   text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(report.failures.size())) +
           u" 个文件夹没有恢复：";

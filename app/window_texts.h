@@ -41,7 +41,8 @@ std::u16string CompletionText(const PassReport& report);
 // The box after a click's pass over `library`: CompletionText, or why the
 // pass renamed nothing (another one runs there) or stopped short (the
 // journal could not be written, with the journal's file).
-// {library_busy} → u"另一个窗口或程序正在处理这个文件夹：\nD:\\图库\n\n没有改动任何文件夹的名称。"
+// {ending kLibraryBusy} →
+// u"另一个窗口或程序正在处理这个文件夹：\nD:\\图库\n\n没有改动任何文件夹的名称。"
 std::u16string PassBoxText(const PassReport& report, const FilePath& library,
                            const RenameJournal& journal);
 

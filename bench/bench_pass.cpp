@@ -71,7 +71,6 @@ int main(int argc, char** argv) {
                   std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
   if (journal_file) {
     std::printf("flushes %lld\n", static_cast<long long>(journal.flushes()));
-    if (report.renames_refused || report.library_busy) return 1;
   }
-  return report.base_unreadable ? 1 : 0;
+  return report.ending == PassEnding::kRanToEnd ? 0 : 1;
 }

@@ -173,7 +173,7 @@ TEST_F(Faults, ClosingTheWindowStopsAfterTheSetInProgress) {
     hooks.stop_requested = [&] { return progress_calls >= c.closed_at; };
     const PassOutcome outcome = RunPassIn(base_, hooks);
     ExpectNothingLost(before, Take(base_));
-    EXPECT_TRUE(outcome.report.stopped);
+    EXPECT_EQ(outcome.report.ending, PassEnding::kStopped);
     EXPECT_EQ(outcome.report.visited, c.visited);
     EXPECT_EQ(outcome.report.renamed, c.visited);
     EXPECT_EQ(outcome.boxes_shown, 0) << "the program is closing: no box";
@@ -304,7 +304,7 @@ TEST_F(Faults, ClosingWhileSetsAreReadAheadLeavesEachSetOldOrRightlyTagged) {
     const PassOutcome outcome = RunPassIn(base_, hooks);
 
     ASSERT_TRUE(window.closed);
-    EXPECT_TRUE(outcome.report.stopped);
+    EXPECT_EQ(outcome.report.ending, PassEnding::kStopped);
     EXPECT_EQ(outcome.boxes_shown, 0);
     ExpectNothingLost(before, Take(base_));
     if (c.while_waiting) {

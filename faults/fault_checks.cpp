@@ -130,7 +130,7 @@ std::vector<std::string> LeftAloneExactNames(const Snapshot& before, const Snaps
 PassOutcome RunPassIn(const fs::path& base, const PassHooks& hooks) {
   PassOutcome outcome;
   outcome.report = RunTaggingPass(test::PathOf(base), hooks);
-  if (!outcome.report.stopped) {
+  if (outcome.report.ending != PassEnding::kStopped) {
     ++outcome.boxes_shown;
     outcome.box = Utf16ToUtf8(CompletionText(outcome.report)).value_or("<not UTF-16>");
   }

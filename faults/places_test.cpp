@@ -240,11 +240,12 @@ TEST_F(Faults, ABaseInAHiddenFolderIsRefusedWhole) {
     const PassOutcome outcome = RunPassIn(base_);
     ExpectNothingLost(before, Take(base_));
     if (c.refused) {
-      EXPECT_EQ(outcome.report.base_refused, BaseRefusal::kHiddenFolder);
+      EXPECT_EQ(outcome.report.ending, PassEnding::kBaseRefused);
+      EXPECT_EQ(outcome.report.refusal, BaseRefusal::kHiddenFolder);
       EXPECT_EQ(outcome.box, refusal);
       EXPECT_EQ(Names(), std::set<std::string>({"Summer/"}));
     } else {
-      EXPECT_EQ(outcome.report.base_refused, BaseRefusal::kNone);
+      EXPECT_EQ(outcome.report.refusal, BaseRefusal::kNone);
       EXPECT_EQ(Names(), std::set<std::string>({"Summer [1P-10 B]/"}));
     }
   }

@@ -15,8 +15,8 @@ PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, Rename
                             std::string time) {
   if (!journal.BeginPass(JournalPassKind::kTag, base, std::move(time))) {
     PassReport refusal;
-    refusal.library_busy = journal.error() == JournalError::kLibraryBusy;
-    refusal.renames_refused = !refusal.library_busy;
+    refusal.ending = journal.error() == JournalError::kLibraryBusy ? PassEnding::kLibraryBusy
+                                                                   : PassEnding::kRenamesRefused;
     return refusal;
   }
   PassHooks journaled = hooks;
@@ -47,7 +47,7 @@ PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, Rename
     if (hooks.on_set_done) hooks.on_set_done(plan, result);
   };
   const PassReport report = RunTaggingPass(base, journaled);
-  journal.EndPass(!report.stopped && !report.renames_refused);
+  journal.EndPass(report.ending == PassEnding::kRanToEnd);
   return report;
 }
 
@@ -180,14 +180,14 @@ void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal&
       if (steps[end].second == RenameResult::kRenamed) batch.push_back(steps[end].first);
     }
     if (!journal.RecordIntents(batch)) {
-      report.journal_failed = true;
+      report.ending = UndoEnding::kJournalFailed;
       return;
     }
     for (; at < end; ++at) {
       if (hooks.on_progress) hooks.on_progress(static_cast<std::int32_t>(at), total);
       if (hooks.keep_alive) hooks.keep_alive();
       if (stop()) {
-        report.stopped = true;
+        report.ending = UndoEnding::kStopped;
         return;
       }
       const auto& [undo, step] = steps[at];
@@ -217,18 +217,18 @@ UndoReport UndoLastPass(const FilePath& base, const PassHooks& hooks, RenameJour
   // whether there is anything to undo.
   const bool begun = journal.BeginPass(JournalPassKind::kUndo, base, std::move(time));
   if (!begun && journal.error() == JournalError::kLibraryBusy) {
-    report.library_busy = true;
+    report.ending = UndoEnding::kLibraryBusy;
     return report;
   }
   const std::optional<std::vector<JournalPass>> passes = journal.ReadPasses();
   if (!passes) {
-    report.journal_unreadable = true;
+    report.ending = UndoEnding::kJournalUnreadable;
     journal.EndPass(false);
     return report;
   }
   const std::optional<UndoTarget> target = FindUndoTarget(*passes, base);
   if (!target) {
-    report.nothing_to_undo = true;
+    report.ending = UndoEnding::kNothingToUndo;
     journal.EndPass(false);
     return report;
   }
@@ -238,7 +238,7 @@ UndoReport UndoLastPass(const FilePath& base, const PassHooks& hooks, RenameJour
   {
     DirEntries entries(base);
     if (entries.status() != ReadStatus::kOk) {
-      report.base_unreadable = true;
+      report.ending = UndoEnding::kBaseUnreadable;
       journal.EndPass(false);
       return report;
     }
@@ -248,12 +248,12 @@ UndoReport UndoLastPass(const FilePath& base, const PassHooks& hooks, RenameJour
     }
   }
   if (!begun) {
-    report.journal_failed = true;  // error() still says why
+    report.ending = UndoEnding::kJournalFailed;  // error() still says why
     return report;
   }
   journal.SetUndoes(target->pass->id);
   RunUndoRenames(base, hooks, journal, PlanUndo(*target, std::move(names)), report);
-  journal.EndPass(!report.stopped && !report.journal_failed);
+  journal.EndPass(report.ending == UndoEnding::kRanToEnd);
   return report;
 }
 

@@ -19,9 +19,9 @@ namespace fenmarrow {
 // disk, the renames, each followed by its mark (not flushed). The pass holds
 // the library's lock (LibraryLock) from start to end: while another pass or
 // undo over the same library runs, nothing is read or renamed
-// (library_busy). The hooks' own before_renames and renames_on_disk, if
+// (kLibraryBusy). The hooks' own before_renames and renames_on_disk, if
 // any, are asked after the journal's. A journal that cannot be written
-// stops the renames there (renames_refused, journal.error() says why); one
+// stops the renames there (kRenamesRefused, journal.error() says why); one
 // inside `base` is refused before anything is read.
 // A library of 70 sets to tag → 70 renames with 3 flushes (32 + 32 + 6).
 PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
@@ -34,14 +34,20 @@ struct UndoFailure {
   RenameResult reason;      // kRenamedSince, kTargetExists, kInUse, ...
 };
 
+// How an undo ended; exactly one holds.
+enum class UndoEnding {
+  kRanToEnd,           // every folder of the pass was given back or reported
+  kJournalUnreadable,  // the journal exists but could not be read
+  kNothingToUndo,      // no pass over this folder, or it was undone
+  kBaseUnreadable,     // the base folder could not be listed
+  kJournalFailed,      // the undo's own renames could not be recorded
+  kLibraryBusy,        // a pass or undo over the library was running
+  kStopped,            // the window closed: the rest is left for next time
+};
+
 struct UndoReport {
-  bool journal_unreadable = false;  // the journal exists but could not be read
-  bool nothing_to_undo = false;     // no pass over this folder, or it was undone
-  bool base_unreadable = false;     // the base folder could not be listed
-  bool journal_failed = false;      // the undo's own renames could not be recorded
-  bool library_busy = false;        // a pass or undo over the library was running
-  bool stopped = false;             // the window closed: the rest is left for next time
-  std::string pass_time;            // when the pass that is taken back ran
+  UndoEnding ending = UndoEnding::kRanToEnd;
+  std::string pass_time;  // when the pass that is taken back ran
   std::int32_t restored = 0;
   std::vector<UndoFailure> failures;
 };

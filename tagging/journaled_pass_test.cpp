@@ -43,7 +43,7 @@ TEST_F(JournalLibrary, UnwritableJournalRenamesNothing) {
   std::ofstream(root() / "state" / "fenmarrow", std::ios::binary).put('x');
   RenameJournal journal = Journal();
   const PassReport report = RunJournaledPass(test::PathOf(base_), {}, journal, "now");
-  EXPECT_TRUE(report.renames_refused);
+  EXPECT_EQ(report.ending, PassEnding::kRenamesRefused);
   EXPECT_EQ(report.renamed, 0);
   EXPECT_EQ(journal.error(), JournalError::kCannotMakeFolder);
   EXPECT_EQ(Names(), before);
@@ -53,7 +53,7 @@ TEST_F(JournalLibrary, UnwritableJournalRenamesNothing) {
   fs::create_directories(journal_file_);
   RenameJournal blocked = Journal();
   const PassReport second = RunJournaledPass(test::PathOf(base_), {}, blocked, "now");
-  EXPECT_TRUE(second.renames_refused);
+  EXPECT_EQ(second.ending, PassEnding::kRenamesRefused);
   EXPECT_EQ(blocked.error(), JournalError::kCannotWrite);
   EXPECT_EQ(Names(), before);
 }
@@ -63,7 +63,7 @@ TEST_F(JournalLibrary, AJournalInsideTheLibraryIsRefused) {
   File("state/x.jpg", 1);
   RenameJournal journal(test::PathOf(base_ / "state" / "journal.txt"));
   const PassReport report = RunJournaledPass(test::PathOf(base_), {}, journal, "now");
-  EXPECT_TRUE(report.renames_refused);
+  EXPECT_EQ(report.ending, PassEnding::kRenamesRefused);
   EXPECT_EQ(journal.error(), JournalError::kInsideLibrary);
   EXPECT_EQ(Names(), (std::set<std::string>{"A/", "state/"}));
   // A folder beside the library whose name starts with the library's is not in it.
@@ -134,7 +134,7 @@ TEST_F(JournalLibrary, APassIsFoundUnderAnySpellingOfItsFolder) {
     RenameJournal holder = Journal();
     ASSERT_TRUE(holder.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"));
     RenameJournal second = Journal();
-    EXPECT_TRUE(RunJournaledPass(other, {}, second, "now").library_busy);
+    EXPECT_EQ(RunJournaledPass(other, {}, second, "now").ending, PassEnding::kLibraryBusy);
     EXPECT_EQ(second.error(), JournalError::kLibraryBusy);
     holder.EndPass(false);
     RenameJournal journal = Journal();
@@ -155,10 +155,9 @@ TEST_F(JournalLibrary, ASecondPassOverTheSameLibraryRenamesNothing) {
   ASSERT_TRUE(holder.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"));
 
   const PassReport pass = Pass();
-  EXPECT_TRUE(pass.library_busy);
+  EXPECT_EQ(pass.ending, PassEnding::kLibraryBusy);
   EXPECT_EQ(pass.visited, 0);
-  EXPECT_FALSE(pass.renames_refused);
-  EXPECT_TRUE(Undo().library_busy);
+  EXPECT_EQ(Undo().ending, UndoEnding::kLibraryBusy);
   EXPECT_EQ(Names(), before);
   RenameJournal elsewhere = Journal();
   EXPECT_EQ(RunJournaledPass(test::PathOf(other), {}, elsewhere, "now").renamed, 1);
@@ -238,7 +237,7 @@ TEST_F(JournalLibrary, AJournalFailingAtTheNthRecordRenamesNothingAfterIt) {
     RenameJournal journal = Journal();
     const PassReport report = RunJournaledPass(test::PathOf(base_), {}, journal, "now");
     SetStateWriteFault(nullptr);
-    EXPECT_TRUE(report.renames_refused);
+    EXPECT_EQ(report.ending, PassEnding::kRenamesRefused);
     EXPECT_EQ(journal.error(), JournalError::kCannotWrite);
     EXPECT_EQ(report.renamed, c.renamed);
     int tagged = 0;

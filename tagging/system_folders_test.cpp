@@ -423,7 +423,8 @@ TEST_F(PassOverSystemFolders, RefusedBaseFolderRenamesNothing) {
   std::int32_t progress_calls = 0;
   hooks.on_progress = [&](std::int32_t, std::int32_t) { ++progress_calls; };
   const PassReport report = Pass(hooks);
-  EXPECT_EQ(report.base_refused, BaseRefusal::kUserHome);
+  EXPECT_EQ(report.ending, PassEnding::kBaseRefused);
+  EXPECT_EQ(report.refusal, BaseRefusal::kUserHome);
   EXPECT_EQ(report.visited, 0);
   EXPECT_EQ(progress_calls, 0);
   EXPECT_EQ(Names(), std::set<std::string>({"Summer/"}));
@@ -446,7 +447,8 @@ TEST_F(PassOverSystemFolders, BaseWhoseNameIsNoTextBelowARefusedTreeIsRefused) {
   const FilePath library(NativeString(odd.native().begin(), odd.native().end()));
   ASSERT_FALSE(ComparablePath(library).has_value());
   const PassReport report = RunTaggingPass(library, hooks);
-  EXPECT_EQ(report.base_refused, BaseRefusal::kInsideSystemFolder);
+  EXPECT_EQ(report.ending, PassEnding::kBaseRefused);
+  EXPECT_EQ(report.refusal, BaseRefusal::kInsideSystemFolder);
   EXPECT_EQ(report.visited, 0);
   EXPECT_EQ(test::Names(odd), std::set<std::string>({"Summer/"}));
 }

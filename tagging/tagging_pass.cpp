@@ -32,7 +32,7 @@ std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system
   std::vector<DirEntry> sets;
   DirEntries entries(base);
   if (entries.status() != ReadStatus::kOk) {
-    report.base_unreadable = true;
+    report.ending = PassEnding::kBaseUnreadable;
     return sets;
   }
   const std::u16string base_path = PathForTheRules(base);
@@ -239,7 +239,7 @@ class Renamer {
     }
     if (hooks_.before_renames && !changing.empty() &&
         hooks_.before_renames(changing) == RenameGate::kStop) {
-      report_.renames_refused = true;
+      report_.ending = PassEnding::kRenamesRefused;
       return false;
     }
     recorded_changes_ = !changing.empty();
@@ -253,7 +253,7 @@ class Renamer {
   bool RenameRecorded() {
     if (hooks_.renames_on_disk && recorded_changes_ &&
         hooks_.renames_on_disk() == RenameGate::kStop) {
-      report_.renames_refused = true;
+      report_.ending = PassEnding::kRenamesRefused;
       return false;
     }
     for (std::size_t i = 0; i < recorded_.size(); ++i) {
@@ -268,7 +268,7 @@ class Renamer {
   bool Visit(const SetPlan& plan) {
     const RenameGate gate = GateRename(hooks_, plan);
     if (gate == RenameGate::kStop) {
-      report_.renames_refused = true;
+      report_.ending = PassEnding::kRenamesRefused;
       return false;
     }
     ++report_.visited;
@@ -315,8 +315,11 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
   wait.sleep = hooks.sleep;
 
   const SystemFolders system = hooks.system_folders ? *hooks.system_folders : ReadSystemFolders();
-  report.base_refused = RefusalOf(base, system);
-  if (report.base_refused != BaseRefusal::kNone) return report;
+  report.refusal = RefusalOf(base, system);
+  if (report.refusal != BaseRefusal::kNone) {
+    report.ending = PassEnding::kBaseRefused;
+    return report;
+  }
 
   const std::vector<DirEntry> sets = ListSets(base, system, report);
   report.subfolders = static_cast<std::int32_t>(sets.size());
@@ -340,7 +343,7 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
     if (!renamer.Take(*std::move(next), taken == report.subfolders)) break;
   }
   if (stop_requested()) {
-    report.stopped = true;
+    report.ending = PassEnding::kStopped;
     return report;
   }
   progress(report.visited, report.subfolders);

@@ -136,25 +136,30 @@ struct FolderFailure {
   RenameResult reason;
 };
 
+// How a pass ended; exactly one holds.
+enum class PassEnding {
+  kRanToEnd,        // every set listed was visited (some may have kept their names)
+  kBaseRefused,     // a folder the system relies on (PassReport::refusal says
+                    // which kind): nothing listed, nothing visited
+  kBaseUnreadable,  // the base folder could not be listed: nothing visited
+  kLibraryBusy,     // another pass or undo over the same library was running:
+                    // nothing read, nothing renamed (the journaled pass)
+  kRenamesRefused,  // before_renames answered kStop: the set it was asked about
+                    // and the ones after it were not renamed (nor counted as
+                    // visited or failed)
+  kStopped,         // the user closed the window mid-pass
+};
+
 struct PassReport {
-  bool base_unreadable = false;  // the base folder could not be listed: nothing visited
-  // The base folder's listing ended on an error: some sets may not have been
-  // visited.
+  PassEnding ending = PassEnding::kRanToEnd;
+  BaseRefusal refusal = BaseRefusal::kNone;  // why, with kBaseRefused
+  // The base folder's listing ended on an error: the pass went on with the
+  // sets listed, and some may not have been visited.
   bool base_listing_incomplete = false;
-  bool stopped = false;         // the user closed the window mid-pass
   std::int32_t subfolders = 0;  // subfolders found at the start
   std::int32_t visited = 0;     // visits made to their end
   std::int32_t renamed = 0;     // folders whose name changed
   std::vector<FolderFailure> failures;
-  // before_rename answered kStop: this set and the ones after it were not
-  // renamed (nor counted as visited or failed).
-  bool renames_refused = false;
-  // A folder the system relies on, where renaming its subfolders would do
-  // harm: nothing listed, nothing visited.
-  BaseRefusal base_refused = BaseRefusal::kNone;
-  // Another pass or undo over the same library was running: nothing read,
-  // nothing renamed (set by the journaled pass).
-  bool library_busy = false;
 };
 
 // How many sets a pass over `base` would visit now: its folders that are

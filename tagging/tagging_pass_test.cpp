@@ -66,10 +66,9 @@ TEST_F(Library, TagsEverySubfolderAndRefreshesOnTheNextPass) {
   };
   if (kDotNamesHide) tagged.insert(".hidden/");  // untouched
   EXPECT_EQ(Names(), tagged);
-  EXPECT_FALSE(first.stopped);
-  EXPECT_FALSE(first.base_unreadable);
+  EXPECT_EQ(first.ending, PassEnding::kRanToEnd);
   EXPECT_FALSE(first.base_listing_incomplete);
-  EXPECT_EQ(first.base_refused, BaseRefusal::kNone);
+  EXPECT_EQ(first.refusal, BaseRefusal::kNone);
   EXPECT_EQ(first.subfolders, 5);
   EXPECT_EQ(first.visited, 5);
   EXPECT_EQ(first.renamed, 5);
@@ -232,7 +231,7 @@ TEST_F(Library, ClosingTheWindowDuringAWalkLeavesThatSetAlone) {
   hooks.probe = &probe;
   const PassReport report = Pass(hooks);
   EXPECT_TRUE(closed);
-  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(report.ending, PassEnding::kStopped);
   EXPECT_EQ(report.visited, 1);
   EXPECT_GE(pumped_after_close, 1) << "the window was pumped during the walk";
   EXPECT_EQ(Names(), (std::set<std::string>{order[0] + " [1P-2 B]/", order[1] + "/"}))
@@ -286,7 +285,7 @@ TEST_F(Library, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
   probe = {};  // the pass's copy is the last one
   EXPECT_EQ(listing->gate.inside(), 1) << "the pass waited for the blocked reader";
   EXPECT_TRUE(listing->closed);
-  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(report.ending, PassEnding::kStopped);
   EXPECT_EQ(report.visited, 2);
   EXPECT_FALSE(handled_after_close) << "a set was handled after the close";
   const std::set<std::string> after_close = {order[0] + " [1P-4 B]/", order[1] + " [1P-4 B]/",
@@ -390,7 +389,7 @@ TEST_F(Library, EmptyBaseFolderEndsWithDone) {
   const PassReport report = Pass();
   EXPECT_EQ(report.visited, 0);
   EXPECT_TRUE(report.failures.empty());
-  EXPECT_FALSE(report.base_unreadable);
+  EXPECT_NE(report.ending, PassEnding::kBaseUnreadable);
   EXPECT_EQ(Names(), std::set<std::string>({"only-a-file.jpg"}));
 }
 
@@ -402,7 +401,7 @@ TEST_F(Library, BaseFolderBeyondCodePage936Works) {
   File("Summer/a.jpg", 10);
   File("\xE4\xB8\x93\xE8\xBE\x91/b.png", 20);  // 专辑
   const PassReport report = Pass();
-  EXPECT_FALSE(report.base_unreadable);
+  EXPECT_NE(report.ending, PassEnding::kBaseUnreadable);
   EXPECT_TRUE(report.failures.empty());
   EXPECT_EQ(Names(),
             std::set<std::string>({"Summer [1P-10 B]/", "\xE4\xB8\x93\xE8\xBE\x91 [1P-20 B]/"}));
@@ -410,7 +409,7 @@ TEST_F(Library, BaseFolderBeyondCodePage936Works) {
 
 TEST_F(Library, BaseFolderThatCannotBeListedTagsNothing) {
   const PassReport report = RunTaggingPass(test::PathOf(root() / "missing"), {});
-  EXPECT_TRUE(report.base_unreadable);
+  EXPECT_EQ(report.ending, PassEnding::kBaseUnreadable);
   EXPECT_EQ(report.visited, 0);
 }
 

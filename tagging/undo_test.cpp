@@ -35,7 +35,7 @@ TEST_F(JournalLibrary, UndoRestoresEveryNameExactly) {
 
   const PassReport pass = Pass();
   EXPECT_EQ(pass.renamed, 4);
-  EXPECT_FALSE(pass.renames_refused);
+  EXPECT_EQ(pass.ending, PassEnding::kRanToEnd);
   EXPECT_EQ(Names(),
             (std::set<std::string>{"Best of [1P-2 KB]/", "夏天 专辑 [1P-10 B]/",
                                    "Jörg ☃ 𝄞 [1P-10 B]/", "[x] (y) {z} [1V 10 B]/", "loose.jpg"}));
@@ -58,7 +58,7 @@ TEST_F(JournalLibrary, UndoTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(Undo().restored, 2);
   const std::set<std::string> after_undo = Names();
   const UndoReport second = Undo();
-  EXPECT_TRUE(second.nothing_to_undo);
+  EXPECT_EQ(second.ending, UndoEnding::kNothingToUndo);
   EXPECT_EQ(second.restored, 0);
   EXPECT_EQ(Names(), after_undo);
 
@@ -95,14 +95,14 @@ TEST_F(JournalLibrary, AFolderRenamedByHandIsLeftAloneAndListed) {
 }
 
 TEST_F(JournalLibrary, NothingToUndoInAnotherFolderOrWithoutAJournal) {
-  EXPECT_TRUE(Undo().nothing_to_undo);  // no journal yet
+  EXPECT_EQ(Undo().ending, UndoEnding::kNothingToUndo);  // no journal yet
   File("A/a.jpg", 1);
   Pass();
   const fs::path other = root() / "other";
   fs::create_directories(other / "A [1P-1 B]");
   RenameJournal journal = Journal();
   const UndoReport report = UndoLastPass(test::PathOf(other), {}, journal, "now");
-  EXPECT_TRUE(report.nothing_to_undo);
+  EXPECT_EQ(report.ending, UndoEnding::kNothingToUndo);
   EXPECT_TRUE(fs::is_directory(other / "A [1P-1 B]"));
 }
 
@@ -171,7 +171,7 @@ TEST_F(JournalLibrary, ADamagedLastLineBeforeAPassDoesNotMergePasses) {
     EXPECT_EQ(undo.restored, 2);
     EXPECT_TRUE(undo.failures.empty());
     EXPECT_EQ(Names(), after_first);
-    EXPECT_TRUE(Undo().nothing_to_undo);
+    EXPECT_EQ(Undo().ending, UndoEnding::kNothingToUndo);
     EXPECT_EQ(Names(), after_first);
   }
 }
@@ -194,7 +194,7 @@ TEST_F(JournalLibrary, AnUndoStoppedByACloseIsFinishedByTheNext) {
   hooks.stop_requested = [&] { return progress.size() > 10; };
   RenameJournal journal = Journal();
   const UndoReport first = UndoLastPass(test::PathOf(base_), hooks, journal, "now");
-  EXPECT_TRUE(first.stopped);
+  EXPECT_EQ(first.ending, UndoEnding::kStopped);
   EXPECT_EQ(first.restored, 10);
   EXPECT_GE(pumps, 10);
   EXPECT_EQ(progress.front(), 0);
@@ -204,11 +204,11 @@ TEST_F(JournalLibrary, AnUndoStoppedByACloseIsFinishedByTheNext) {
   EXPECT_EQ(passes[1].undoes, passes[0].id);
 
   const UndoReport second = Undo();
-  EXPECT_FALSE(second.stopped);
+  EXPECT_EQ(second.ending, UndoEnding::kRanToEnd);
   EXPECT_EQ(second.restored, kSets - 10);
   EXPECT_TRUE(second.failures.empty());
   EXPECT_EQ(Names(), before);
-  EXPECT_TRUE(Undo().nothing_to_undo);
+  EXPECT_EQ(Undo().ending, UndoEnding::kNothingToUndo);
 }
 
 // An undo cut short (closed, or killed before its marks or its end were
@@ -256,7 +256,7 @@ TEST_F(JournalLibrary, AnUndoFinishingAnotherGoesByWhatItRecorded) {
     }
     std::ofstream(journal_file_, std::ios::binary) << text;
     const UndoReport report = Undo();
-    EXPECT_FALSE(report.nothing_to_undo);
+    EXPECT_NE(report.ending, UndoEnding::kNothingToUndo);
     EXPECT_EQ(report.restored, c.restored);
     ASSERT_EQ(report.failures.size(), c.c_listed ? 1u : 0u);
     if (c.c_listed) {
@@ -264,7 +264,7 @@ TEST_F(JournalLibrary, AnUndoFinishingAnotherGoesByWhatItRecorded) {
       EXPECT_EQ(report.failures[0].reason, RenameResult::kTargetExists);
     }
     EXPECT_TRUE(fs::is_directory(base_ / "A") && fs::is_directory(base_ / "B"));
-    EXPECT_TRUE(Undo().nothing_to_undo);
+    EXPECT_EQ(Undo().ending, UndoEnding::kNothingToUndo);
   }
 }
 
