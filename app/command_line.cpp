@@ -121,7 +121,7 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
       return kExitRefused;
     case PassEnding::kRenamesRefused:
       console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
-                  English(JournalReason(journal.error())) + u", nothing more renamed: " +
+                  English(JournalReason(report.journal_error)) + u", nothing more renamed: " +
                   journal.file().ForDisplay() + u"\n");
       if (report.visited == 0) return kExitRefused;
       break;
@@ -202,8 +202,9 @@ int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& con
       return kExitRefused;
     case UndoEnding::kJournalUnreadable:
     case UndoEnding::kJournalFailed:
-      console.err(u"fenmarrow: 无法读写重命名记录 / " + English(JournalReason(journal.error())) +
-                  u": " + journal.file().ForDisplay() + u"\n");
+      console.err(u"fenmarrow: 无法读写重命名记录 / " +
+                  English(JournalReason(report.journal_error)) + u": " +
+                  journal.file().ForDisplay() + u"\n");
       return report.restored == 0 ? kExitRefused : kExitSomeLeft;
     case UndoEnding::kBaseUnreadable:
       console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +

@@ -45,9 +45,8 @@ std::u16string BusyText(const std::u16string& folder) {
          std::u16string(kNothingRenamed);
 }
 
-std::u16string JournalProblemText(const RenameJournal& journal) {
-  return std::u16string(JournalReason(journal.error()).chinese) + u"：\n" +
-         journal.file().ForDisplay();
+std::u16string JournalProblemText(JournalError error, const RenameJournal& journal) {
+  return std::u16string(JournalReason(error).chinese) + u"：\n" + journal.file().ForDisplay();
 }
 
 }  // namespace
@@ -115,7 +114,7 @@ std::u16string PassBoxText(const PassReport& report, const FilePath& library,
   if (report.ending != PassEnding::kRenamesRefused) return CompletionText(report);
   // No rename goes unrecorded: the pass stopped before the first one the
   // journal could not take.
-  return JournalProblemText(journal) + u"\n\n" +
+  return JournalProblemText(report.journal_error, journal) + u"\n\n" +
          (report.renamed == 0
               ? std::u16string(kNothingRenamed)
               : u"已改名 " + DecimalText(report.renamed) + u" 个文件夹，其余的没有改名。");
@@ -126,7 +125,8 @@ std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) 
     case UndoEnding::kLibraryBusy:
       return std::u16string(kBusyReason.chinese) + u"。\n\n" + std::u16string(kNothingRenamed);
     case UndoEnding::kJournalUnreadable:
-      return JournalProblemText(journal) + u"\n\n" + std::u16string(kNothingRenamed);
+      return JournalProblemText(report.journal_error, journal) + u"\n\n" +
+             std::u16string(kNothingRenamed);
     case UndoEnding::kNothingToUndo:
       return u"没有可撤销的重命名。";
     case UndoEnding::kBaseUnreadable:
@@ -138,7 +138,7 @@ std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) 
   }
   std::u16string text = u"已恢复 " + DecimalText(report.restored) + u" 个文件夹原来的名称。";
   if (report.ending == UndoEnding::kJournalFailed)
-    text += u"\n\n" + JournalProblemText(journal) + u"\n其余的没有恢复。";
+    text += u"\n\n" + JournalProblemText(report.journal_error, journal) + u"\n其余的没有恢复。";
   if (report.failures.empty()) return text;
   text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(report.failures.size())) +
           u" 个文件夹没有恢复：";

@@ -142,7 +142,7 @@ TEST_F(AppFolder, ASecondPassOverTheLibraryIsRefusedEverywhere) {
   WindowLog log;
   const WindowSide side = LoggingSide(log, controller);
   RenameJournal holder = RenameJournal(log.journal.get().file());
-  ASSERT_TRUE(holder.BeginPass(JournalPassKind::kTag, PathOf(base_), "now"));
+  ASSERT_EQ(holder.BeginPass(JournalPassKind::kTag, PathOf(base_), "now"), JournalError::kNone);
   HandleClick(controller, Entered(), side);
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_EQ(log.boxes[0], "另一个窗口或程序正在处理这个文件夹：\n" + Utf8(base_.u16string()) +

@@ -13,22 +13,27 @@ namespace fenmarrow {
 
 PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
                             std::string time) {
-  if (!journal.BeginPass(JournalPassKind::kTag, base, std::move(time))) {
+  if (const JournalError begun = journal.BeginPass(JournalPassKind::kTag, base, std::move(time));
+      begun != JournalError::kNone) {
     PassReport refusal;
-    refusal.ending = journal.error() == JournalError::kLibraryBusy ? PassEnding::kLibraryBusy
-                                                                   : PassEnding::kRenamesRefused;
+    refusal.ending = begun == JournalError::kLibraryBusy ? PassEnding::kLibraryBusy
+                                                         : PassEnding::kRenamesRefused;
+    refusal.journal_error = begun;
     return refusal;
   }
+  JournalError failed = JournalError::kNone;  // what stopped the renames, if the journal did
   PassHooks journaled = hooks;
   journaled.before_renames = [&](std::span<const SetPlan* const> plans) {
     std::vector<JournalRename> renames;
     renames.reserve(plans.size());
     for (const SetPlan* plan : plans) renames.push_back({plan->old_name, plan->new_name});
-    if (!journal.StartIntents(renames)) return RenameGate::kStop;
+    failed = journal.StartIntents(renames);
+    if (failed != JournalError::kNone) return RenameGate::kStop;
     return hooks.before_renames ? hooks.before_renames(plans) : RenameGate::kRename;
   };
   journaled.renames_on_disk = [&] {
-    if (!journal.AwaitIntents()) return RenameGate::kStop;
+    failed = journal.AwaitIntents();
+    if (failed != JournalError::kNone) return RenameGate::kStop;
     return hooks.renames_on_disk ? hooks.renames_on_disk() : RenameGate::kRename;
   };
   // A set the caller's own gate skipped keeps its name, whatever its verdict.
@@ -46,7 +51,8 @@ PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, Rename
     skipped = false;
     if (hooks.on_set_done) hooks.on_set_done(plan, result);
   };
-  const PassReport report = RunTaggingPass(base, journaled);
+  PassReport report = RunTaggingPass(base, journaled);
+  if (report.ending == PassEnding::kRenamesRefused) report.journal_error = failed;
   journal.EndPass(report.ending == PassEnding::kRanToEnd);
   return report;
 }
@@ -179,8 +185,10 @@ void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal&
     for (; end < steps.size() && batch.size() < kRenameBatch; ++end) {
       if (steps[end].second == RenameResult::kRenamed) batch.push_back(steps[end].first);
     }
-    if (!journal.RecordIntents(batch)) {
+    if (const JournalError recorded = journal.RecordIntents(batch);
+        recorded != JournalError::kNone) {
       report.ending = UndoEnding::kJournalFailed;
+      report.journal_error = recorded;
       return;
     }
     for (; at < end; ++at) {
@@ -215,18 +223,20 @@ UndoReport UndoLastPass(const FilePath& base, const PassHooks& hooks, RenameJour
   // The library's lock first, so that no pass renames while the undo reads
   // the folder and the journal. A journal that cannot take it still tells
   // whether there is anything to undo.
-  const bool begun = journal.BeginPass(JournalPassKind::kUndo, base, std::move(time));
-  if (!begun && journal.error() == JournalError::kLibraryBusy) {
+  const JournalError begun = journal.BeginPass(JournalPassKind::kUndo, base, std::move(time));
+  if (begun == JournalError::kLibraryBusy) {
     report.ending = UndoEnding::kLibraryBusy;
+    report.journal_error = begun;
     return report;
   }
-  const std::optional<std::vector<JournalPass>> passes = journal.ReadPasses();
-  if (!passes) {
+  std::vector<JournalPass> passes;
+  if (const JournalError read = journal.ReadPasses(passes); read != JournalError::kNone) {
     report.ending = UndoEnding::kJournalUnreadable;
+    report.journal_error = read;
     journal.EndPass(false);
     return report;
   }
-  const std::optional<UndoTarget> target = FindUndoTarget(*passes, base);
+  const std::optional<UndoTarget> target = FindUndoTarget(passes, base);
   if (!target) {
     report.ending = UndoEnding::kNothingToUndo;
     journal.EndPass(false);
@@ -247,8 +257,9 @@ UndoReport UndoLastPass(const FilePath& base, const PassHooks& hooks, RenameJour
       if (entry.kind == EntryKind::kDirectory) names.folders.insert(entry.native_name);
     }
   }
-  if (!begun) {
-    report.ending = UndoEnding::kJournalFailed;  // error() still says why
+  if (begun != JournalError::kNone) {
+    report.ending = UndoEnding::kJournalFailed;
+    report.journal_error = begun;
     return report;
   }
   journal.SetUndoes(target->pass->id);

@@ -21,7 +21,7 @@ namespace fenmarrow {
 // undo over the same library runs, nothing is read or renamed
 // (kLibraryBusy). The hooks' own before_renames and renames_on_disk, if
 // any, are asked after the journal's. A journal that cannot be written
-// stops the renames there (kRenamesRefused, journal.error() says why); one
+// stops the renames there (kRenamesRefused, journal_error says why); one
 // inside `base` is refused before anything is read.
 // A library of 70 sets to tag → 70 renames with 3 flushes (32 + 32 + 6).
 PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
@@ -47,6 +47,8 @@ enum class UndoEnding {
 
 struct UndoReport {
   UndoEnding ending = UndoEnding::kRanToEnd;
+  // Why, with kLibraryBusy, kJournalUnreadable and kJournalFailed.
+  JournalError journal_error = JournalError::kNone;
   std::string pass_time;  // when the pass that is taken back ran
   std::int32_t restored = 0;
   std::vector<UndoFailure> failures;

@@ -45,7 +45,7 @@ TEST_F(JournalLibrary, UnwritableJournalRenamesNothing) {
   const PassReport report = RunJournaledPass(test::PathOf(base_), {}, journal, "now");
   EXPECT_EQ(report.ending, PassEnding::kRenamesRefused);
   EXPECT_EQ(report.renamed, 0);
-  EXPECT_EQ(journal.error(), JournalError::kCannotMakeFolder);
+  EXPECT_EQ(report.journal_error, JournalError::kCannotMakeFolder);
   EXPECT_EQ(Names(), before);
 
   // The journal file itself is a folder: it cannot be appended to.
@@ -54,7 +54,7 @@ TEST_F(JournalLibrary, UnwritableJournalRenamesNothing) {
   RenameJournal blocked = Journal();
   const PassReport second = RunJournaledPass(test::PathOf(base_), {}, blocked, "now");
   EXPECT_EQ(second.ending, PassEnding::kRenamesRefused);
-  EXPECT_EQ(blocked.error(), JournalError::kCannotWrite);
+  EXPECT_EQ(second.journal_error, JournalError::kCannotWrite);
   EXPECT_EQ(Names(), before);
 }
 
@@ -64,11 +64,12 @@ TEST_F(JournalLibrary, AJournalInsideTheLibraryIsRefused) {
   RenameJournal journal(test::PathOf(base_ / "state" / "journal.txt"));
   const PassReport report = RunJournaledPass(test::PathOf(base_), {}, journal, "now");
   EXPECT_EQ(report.ending, PassEnding::kRenamesRefused);
-  EXPECT_EQ(journal.error(), JournalError::kInsideLibrary);
+  EXPECT_EQ(report.journal_error, JournalError::kInsideLibrary);
   EXPECT_EQ(Names(), (std::set<std::string>{"A/", "state/"}));
   // A folder beside the library whose name starts with the library's is not in it.
   RenameJournal beside(test::PathOf(root() / Utf8Path("图库2") / "journal.txt"));
-  EXPECT_TRUE(beside.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"));
+  EXPECT_EQ(beside.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"),
+            JournalError::kNone);
 }
 
 TEST_F(JournalLibrary, SetsReadAheadAreJournaledInListOrderOnTheCallingThread) {
@@ -132,10 +133,12 @@ TEST_F(JournalLibrary, APassIsFoundUnderAnySpellingOfItsFolder) {
     const FilePath other = test::PathOf(Utf8Path(c.spelling));
     // While a pass holds the library, the other spelling meets its lock.
     RenameJournal holder = Journal();
-    ASSERT_TRUE(holder.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"));
+    ASSERT_EQ(holder.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"),
+              JournalError::kNone);
     RenameJournal second = Journal();
-    EXPECT_EQ(RunJournaledPass(other, {}, second, "now").ending, PassEnding::kLibraryBusy);
-    EXPECT_EQ(second.error(), JournalError::kLibraryBusy);
+    const PassReport busy = RunJournaledPass(other, {}, second, "now");
+    EXPECT_EQ(busy.ending, PassEnding::kLibraryBusy);
+    EXPECT_EQ(busy.journal_error, JournalError::kLibraryBusy);
     holder.EndPass(false);
     RenameJournal journal = Journal();
     EXPECT_EQ(UndoLastPass(other, {}, journal, "now").restored, 1);
@@ -152,7 +155,8 @@ TEST_F(JournalLibrary, ASecondPassOverTheSameLibraryRenamesNothing) {
   ASSERT_TRUE(test::MakeFile(other / "B" / "b.jpg", 1));
   const std::set<std::string> before = Names();
   RenameJournal holder = Journal();
-  ASSERT_TRUE(holder.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"));
+  ASSERT_EQ(holder.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "now"),
+            JournalError::kNone);
 
   const PassReport pass = Pass();
   EXPECT_EQ(pass.ending, PassEnding::kLibraryBusy);
@@ -238,7 +242,7 @@ TEST_F(JournalLibrary, AJournalFailingAtTheNthRecordRenamesNothingAfterIt) {
     const PassReport report = RunJournaledPass(test::PathOf(base_), {}, journal, "now");
     SetStateWriteFault(nullptr);
     EXPECT_EQ(report.ending, PassEnding::kRenamesRefused);
-    EXPECT_EQ(journal.error(), JournalError::kCannotWrite);
+    EXPECT_EQ(report.journal_error, JournalError::kCannotWrite);
     EXPECT_EQ(report.renamed, c.renamed);
     int tagged = 0;
     for (const std::string& name : Names()) tagged += name.find('[') != name.npos ? 1 : 0;

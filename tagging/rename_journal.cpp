@@ -44,30 +44,19 @@ FilePath RenameJournal::folder() const {
   return FilePath(file_.value().substr(0, cut == 0 ? 1 : cut));
 }
 
-bool RenameJournal::BeginPass(JournalPassKind kind, const FilePath& base, std::string time) {
+JournalError RenameJournal::BeginPass(JournalPassKind kind, const FilePath& base,
+                                      std::string time) {
   EndPass(false);
-  error_ = JournalError::kNone;
-  if (file_.empty()) {
-    error_ = JournalError::kNoStateFolder;
-    return false;
-  }
-  if (IsInside(file_, base)) {
-    error_ = JournalError::kInsideLibrary;
-    return false;
-  }
-  if (!MakeFolders(folder())) {
-    error_ = JournalError::kCannotMakeFolder;
-    return false;
-  }
+  if (file_.empty()) return JournalError::kNoStateFolder;
+  if (IsInside(file_, base)) return JournalError::kInsideLibrary;
+  if (!MakeFolders(folder())) return JournalError::kCannotMakeFolder;
   switch (library_.Take(folder(), base)) {
     case LibraryLock::Result::kTaken:
       break;
     case LibraryLock::Result::kBusy:
-      error_ = JournalError::kLibraryBusy;
-      return false;
+      return JournalError::kLibraryBusy;
     case LibraryLock::Result::kFailed:
-      error_ = JournalError::kCannotLock;
-      return false;
+      return JournalError::kCannotLock;
   }
   JournalPass pass;
   pass.id = NewPassId();
@@ -76,18 +65,15 @@ bool RenameJournal::BeginPass(JournalPassKind kind, const FilePath& base, std::s
   pass.base = base;
   pass_id_ = pass.id;
   pending_ = std::move(pass);
-  return true;
+  return JournalError::kNone;
 }
 
 void RenameJournal::SetUndoes(std::string pass_id) {
   if (pending_ && !header_written_) pending_->undoes = std::move(pass_id);
 }
 
-bool RenameJournal::OpenForPass() {
-  if (!MakeFolders(folder())) {
-    error_ = JournalError::kCannotMakeFolder;
-    return false;
-  }
+JournalError RenameJournal::OpenForPass() {
+  if (!MakeFolders(folder())) return JournalError::kCannotMakeFolder;
   // Every program holds the journal's lock shared while it has the journal
   // open. Old passes are trimmed only by one that could take it exclusive:
   // the trimming replaces the file, and a program still appending to the
@@ -103,18 +89,14 @@ bool RenameJournal::OpenForPass() {
   for (int attempt = 0;; ++attempt) {
     const FileLock::Result result = writers_.TryLock(lock, FileLock::Mode::kShared);
     if (result == FileLock::Result::kLocked) break;
-    if (result == FileLock::Result::kFailed || attempt == 500) {
-      error_ = JournalError::kCannotLock;
-      return false;
-    }
+    if (result == FileLock::Result::kFailed || attempt == 500) return JournalError::kCannotLock;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!out_.Open(file_)) {
     writers_.Unlock();
-    error_ = JournalError::kCannotWrite;
-    return false;
+    return JournalError::kCannotWrite;
   }
-  return true;
+  return JournalError::kNone;
 }
 
 void RenameJournal::MakeRoomForPass() {
@@ -139,7 +121,7 @@ void RenameJournal::MakeRoomForPass() {
   if (ReplaceDurably(file_, text.substr(keep_from))) ++flushes_;
 }
 
-bool RenameJournal::Write(const std::string& lines, bool flush) {
+JournalError RenameJournal::Write(const std::string& lines, bool flush) {
   // Programs take turns for the moment of a write. O_APPEND and
   // FILE_APPEND_DATA put each write whole at the end on a local disk, but
   // not on every file system (NFS; Wine, which finds the end first and
@@ -150,10 +132,7 @@ bool RenameJournal::Write(const std::string& lines, bool flush) {
   for (int attempt = 0;; ++attempt) {
     const FileLock::Result result = turn.TryLock(turns, FileLock::Mode::kExclusive);
     if (result == FileLock::Result::kLocked) break;
-    if (result == FileLock::Result::kFailed || attempt == 5000) {
-      error_ = JournalError::kCannotLock;
-      return false;
-    }
+    if (result == FileLock::Result::kFailed || attempt == 5000) return JournalError::kCannotLock;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // A line another program cut short (it crashed mid-write) must not take
@@ -164,64 +143,63 @@ bool RenameJournal::Write(const std::string& lines, bool flush) {
   turn.Unlock();
   // The flush writes out everything the file holds, another's lines too;
   // the others need not wait for it.
-  if (!written || (flush && !out_.Flush())) {
-    error_ = JournalError::kCannotWrite;
-    return false;
-  }
+  if (!written || (flush && !out_.Flush())) return JournalError::kCannotWrite;
   if (flush) ++flushes_;
-  return true;
+  return JournalError::kNone;
 }
 
-bool RenameJournal::RecordIntents(std::span<const JournalRename> renames) {
-  return StartIntents(renames) && AwaitIntents();
-}
-
-bool RenameJournal::StartIntents(std::span<const JournalRename> renames) {
-  if (!AwaitIntents()) return false;
-  if (!pending_) {
-    if (error_ == JournalError::kNone) error_ = JournalError::kCannotWrite;
-    return false;
+JournalError RenameJournal::RecordIntents(std::span<const JournalRename> renames) {
+  if (const JournalError started = StartIntents(renames); started != JournalError::kNone) {
+    return started;
   }
-  if (renames.empty()) return true;
+  return AwaitIntents();
+}
+
+JournalError RenameJournal::StartIntents(std::span<const JournalRename> renames) {
+  if (const JournalError before = AwaitIntents(); before != JournalError::kNone) return before;
+  // No pass begun (or its beginning failed): nothing may be recorded.
+  if (!pending_) return JournalError::kCannotWrite;
+  if (renames.empty()) return JournalError::kNone;
   std::string lines;
   if (!header_written_) {
-    if (!out_.is_open() && !OpenForPass()) return false;
+    if (!out_.is_open()) {
+      if (const JournalError opened = OpenForPass(); opened != JournalError::kNone) return opened;
+    }
     lines = HeaderLine(*pending_);
   }
   for (const JournalRename& rename : renames) lines += RenameLine(pass_id_, rename, true);
-  if (!Write(lines, false)) return false;
+  if (const JournalError written = Write(lines, false); written != JournalError::kNone) {
+    return written;
+  }
   header_written_ = true;
   // fsync and FlushFileBuffers may be called while this thread goes on
   // writing to the file; they take every byte written before they began.
   flushing_ = std::async(std::launch::async, [this] { return out_.Flush(); });
-  return true;
+  return JournalError::kNone;
 }
 
-bool RenameJournal::AwaitIntents() {
-  if (!flushing_.valid()) return true;  // nothing under way
-  if (!flushing_.get()) {
-    error_ = JournalError::kCannotWrite;
-    return false;
-  }
+JournalError RenameJournal::AwaitIntents() {
+  if (!flushing_.valid()) return JournalError::kNone;  // nothing under way
+  if (!flushing_.get()) return JournalError::kCannotWrite;
   ++flushes_;
-  return true;
+  return JournalError::kNone;
 }
 
-bool RenameJournal::Record(NativeStringView old_name, NativeStringView new_name) {
+JournalError RenameJournal::Record(NativeStringView old_name, NativeStringView new_name) {
   const JournalRename rename{NativeString(old_name), NativeString(new_name)};
   return RecordIntents(std::span<const JournalRename>(&rename, 1));
 }
 
-bool RenameJournal::RecordOutcome(NativeStringView old_name, NativeStringView new_name,
-                                  bool renamed) {
-  if (!header_written_ || !out_.is_open()) return false;
+JournalError RenameJournal::RecordOutcome(NativeStringView old_name, NativeStringView new_name,
+                                          bool renamed) {
+  if (!header_written_ || !out_.is_open()) return JournalError::kCannotWrite;
   const JournalRename rename{NativeString(old_name), NativeString(new_name),
                              renamed ? JournalOutcome::kRenamed : JournalOutcome::kKept};
   return Write(RenameLine(pass_id_, rename, false), false);
 }
 
 void RenameJournal::EndPass(bool ran_to_end) {
-  if (flushing_.valid()) ran_to_end = AwaitIntents() && ran_to_end;
+  if (flushing_.valid()) ran_to_end = AwaitIntents() == JournalError::kNone && ran_to_end;
   if (ran_to_end && header_written_ && out_.is_open()) Write(EndLine(pass_id_), false);
   out_.Close();
   writers_.Unlock();
@@ -230,18 +208,14 @@ void RenameJournal::EndPass(bool ran_to_end) {
   header_written_ = false;
 }
 
-std::optional<std::vector<JournalPass>> RenameJournal::ReadPasses() {
-  if (file_.empty()) {
-    error_ = JournalError::kNoStateFolder;
-    return std::nullopt;
-  }
+JournalError RenameJournal::ReadPasses(std::vector<JournalPass>& passes) {
+  passes.clear();
+  if (file_.empty()) return JournalError::kNoStateFolder;
   const FileBytes bytes = ReadFileBytes(file_);
-  if (bytes.status == FileBytes::Status::kMissing) return std::vector<JournalPass>();
-  if (bytes.status != FileBytes::Status::kOk) {
-    error_ = JournalError::kCannotRead;
-    return std::nullopt;
-  }
-  return ParseJournal(bytes.bytes);
+  if (bytes.status == FileBytes::Status::kMissing) return JournalError::kNone;
+  if (bytes.status != FileBytes::Status::kOk) return JournalError::kCannotRead;
+  passes = ParseJournal(bytes.bytes);
+  return JournalError::kNone;
 }
 
 std::string JournalTimeNow() { return LocalTimeText(); }

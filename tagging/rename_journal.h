@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fsquery/file_path.h"
+#include "tagging/journal_error.h"
 #include "tagging/journal_format.h"
 #include "tagging/pass_lock.h"
 #include "tagging/state_file.h"
@@ -26,18 +27,6 @@ namespace fenmarrow {
 // another program is writing the journal).
 inline constexpr std::size_t kKeptJournalPasses = 100;
 inline constexpr std::size_t kTrimmedPassesAtOnce = 10;
-
-// Why the journal could not be written (or read).
-enum class JournalError {
-  kNone,
-  kNoStateFolder,     // the platform names no folder for the user's state
-  kInsideLibrary,     // the journal would sit inside the folder being renamed
-  kCannotMakeFolder,  // its folder could not be created
-  kCannotWrite,       // the file could not be written to the disk
-  kCannotRead,        // the file exists but could not be read
-  kCannotLock,        // the lock that guards the journal or the library failed
-  kLibraryBusy,       // another pass or undo over the same library is running
-};
 
 // One journal file, written by one pass at a time. Not shared between
 // threads; other programs may write the same file at once.
@@ -53,60 +42,58 @@ class RenameJournal {
   const FilePath& file() const { return file_; }
   // The folder the journal (and the libraries' locks) live in.
   FilePath folder() const;
-  JournalError error() const { return error_; }
   // Times this journal waited for its writes to reach the disk.
   std::int64_t flushes() const { return flushes_; }
 
   // Starts a pass over `base` at `time`, with a fresh id, and takes the
   // library's lock (LibraryLock) until EndPass. Its header is written
   // together with its first renames, so a pass that renames nothing leaves
-  // no trace in the journal. False, and error() says why: kLibraryBusy
-  // while another pass or undo over the library runs; kInsideLibrary when
-  // the journal lies inside `base` (renaming a folder there could move the
-  // journal itself); kCannotMakeFolder, kCannotLock.
-  bool BeginPass(JournalPassKind kind, const FilePath& base, std::string time);
+  // no trace in the journal. kNone, or why not: kLibraryBusy while another
+  // pass or undo over the library runs; kInsideLibrary when the journal lies
+  // inside `base` (renaming a folder there could move the journal itself);
+  // kNoStateFolder, kCannotMakeFolder, kCannotLock.
+  JournalError BeginPass(JournalPassKind kind, const FilePath& base, std::string time);
   // An undo names the pass it takes back, before its first record.
   void SetUndoes(std::string pass_id);
   const std::string& pass_id() const { return pass_id_; }
 
   // Writes the intents of the renames about to be made, in one write, and
-  // waits until they are on the disk. False when they could not be (error()
-  // says why): none of them may be made.
-  bool RecordIntents(std::span<const JournalRename> renames);
+  // waits until they are on the disk. kNone, or why they could not be
+  // (kCannotWrite, kCannotLock, ...): then none of them may be made.
+  JournalError RecordIntents(std::span<const JournalRename> renames);
   // RecordIntents in two halves, so that the wait for the disk can overlap
   // other work: StartIntents writes them and has them flushed on another
-  // thread, AwaitIntents returns once they are on the disk. False from
-  // either: none of them may be made (error() says why).
-  bool StartIntents(std::span<const JournalRename> renames);
-  bool AwaitIntents();
+  // thread, AwaitIntents returns once they are on the disk. Anything but
+  // kNone from either: none of them may be made.
+  JournalError StartIntents(std::span<const JournalRename> renames);
+  JournalError AwaitIntents();
   // One intent: RecordIntents of one.
-  bool Record(NativeStringView old_name, NativeStringView new_name);
+  JournalError Record(NativeStringView old_name, NativeStringView new_name);
   // Marks a rename recorded before as made or not. Not waited for: a mark
   // lost in a crash leaves undo to judge by the folders, as for an older
   // journal.
-  bool RecordOutcome(NativeStringView old_name, NativeStringView new_name, bool renamed);
+  JournalError RecordOutcome(NativeStringView old_name, NativeStringView new_name, bool renamed);
   // Ends the pass: an "ended" line when it ran to its end and wrote
   // anything, then the file and the locks are let go.
   void EndPass(bool ran_to_end);
 
-  // Every pass in the journal, oldest first; an absent journal is an empty
-  // one. nullopt (kCannotRead) when it could not be read.
-  std::optional<std::vector<JournalPass>> ReadPasses();
+  // Every pass in the journal, oldest first, into `passes`; an absent
+  // journal is an empty one. kNone, or kCannotRead, kNoStateFolder.
+  JournalError ReadPasses(std::vector<JournalPass>& passes);
 
  private:
   // Opens the file for the pass: its folder made, the journal's shared lock
   // taken (after trimming old passes when no one else writes).
-  bool OpenForPass();
+  JournalError OpenForPass();
   // Once kKeptJournalPasses + kTrimmedPassesAtOnce passes are there, drops
   // the oldest so that, with the one that begins, kKeptJournalPasses
   // remain. Only while no other program has the journal open; a failure
   // leaves the journal as it was.
   void MakeRoomForPass();
   // Appends `lines`, on a fresh line, in one write; flushed when asked.
-  bool Write(const std::string& lines, bool flush);
+  JournalError Write(const std::string& lines, bool flush);
 
   FilePath file_;
-  JournalError error_ = JournalError::kNone;
   std::optional<JournalPass> pending_;  // begun, header not yet written
   bool header_written_ = false;
   std::string pass_id_;

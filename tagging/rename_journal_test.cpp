@@ -206,18 +206,21 @@ TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
   std::size_t rewrites = 0;
   std::size_t largest = 0;
   for (int i = 0; i < 125; ++i) {
-    ASSERT_TRUE(journal.BeginPass(JournalPassKind::kTag, test::PathOf(base_), std::to_string(i)));
-    ASSERT_TRUE(journal.Record(test::NameOf("#"), test::NameOf("# [" + std::to_string(i) + "]")));
-    ASSERT_TRUE(journal.Record(test::NameOf("B"), test::NameOf("B [" + std::to_string(i) + "]")));
-    const auto passes = journal.ReadPasses();
-    ASSERT_TRUE(passes.has_value());
-    EXPECT_EQ(passes->back().time, std::to_string(i));
-    EXPECT_EQ(passes->back().renames.size(), 2u);
-    const std::size_t kept = passes->size();
+    ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, test::PathOf(base_), std::to_string(i)),
+              JournalError::kNone);
+    ASSERT_EQ(journal.Record(test::NameOf("#"), test::NameOf("# [" + std::to_string(i) + "]")),
+              JournalError::kNone);
+    ASSERT_EQ(journal.Record(test::NameOf("B"), test::NameOf("B [" + std::to_string(i) + "]")),
+              JournalError::kNone);
+    std::vector<JournalPass> passes;
+    ASSERT_EQ(journal.ReadPasses(passes), JournalError::kNone);
+    EXPECT_EQ(passes.back().time, std::to_string(i));
+    EXPECT_EQ(passes.back().renames.size(), 2u);
+    const std::size_t kept = passes.size();
     EXPECT_LE(kept, static_cast<std::size_t>(i + 1));
     if (i + 1 >= static_cast<int>(kKeptJournalPasses)) {
       EXPECT_GE(kept, kKeptJournalPasses);
-      EXPECT_EQ(passes->front().time, std::to_string(i + 1 - static_cast<int>(kept)));
+      EXPECT_EQ(passes.front().time, std::to_string(i + 1 - static_cast<int>(kept)));
     }
     if (kept < largest) ++rewrites;
     largest = kept;
@@ -233,25 +236,29 @@ TEST_F(JournalLibrary, TrimmingWaitsForAnotherProgramWritingTheJournal) {
   const fs::path other = root() / "other";
   fs::create_directories(other);
   RenameJournal writing = Journal();
-  ASSERT_TRUE(writing.BeginPass(JournalPassKind::kTag, test::PathOf(other), "long"));
-  ASSERT_TRUE(writing.Record(test::NameOf("X"), test::NameOf("X [1]")));
+  ASSERT_EQ(writing.BeginPass(JournalPassKind::kTag, test::PathOf(other), "long"),
+            JournalError::kNone);
+  ASSERT_EQ(writing.Record(test::NameOf("X"), test::NameOf("X [1]")), JournalError::kNone);
   const auto passes_now = [&] { return ParseJournal(JournalText()).size(); };
   RenameJournal journal = Journal();
   constexpr std::size_t kPasses = kKeptJournalPasses + kTrimmedPassesAtOnce + 5;
   for (std::size_t i = 0; i < kPasses; ++i) {
-    ASSERT_TRUE(journal.BeginPass(JournalPassKind::kTag, test::PathOf(base_), std::to_string(i)));
-    ASSERT_TRUE(journal.Record(test::NameOf("B"), test::NameOf("B [" + std::to_string(i) + "]")));
+    ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, test::PathOf(base_), std::to_string(i)),
+              JournalError::kNone);
+    ASSERT_EQ(journal.Record(test::NameOf("B"), test::NameOf("B [" + std::to_string(i) + "]")),
+              JournalError::kNone);
   }
   EXPECT_EQ(passes_now(), kPasses + 1);  // nothing trimmed meanwhile
-  ASSERT_TRUE(writing.Record(test::NameOf("Y"), test::NameOf("Y [1]")));
+  ASSERT_EQ(writing.Record(test::NameOf("Y"), test::NameOf("Y [1]")), JournalError::kNone);
   writing.EndPass(true);
   const std::vector<JournalPass> passes = ParseJournal(JournalText());
   ASSERT_EQ(passes.front().time, "long");
   EXPECT_EQ(passes.front().renames.size(), 2u);
   EXPECT_TRUE(passes.front().ended);
   // Now that no one else writes it, the next pass trims it.
-  ASSERT_TRUE(journal.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "last"));
-  ASSERT_TRUE(journal.Record(test::NameOf("C"), test::NameOf("C [1]")));
+  ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, test::PathOf(base_), "last"),
+            JournalError::kNone);
+  ASSERT_EQ(journal.Record(test::NameOf("C"), test::NameOf("C [1]")), JournalError::kNone);
   journal.EndPass(true);
   EXPECT_EQ(passes_now(), kKeptJournalPasses);
 }

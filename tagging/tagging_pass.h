@@ -14,6 +14,7 @@
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
 #include "tagging/folder_rename.h"
+#include "tagging/journal_error.h"
 #include "tagging/system_folders.h"
 
 namespace fenmarrow {
@@ -153,6 +154,9 @@ enum class PassEnding {
 struct PassReport {
   PassEnding ending = PassEnding::kRanToEnd;
   BaseRefusal refusal = BaseRefusal::kNone;  // why, with kBaseRefused
+  // Why, with kLibraryBusy or kRenamesRefused, when the journal said so (the
+  // journaled pass).
+  JournalError journal_error = JournalError::kNone;
   // The base folder's listing ended on an error: the pass went on with the
   // sets listed, and some may not have been visited.
   bool base_listing_incomplete = false;
