@@ -63,8 +63,7 @@ TEST(App, CompletionTextListsAtMostTenFolders) {
   PassReport report;
   for (int i = 0; i < 12; ++i) {
     const std::string name = "set" + std::to_string(i);
-    report.failures.push_back(
-        {std::u16string(name.begin(), name.end()), u"", RenameResult::kInUse});
+    report.failures.push_back({std::u16string(name.begin(), name.end()), u"", SetVerdict::kInUse});
   }
   const std::string text = Utf8(CompletionText(report));
   EXPECT_EQ(text.rfind("Done\n", 0), 0u);
@@ -85,8 +84,8 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
       {"a name beyond code page 936, a set not read whole",
        {.subfolders = 2,
         .visited = 2,
-        .failures = {{u"\U0001F600 \uD55C\uAD6D", u"", RenameResult::kContentUnreadable},
-                     {u"Deep", u"", RenameResult::kTreeTooDeep}}},
+        .failures = {{u"\U0001F600 \uD55C\uAD6D", u"", SetVerdict::kContentUnreadable},
+                     {u"Deep", u"", SetVerdict::kTreeTooDeep}}},
        {"\n😀 한국：部分内容无法读取", "\nDeep：文件夹层级太深"},
        true},
       {"the base folder's listing ended on an error",
@@ -113,13 +112,13 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
 }
 
 TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
-  using R = RenameResult;
+  using R = SetVerdict;
   const std::string cause =
       kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "只读的磁盘";
   static const struct {
     const char* label;
     std::int32_t renamed;
-    std::vector<std::pair<std::u16string, RenameResult>> failures;
+    std::vector<std::pair<std::u16string, SetVerdict>> failures;
     std::string starts;  // the box's first lines
     bool sentence;       // the permission sentence is there
     const char* listed;  // the listing's header, or nullptr for none

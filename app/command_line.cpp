@@ -88,8 +88,8 @@ class TerminalProgress {
 
 // One line per set, as the pass goes: "old → new", "old (already tagged)",
 // or "old (left alone: reason)".
-std::u16string SetLine(const SetPlan& plan, RenameResult result) {
-  if (result != RenameResult::kRenamed) {
+std::u16string SetLine(const SetPlan& plan, SetVerdict result) {
+  if (result != SetVerdict::kDone) {
     return plan.display_name + u" (left alone: " + English(RenameReason(result)) + u")\n";
   }
   if (plan.new_name == plan.old_name) return plan.display_name + u" (already tagged)\n";
@@ -152,11 +152,11 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
   SetCounts counts;
   PassHooks hooks;
   TerminalProgress progress(console, hooks);
-  hooks.on_set_done = [&](const SetPlan& plan, RenameResult result) {
+  hooks.on_set_done = [&](const SetPlan& plan, SetVerdict result) {
     progress.Clear();
     console.out(SetLine(plan, result));
     ++counts.sets;
-    if (result != RenameResult::kRenamed) {
+    if (result != SetVerdict::kDone) {
       ++counts.left;
     } else if (plan.new_name == plan.old_name) {
       ++counts.tagged;
@@ -172,10 +172,10 @@ int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
     for (const DirEntry& entry : DirEntries(base)) taken.insert(NameKey(entry.native_name));
     hooks.before_rename = [](const SetPlan&) { return RenameGate::kSkip; };
     const auto tell = hooks.on_set_done;
-    hooks.on_set_done = [tell, &taken](const SetPlan& plan, RenameResult result) {
-      if (result == RenameResult::kRenamed && plan.new_name != plan.old_name) {
+    hooks.on_set_done = [tell, &taken](const SetPlan& plan, SetVerdict result) {
+      if (result == SetVerdict::kDone && plan.new_name != plan.old_name) {
         if (taken.count(NameKey(plan.new_name)) != 0) {
-          result = RenameResult::kTargetExists;
+          result = SetVerdict::kTargetExists;
         } else {
           taken.erase(NameKey(plan.old_name));
           taken.insert(NameKey(plan.new_name));

@@ -9,32 +9,30 @@ struct Row {
   Reason text;
 };
 
-constexpr Row<RenameResult> kRenameReasons[] = {
-    {RenameResult::kRenamed, {u"", u""}},
-    {RenameResult::kTargetExists,
+constexpr Row<SetVerdict> kRenameReasons[] = {
+    {SetVerdict::kDone, {u"", u""}},
+    {SetVerdict::kTargetExists,
      {u"已有同名的文件或文件夹", u"a file or folder already has the new name"}},
-    {RenameResult::kSourceMissing, {u"文件夹已不存在", u"the folder is gone"}},
-    {RenameResult::kAccessDenied, {u"没有权限", u"access denied"}},
-    {RenameResult::kInUse,
-     {u"文件夹或其中的文件正被使用，或没有权限", u"in use by another program"}},
-    {RenameResult::kNameTooLong, {u"新名称太长", u"the new name is too long"}},
-    {RenameResult::kNameInvalid,
+    {SetVerdict::kSourceMissing, {u"文件夹已不存在", u"the folder is gone"}},
+    {SetVerdict::kAccessDenied, {u"没有权限", u"access denied"}},
+    {SetVerdict::kInUse, {u"文件夹或其中的文件正被使用，或没有权限", u"in use by another program"}},
+    {SetVerdict::kNameTooLong, {u"新名称太长", u"the new name is too long"}},
+    {SetVerdict::kNameInvalid,
      {u"新名称含有不允许的字符", u"the new name has characters the disk does not allow"}},
-    {RenameResult::kNameNotRepresentable,
+    {SetVerdict::kNameNotRepresentable,
      {u"名称含有无法处理的字符", u"the name has characters that cannot be handled"}},
-    {RenameResult::kFolderUnreadable, {u"无法读取该文件夹", u"the folder cannot be read"}},
-    {RenameResult::kContentUnreadable,
-     {u"部分内容无法读取", u"part of its content cannot be read"}},
-    {RenameResult::kTreeTooDeep,
+    {SetVerdict::kFolderUnreadable, {u"无法读取该文件夹", u"the folder cannot be read"}},
+    {SetVerdict::kContentUnreadable, {u"部分内容无法读取", u"part of its content cannot be read"}},
+    {SetVerdict::kTreeTooDeep,
      {u"文件夹层级太深，无法完整读取", u"folders nested too deep to read whole"}},
-    {RenameResult::kRenamedSince, {u"上次处理后名称已被改动", u"renamed since the pass"}},
-    {RenameResult::kSystemFolder, {u"系统使用的文件夹", u"a folder the system relies on"}},
-    {RenameResult::kPathTooLong,
+    {SetVerdict::kRenamedSince, {u"上次处理后名称已被改动", u"renamed since the pass"}},
+    {SetVerdict::kSystemFolder, {u"系统使用的文件夹", u"a folder the system relies on"}},
+    {SetVerdict::kPathTooLong,
      {u"重命名后路径过长", u"the new name would make a path inside it too long"}},
-    {RenameResult::kNewNameRefused,
+    {SetVerdict::kNewNameRefused,
      {u"磁盘不接受新的名称（可能太长）",
       u"the disk would not take the new name (too long for it?)"}},
-    {RenameResult::kFailed, {u"重命名失败", u"the rename failed"}},
+    {SetVerdict::kFailed, {u"重命名失败", u"the rename failed"}},
 };
 
 constexpr Row<BaseRefusal> kRefusalReasons[] = {
@@ -93,8 +91,8 @@ Reason Find(const Row<Key> (&rows)[kSize], Key key, Reason otherwise) {
 
 }  // namespace
 
-Reason RenameReason(RenameResult result) {
-  return Find(kRenameReasons, result, {u"重命名失败", u"the rename failed"});
+Reason RenameReason(SetVerdict verdict) {
+  return Find(kRenameReasons, verdict, {u"重命名失败", u"the rename failed"});
 }
 
 Reason RefusalReason(BaseRefusal why) { return Find(kRefusalReasons, why, {u"", u""}); }

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "tagging/folder_rename.h"
 #include "tagging/rename_journal.h"
+#include "tagging/set_verdict.h"
 #include "tagging/system_folders.h"
 
 namespace fenmarrow {
@@ -18,8 +18,8 @@ struct Reason {
 };
 
 // Why a set kept its name. kTargetExists → {u"已有同名的文件或文件夹",
-// u"a file or folder already has the new name"}; kRenamed → {u"", u""}.
-Reason RenameReason(RenameResult result);
+// u"a file or folder already has the new name"}; kDone → {u"", u""}.
+Reason RenameReason(SetVerdict verdict);
 
 // Why a library was refused whole: the box's whole sentence, and the reason
 // the command line names. kUserHome →

@@ -29,7 +29,7 @@ void AppendListed(std::u16string& text, std::size_t count, Line line) {
   }
 }
 
-std::u16string ReasonText(RenameResult reason) {
+std::u16string ReasonText(SetVerdict reason) {
   return std::u16string(RenameReason(reason).chinese);
 }
 
@@ -94,7 +94,7 @@ std::u16string CompletionText(const PassReport& report) {
   if (EveryRenameRefusedForPermission(report)) {
     // One sentence for the sets that could not be renamed, not a line each.
     const auto refused = std::stable_partition(listed.begin(), listed.end(), [](const auto& f) {
-      return f.reason != RenameResult::kAccessDenied;
+      return f.reason != SetVerdict::kAccessDenied;
     });
     text += u"\n\n" + PermissionText(static_cast<std::int32_t>(listed.end() - refused));
     listed.erase(refused, listed.end());

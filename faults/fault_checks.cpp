@@ -166,7 +166,7 @@ void ExpectBoxSaysPermissionRefused(const PassOutcome& outcome, std::size_t refu
   EXPECT_EQ(outcome.report.renamed, 0);
   EXPECT_EQ(outcome.report.failures.size(), refused);
   for (const FolderFailure& failure : outcome.report.failures) {
-    EXPECT_EQ(failure.reason, RenameResult::kAccessDenied);
+    EXPECT_EQ(failure.reason, SetVerdict::kAccessDenied);
   }
   const std::string cause = test::IsWindowsBuild() ? "受控文件夹访问" : "只读的磁盘";
   EXPECT_EQ(outcome.box.rfind("Done\n\n没有权限为这里的文件夹改名，" + std::to_string(refused) +

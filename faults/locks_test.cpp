@@ -87,8 +87,8 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
       EXPECT_TRUE(Names().count("held/")) << "renamed while held";
       ExpectBoxListsLeftAlone(outcome, 1, {"held"}, nullptr);
       ASSERT_EQ(outcome.report.failures.size(), 1u);
-      const RenameResult reason = outcome.report.failures[0].reason;
-      EXPECT_TRUE(reason == RenameResult::kInUse || reason == RenameResult::kAccessDenied)
+      const SetVerdict reason = outcome.report.failures[0].reason;
+      EXPECT_TRUE(reason == SetVerdict::kInUse || reason == SetVerdict::kAccessDenied)
           << static_cast<int>(reason);
     };
     if (c.wine_differs != nullptr) {
@@ -278,7 +278,7 @@ TEST_F(Faults, BriefLockIsWaitedOutByUndo) {
     } else {
       EXPECT_EQ(undo.restored, 1);
       ASSERT_EQ(undo.failures.size(), 1u);
-      EXPECT_EQ(undo.failures[0].reason, RenameResult::kInUse);
+      EXPECT_EQ(undo.failures[0].reason, SetVerdict::kInUse);
       EXPECT_GE(lock.waited(), std::chrono::seconds(2));
       EXPECT_LT(lock.waited(), std::chrono::seconds(3));
     }

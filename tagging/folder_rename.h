@@ -10,30 +10,21 @@
 
 namespace fenmarrow {
 
+// What a rename call answered. What became of a set in a pass or an undo,
+// which may be decided before any rename, is a SetVerdict (set_verdict.h).
 enum class RenameResult {
   kRenamed,
-  kTargetExists,          // another entry has the new name; it is left as it is
-  kSourceMissing,         // the folder is gone, or is no longer a folder
-  kAccessDenied,          // no right to rename it, and waiting will not give one: a
-                          // protected folder (Controlled Folder Access), a deny rule,
-                          // a read-only disk or share
-  kInUse,                 // another program holds it or a file in it open
-  kNameTooLong,           // over 255 UTF-16 units (Windows) or 255 bytes (Linux)
-  kNameInvalid,           // characters the file system does not allow
-  kNameNotRepresentable,  // a name that code page 936 cannot carry exactly
-  kNewNameRefused,        // the folder is there, but the volume would not make the new
-                          // path (a share with a shorter limit on names)
-  kFailed,                // any other refusal of the platform
-  kFolderUnreadable,      // set by the pass: the folder could not be listed,
-                          // so no tag was built and it keeps its name
-  kContentUnreadable,     // set by the pass: something inside could not be read
-                          // whole (a folder, a listing that ended on an error)
-  kTreeTooDeep,           // set by the pass: folders nested deeper than it reads
-  kRenamedSince,          // set by undo: the folder no longer has the name the
-                          // pass gave it, so it is not the pass's to take back
-  kSystemFolder,          // set by the pass: a folder the system or desktop relies on
-  kPathTooLong,           // set by the pass: the new name would push a path inside
-                          // the set to the length most programs cannot open
+  kTargetExists,    // another entry has the new name; it is left as it is
+  kSourceMissing,   // the folder is gone, or is no longer a folder
+  kAccessDenied,    // no right to rename it, and waiting will not give one: a
+                    // protected folder (Controlled Folder Access), a deny rule,
+                    // a read-only disk or share
+  kInUse,           // another program holds it or a file in it open
+  kNameTooLong,     // over 255 UTF-16 units (Windows) or 255 bytes (Linux)
+  kNameInvalid,     // characters the file system does not allow
+  kNewNameRefused,  // the folder is there, but the volume would not make the new
+                    // path (a share with a shorter limit on names)
+  kFailed,          // any other refusal of the platform
 };
 
 // Renames the folder `old_name` of `base_folder` to `new_name` in the same

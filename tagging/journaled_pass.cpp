@@ -43,13 +43,12 @@ PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, Rename
     skipped = gate == RenameGate::kSkip;
     return gate;
   };
-  journaled.on_set_done = [&](const SetPlan& plan, RenameResult result) {
+  journaled.on_set_done = [&](const SetPlan& plan, SetVerdict verdict) {
     if (ChangesName(plan)) {
-      journal.RecordOutcome(plan.old_name, plan.new_name,
-                            result == RenameResult::kRenamed && !skipped);
+      journal.RecordOutcome(plan.old_name, plan.new_name, verdict == SetVerdict::kDone && !skipped);
     }
     skipped = false;
-    if (hooks.on_set_done) hooks.on_set_done(plan, result);
+    if (hooks.on_set_done) hooks.on_set_done(plan, verdict);
   };
   PassReport report = RunTaggingPass(base, journaled);
   if (report.ending == PassEnding::kRenamesRefused) report.journal_error = failed;
@@ -109,19 +108,30 @@ struct FolderNames {
   std::set<NativeString> all;
 };
 
-// What to do with one rename of the pass: nullopt to leave it (it never
-// happened, or an earlier undo took it back), kRenamed to take it back, or
-// why it stays as it is.
-std::optional<RenameResult> Decide(const JournalRename& rename,
-                                   std::optional<JournalOutcome> earlier,
-                                   const FolderNames& names) {
-  if (earlier == JournalOutcome::kRenamed) return std::nullopt;
+// One rename of the pass as the undo takes it: from the pass's new name back
+// to its old one, unless something keeps it as it is.
+struct UndoStep {
+  JournalRename undo;
+  std::optional<SetVerdict> kept_because;  // nullopt: take it back
+};
+
+// What to do with one rename of the pass: pass it over in silence (it never
+// happened, or an earlier undo took it back), take it back, or leave it as
+// it is for a reason.
+struct Decision {
+  enum Kind { kPassOver, kTakeBack, kLeave } kind;
+  SetVerdict why = SetVerdict::kDone;  // with kLeave
+};
+
+Decision Decide(const JournalRename& rename, std::optional<JournalOutcome> earlier,
+                const FolderNames& names) {
+  if (earlier == JournalOutcome::kRenamed) return {Decision::kPassOver};
   // An earlier undo that was cut short may have made this rename without
   // marking it: then only the folders can tell. One that tried and failed
   // left the folder as the pass did.
   const JournalOutcome outcome =
       earlier == JournalOutcome::kUnknown ? JournalOutcome::kUnknown : rename.outcome;
-  if (outcome == JournalOutcome::kKept) return std::nullopt;
+  if (outcome == JournalOutcome::kKept) return {Decision::kPassOver};
   const bool has_new = names.folders.count(rename.new_name) != 0;
   const bool old_is_folder = names.folders.count(rename.old_name) != 0;
   if (outcome == JournalOutcome::kUnknown) {
@@ -129,29 +139,33 @@ std::optional<RenameResult> Decide(const JournalRename& rename,
     // one means it never moved (the program ended between the journal and
     // the rename); both folders mean the new name was taken, most likely.
     if (!has_new) {
-      return old_is_folder ? std::nullopt : std::optional(RenameResult::kRenamedSince);
+      if (old_is_folder) return {Decision::kPassOver};
+      return {Decision::kLeave, SetVerdict::kRenamedSince};
     }
-    if (old_is_folder) return std::nullopt;
+    if (old_is_folder) return {Decision::kPassOver};
   }
-  if (!has_new) return RenameResult::kRenamedSince;
-  if (names.all.count(rename.old_name) != 0) return RenameResult::kTargetExists;
-  return RenameResult::kRenamed;
+  if (!has_new) return {Decision::kLeave, SetVerdict::kRenamedSince};
+  if (names.all.count(rename.old_name) != 0) return {Decision::kLeave, SetVerdict::kTargetExists};
+  return {Decision::kTakeBack};
 }
 
 // The undo's renames, from the pass's: newest first, each judged against
 // the folder as the renames before it will leave it.
-std::vector<std::pair<JournalRename, RenameResult>> PlanUndo(const UndoTarget& target,
-                                                             FolderNames names) {
-  std::vector<std::pair<JournalRename, RenameResult>> steps;
+std::vector<UndoStep> PlanUndo(const UndoTarget& target, FolderNames names) {
+  std::vector<UndoStep> steps;
   const std::vector<JournalRename>& renames = target.pass->renames;
   for (auto it = renames.rbegin(); it != renames.rend(); ++it) {
     const auto found = target.earlier.find({it->new_name, it->old_name});
     const std::optional<JournalOutcome> earlier =
         found == target.earlier.end() ? std::nullopt : std::optional(found->second);
-    const std::optional<RenameResult> step = Decide(*it, earlier, names);
-    if (!step) continue;
-    steps.push_back({{it->new_name, it->old_name}, *step});
-    if (*step != RenameResult::kRenamed) continue;
+    const Decision decided = Decide(*it, earlier, names);
+    if (decided.kind == Decision::kPassOver) continue;
+    const JournalRename undo{it->new_name, it->old_name};
+    if (decided.kind == Decision::kLeave) {
+      steps.push_back({undo, decided.why});
+      continue;
+    }
+    steps.push_back({undo, std::nullopt});
     names.folders.erase(it->new_name);
     names.all.erase(it->new_name);
     names.folders.insert(it->old_name);
@@ -163,8 +177,7 @@ std::vector<std::pair<JournalRename, RenameResult>> PlanUndo(const UndoTarget& t
 // Makes the planned undo's renames in batches: their intents on the disk
 // first, then each rename, waiting out a brief lock, and its mark.
 void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal& journal,
-                    const std::vector<std::pair<JournalRename, RenameResult>>& steps,
-                    UndoReport& report) {
+                    const std::vector<UndoStep>& steps, UndoReport& report) {
   const auto stop = [&hooks] { return hooks.stop_requested && hooks.stop_requested(); };
   RenameWait wait;
   wait.keep_going = [&] {
@@ -173,7 +186,7 @@ void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal&
   };
   wait.now = hooks.now;
   wait.sleep = hooks.sleep;
-  const auto fail = [&report](const JournalRename& undo, RenameResult reason) {
+  const auto fail = [&report](const JournalRename& undo, SetVerdict reason) {
     report.failures.push_back(
         {NameForDisplay(undo.old_name), NameForDisplay(undo.new_name), reason});
   };
@@ -183,7 +196,7 @@ void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal&
     batch.clear();
     std::size_t end = at;
     for (; end < steps.size() && batch.size() < kRenameBatch; ++end) {
-      if (steps[end].second == RenameResult::kRenamed) batch.push_back(steps[end].first);
+      if (!steps[end].kept_because) batch.push_back(steps[end].undo);
     }
     if (const JournalError recorded = journal.RecordIntents(batch);
         recorded != JournalError::kNone) {
@@ -198,9 +211,9 @@ void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal&
         report.ending = UndoEnding::kStopped;
         return;
       }
-      const auto& [undo, step] = steps[at];
-      if (step != RenameResult::kRenamed) {
-        fail(undo, step);
+      const auto& [undo, kept_because] = steps[at];
+      if (kept_because) {
+        fail(undo, *kept_because);
         continue;
       }
       const RenameResult result = RenameFolderWaiting(base, undo.old_name, undo.new_name, wait);
@@ -208,7 +221,7 @@ void RunUndoRenames(const FilePath& base, const PassHooks& hooks, RenameJournal&
       if (result == RenameResult::kRenamed) {
         ++report.restored;
       } else {
-        fail(undo, result);
+        fail(undo, VerdictOf(result));
       }
     }
   }

@@ -31,7 +31,7 @@ PassReport RunJournaledPass(const FilePath& base, const PassHooks& hooks, Rename
 struct UndoFailure {
   std::u16string name;      // the name the pass gave it, for display
   std::u16string old_name;  // the name it had before the pass
-  RenameResult reason;      // kRenamedSince, kTargetExists, kInUse, ...
+  SetVerdict reason;        // kRenamedSince, kTargetExists, kInUse, ...
 };
 
 // How an undo ended; exactly one holds.

@@ -381,9 +381,9 @@ TEST_F(PassOverSystemFolders, KeepsWindowsFoldersInPicturesAndACamerasDcim) {
   const PassReport report = Pass(hooks);
   EXPECT_EQ(Names(), std::set<std::string>({"Screenshots/", "Camera Roll/", "Saved Pictures/",
                                             "DCIM [10 B]/", "Trip [1P-10 B]/"}));
-  EXPECT_EQ(FailuresOf(report), (test::Failures{{"Screenshots", RenameResult::kSystemFolder},
-                                                {"Camera Roll", RenameResult::kSystemFolder},
-                                                {"Saved Pictures", RenameResult::kSystemFolder}}));
+  EXPECT_EQ(FailuresOf(report), (test::Failures{{"Screenshots", SetVerdict::kSystemFolder},
+                                                {"Camera Roll", SetVerdict::kSystemFolder},
+                                                {"Saved Pictures", SetVerdict::kSystemFolder}}));
 
   // Where the base is the root of a volume (a card), its DCIM is the camera's.
   File("card/DCIM/100CANON/IMG_1.jpg", 10);
@@ -391,7 +391,7 @@ TEST_F(PassOverSystemFolders, KeepsWindowsFoldersInPicturesAndACamerasDcim) {
   facts.volume_roots.push_back(ComparablePath(test::PathOf(base_ / "card")).value());
   const PassReport card = RunTaggingPass(test::PathOf(base_ / "card"), hooks);
   EXPECT_EQ(test::Names(base_ / "card"), std::set<std::string>({"DCIM/", "Trip [1P-10 B]/"}));
-  EXPECT_EQ(FailuresOf(card), (test::Failures{{"DCIM", RenameResult::kSystemFolder}}));
+  EXPECT_EQ(FailuresOf(card), (test::Failures{{"DCIM", SetVerdict::kSystemFolder}}));
 }
 
 TEST_F(PassOverSystemFolders, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {
@@ -411,7 +411,7 @@ TEST_F(PassOverSystemFolders, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {
   EXPECT_EQ(Names(), expected);
   EXPECT_EQ(report.subfolders, 1);
   EXPECT_EQ(report.renamed, 1);
-  EXPECT_EQ(FailuresOf(report), (test::Failures{{"Pictures", RenameResult::kSystemFolder}}));
+  EXPECT_EQ(FailuresOf(report), (test::Failures{{"Pictures", SetVerdict::kSystemFolder}}));
 }
 
 TEST_F(PassOverSystemFolders, RefusedBaseFolderRenamesNothing) {

@@ -41,7 +41,7 @@ std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system
     if (entry.kind != EntryKind::kDirectory || entry.hidden) continue;
     const std::optional<std::u16string> name = NameToUtf16(entry.native_name);
     if (name && IsKeptFolder(base_path + separator + *name, system)) {
-      report.failures.push_back({*name, u"", RenameResult::kSystemFolder});
+      report.failures.push_back({*name, u"", SetVerdict::kSystemFolder});
       continue;
     }
     sets.push_back(entry);
@@ -55,22 +55,22 @@ BaseRefusal RefusalOf(const FilePath& base, const SystemFolders& facts) {
   return RefusedBase(PathForTheRules(base), facts, ReadHiddenMark);
 }
 
-RenameResult VerdictFor(ScanProblem problem) {
+SetVerdict VerdictFor(ScanProblem problem) {
   switch (problem) {
     case ScanProblem::kNone:
     case ScanProblem::kStopped:
-      return RenameResult::kRenamed;
+      return SetVerdict::kDone;
     case ScanProblem::kSetMissing:
-      return RenameResult::kSourceMissing;
+      return SetVerdict::kSourceMissing;
     case ScanProblem::kSetUnreadable:
-      return RenameResult::kFolderUnreadable;
+      return SetVerdict::kFolderUnreadable;
     case ScanProblem::kContentUnreadable:
     case ScanProblem::kListingFailed:
-      return RenameResult::kContentUnreadable;
+      return SetVerdict::kContentUnreadable;
     case ScanProblem::kTooDeep:
-      return RenameResult::kTreeTooDeep;
+      return SetVerdict::kTreeTooDeep;
   }
-  return RenameResult::kFailed;
+  return SetVerdict::kFailed;
 }
 
 // The tagged name on disk for a name that is valid text: through code page
@@ -111,7 +111,7 @@ std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry) {
   SetPlan plan;
   plan.old_name = entry.native_name;
   plan.display_name = NameForDisplay(entry.native_name);
-  plan.verdict = RenameResult::kNameNotRepresentable;
+  plan.kept_because = SetVerdict::kNameNotRepresentable;
   return plan;
 }
 
@@ -126,21 +126,21 @@ SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan) 
   }
   // A size or count that could not be read whole is never written.
   if (!plan.scan.complete()) {
-    plan.verdict = VerdictFor(plan.scan.why);
+    plan.kept_because = VerdictFor(plan.scan.why);
     return plan;
   }
   const std::optional<std::u16string> units = NameToUtf16(entry.native_name);
   std::optional<NativeString> tagged;
   if (units) tagged = TaggedNativeName(entry, *units, plan.scan);
   if (!tagged) {
-    plan.verdict = RenameResult::kNameNotRepresentable;
+    plan.kept_because = SetVerdict::kNameNotRepresentable;
     return plan;
   }
   plan.new_name = *std::move(tagged);
   // Explorer and most programs could no longer open what lies deepest.
   if (CrossesPathLimit(base.ForDisplay(), Utf16Length(plan.old_name), Utf16Length(plan.new_name),
                        plan.scan.longest_relative_path, kShortPathLimit)) {
-    plan.verdict = RenameResult::kPathTooLong;
+    plan.kept_because = SetVerdict::kPathTooLong;
   }
   return plan;
 }
@@ -150,21 +150,21 @@ SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& 
   return PlanFromScan(base, entry, ScanSet(base.Append(entry.native_name), options));
 }
 
-RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait) {
-  if (plan.stopped) return plan.verdict;
-  if (plan.verdict != RenameResult::kRenamed) {
+SetVerdict ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait) {
+  if (plan.stopped) return SetVerdict::kDone;  // nothing to do, nothing to report
+  if (plan.kept_because) {
     // The set was read a moment ago. One whose read failed because it was
     // removed or renamed while it was read (a listing that breaks off, or a
     // folder Windows will not open while it is being moved) is reported as
     // gone, as its rename would have found it.
-    const bool read_failed = plan.verdict == RenameResult::kFolderUnreadable ||
-                             plan.verdict == RenameResult::kContentUnreadable;
+    const bool read_failed = plan.kept_because == SetVerdict::kFolderUnreadable ||
+                             plan.kept_because == SetVerdict::kContentUnreadable;
     if (read_failed && DirEntries(base.Append(plan.old_name)).status() == ReadStatus::kMissing) {
-      return RenameResult::kSourceMissing;
+      return SetVerdict::kSourceMissing;
     }
-    return plan.verdict;
+    return *plan.kept_because;
   }
-  return RenameFolderWaiting(base, plan.old_name, plan.new_name, wait);
+  return VerdictOf(RenameFolderWaiting(base, plan.old_name, plan.new_name, wait));
 }
 
 std::int32_t CountSets(const FilePath& base, const SystemFolders& facts) {
@@ -178,17 +178,17 @@ bool EveryRenameRefusedForPermission(const PassReport& report) {
   bool refused = false;
   for (const FolderFailure& failure : report.failures) {
     switch (failure.reason) {
-      case RenameResult::kAccessDenied:
+      case SetVerdict::kAccessDenied:
         refused = true;
         break;
       // What a rename that was tried may answer besides.
-      case RenameResult::kTargetExists:
-      case RenameResult::kSourceMissing:
-      case RenameResult::kInUse:
-      case RenameResult::kNameTooLong:
-      case RenameResult::kNameInvalid:
-      case RenameResult::kNewNameRefused:
-      case RenameResult::kFailed:
+      case SetVerdict::kTargetExists:
+      case SetVerdict::kSourceMissing:
+      case SetVerdict::kInUse:
+      case SetVerdict::kNameTooLong:
+      case SetVerdict::kNameInvalid:
+      case SetVerdict::kNewNameRefused:
+      case SetVerdict::kFailed:
         return false;
       default:
         break;
@@ -198,7 +198,7 @@ bool EveryRenameRefusedForPermission(const PassReport& report) {
 }
 
 bool ChangesName(const SetPlan& plan) {
-  return !plan.stopped && plan.verdict == RenameResult::kRenamed && !plan.new_name.empty() &&
+  return !plan.stopped && !plan.kept_because && !plan.new_name.empty() &&
          plan.new_name != plan.old_name;
 }
 
@@ -272,9 +272,10 @@ class Renamer {
       return false;
     }
     ++report_.visited;
-    const RenameResult result =
-        gate == RenameGate::kSkip ? plan.verdict : ApplyPlan(base_, plan, wait_);
-    if (result != RenameResult::kRenamed) {
+    const SetVerdict result = gate == RenameGate::kSkip
+                                  ? plan.kept_because.value_or(SetVerdict::kDone)
+                                  : ApplyPlan(base_, plan, wait_);
+    if (result != SetVerdict::kDone) {
       report_.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), result});
     } else if (plan.new_name != plan.old_name && gate == RenameGate::kRename) {
       ++report_.renamed;

@@ -15,6 +15,7 @@
 #include "fsquery/scan_set.h"
 #include "tagging/folder_rename.h"
 #include "tagging/journal_error.h"
+#include "tagging/set_verdict.h"
 #include "tagging/system_folders.h"
 
 namespace fenmarrow {
@@ -67,9 +68,9 @@ struct PassHooks {
   std::function<RenameGate()> renames_on_disk;
   // Asked right before each rename that changes a name. Empty → kRename.
   std::function<RenameGate(const SetPlan& plan)> before_rename;
-  // Told of each set visited to its end, in list order, with its outcome
-  // (kRenamed also for a set that had its name already or that kSkip left).
-  std::function<void(const SetPlan& plan, RenameResult result)> on_set_done;
+  // Told of each set visited to its end, in list order, with its verdict
+  // (kDone also for a set that had its name already or that kSkip left).
+  std::function<void(const SetPlan& plan, SetVerdict verdict)> on_set_done;
   // For tests: the system's folders instead of this machine's, and the clock
   // and pause of the wait for a brief lock instead of the real ones.
   const SystemFolders* system_folders = nullptr;
@@ -96,9 +97,10 @@ struct SetPlan {
   NativeString new_name;        // as on disk; empty when none could be built
   std::u16string display_name;  // the old name for a message
   SetScan scan;
-  // kRenamed when the new name is ready to be given; otherwise why the set
-  // keeps its name (kNameNotRepresentable, kFolderUnreadable, ...).
-  RenameResult verdict = RenameResult::kRenamed;
+  // Why the set keeps its name without a rename being tried
+  // (kNameNotRepresentable, kFolderUnreadable, ...); nullopt when the new
+  // name is ready to be given.
+  std::optional<SetVerdict> kept_because;
   bool stopped = false;  // the scan was stopped: nothing to do, nothing to report
 };
 
@@ -114,27 +116,27 @@ bool ChangesName(const SetPlan& plan);
 // other name that is valid text is tagged as UTF-8. A new name that would
 // take a path inside the set to kShortPathLimit is refused. Renames nothing.
 // ("/sets", "Summer" with 120 pictures, 3 videos, 1.25 GB) →
-// {new_name "Summer [120P-3V 1.25 GB]", verdict kRenamed}.
+// {new_name "Summer [120P-3V 1.25 GB]", kept_because nullopt}.
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
 
 // PlanSet in two steps, for sets read elsewhere: the plan of a set that is
 // not to be read at all (its name is no text), else nullopt; and the plan
-// from the set's scan. (bytes 0xFF 0xFE on Linux) → {verdict
+// from the set's scan. (bytes 0xFF 0xFE on Linux) → {kept_because
 // kNameNotRepresentable}; ("Summer") → nullopt.
 std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry);
 SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan);
 
-// Gives the set its planned name (kRenamed also when it already had it),
-// waiting as `wait` says for a brief lock, or returns the plan's verdict when
-// there is nothing to give; kSourceMissing when the set could not be read and
-// is gone by now.
-RenameResult ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait = {});
+// Gives the set its planned name (kDone also when it already had it),
+// waiting as `wait` says for a brief lock, or returns why the plan keeps the
+// name when there is nothing to give; kSourceMissing when the set could not
+// be read and is gone by now.
+SetVerdict ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait = {});
 
 // A folder that does not carry its fresh tag after the pass, and why.
 struct FolderFailure {
   std::u16string name;      // as on disk, for display
   std::u16string new_name;  // the name it should have had ("" if never built)
-  RenameResult reason;
+  SetVerdict reason;
 };
 
 // How a pass ended; exactly one holds.

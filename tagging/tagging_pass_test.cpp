@@ -109,9 +109,9 @@ TEST_F(Library, NeverReplacesAnEntryAndSaysWhichFoldersKeptTheirNames) {
   ASSERT_EQ(report.failures.size(), 2u);
   EXPECT_EQ(report.renamed, 1);
   for (const FolderFailure& failure : report.failures) {
-    EXPECT_EQ(failure.reason, RenameResult::kTargetExists);
+    EXPECT_EQ(failure.reason, SetVerdict::kTargetExists);
   }
-  EXPECT_EQ(FailuresOf(report).count({"A", RenameResult::kTargetExists}), 1u);
+  EXPECT_EQ(FailuresOf(report).count({"A", SetVerdict::kTargetExists}), 1u);
 }
 
 TEST_F(Library, TagsNamesBeyondCodePage936AsTheyAre) {
@@ -180,7 +180,7 @@ TEST_F(Library, ReadsEachSetOnceAndWritesNothingPartial) {
       EXPECT_TRUE(report.failures.empty());
     } else {
       EXPECT_EQ(FailuresOf(report),
-                (test::Failures{{c.failing_set, RenameResult::kContentUnreadable}}));
+                (test::Failures{{c.failing_set, SetVerdict::kContentUnreadable}}));
     }
     // Every folder of every set was listed exactly once.
     const std::map<std::string, int> once = {
@@ -277,7 +277,7 @@ TEST_F(Library, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
     return listing->closed.load();
   };
   bool handled_after_close = false;
-  hooks.on_set_done = [&](const SetPlan&, RenameResult) {
+  hooks.on_set_done = [&](const SetPlan&, SetVerdict) {
     if (listing->closed) handled_after_close = true;
   };
   const PassReport report = Pass(hooks);
@@ -305,11 +305,11 @@ TEST_F(Library, SetWhoseReadFailedIsReportedGoneWhenItIsGone) {
   static const struct {
     const char* label;
     const char* moved_to;  // nullptr: left where it is; "": removed
-    RenameResult reason;
+    SetVerdict reason;
   } kCases[] = {
-      {"still there", nullptr, RenameResult::kContentUnreadable},
-      {"removed", "", RenameResult::kSourceMissing},
-      {"renamed", "Elsewhere", RenameResult::kSourceMissing},
+      {"still there", nullptr, SetVerdict::kContentUnreadable},
+      {"removed", "", SetVerdict::kSourceMissing},
+      {"renamed", "Elsewhere", SetVerdict::kSourceMissing},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -323,7 +323,7 @@ TEST_F(Library, SetWhoseReadFailedIsReportedGoneWhenItIsGone) {
     DirEntries entries(test::PathOf(base_));
     const DirEntry summer = *entries.begin();
     const SetPlan plan = PlanSet(test::PathOf(base_), summer, options);
-    ASSERT_EQ(plan.verdict, RenameResult::kContentUnreadable);
+    ASSERT_EQ(plan.kept_because, SetVerdict::kContentUnreadable);
     if (c.moved_to != nullptr && *c.moved_to == '\0') fs::remove_all(base_ / "Summer");
     if (c.moved_to != nullptr && *c.moved_to != '\0')
       fs::rename(base_ / "Summer", base_ / c.moved_to);
@@ -352,7 +352,7 @@ TEST_F(Library, FolderRemovedDuringThePassIsReportedNotRecreated) {
   EXPECT_EQ(report.visited, 3);
   ASSERT_EQ(report.failures.size(), 2u);
   for (const FolderFailure& failure : report.failures) {
-    EXPECT_EQ(failure.reason, RenameResult::kSourceMissing);
+    EXPECT_EQ(failure.reason, SetVerdict::kSourceMissing);
   }
 }
 
@@ -381,7 +381,7 @@ TEST_F(Library, UnreadableFolderKeepsItsNameInsteadOfAFalseZeroSize) {
   if (!ran) GTEST_SKIP() << "cannot run the pass without root's rights here: " << ran.message();
   EXPECT_EQ(Names(), std::set<std::string>({"locked/", "open [1P-100 B]/"}));
   EXPECT_EQ(failures,
-            "locked:" + std::to_string(static_cast<int>(RenameResult::kFolderUnreadable)) + ";");
+            "locked:" + std::to_string(static_cast<int>(SetVerdict::kFolderUnreadable)) + ";");
 }
 
 TEST_F(Library, EmptyBaseFolderEndsWithDone) {

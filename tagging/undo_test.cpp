@@ -80,16 +80,16 @@ TEST_F(JournalLibrary, AFolderRenamedByHandIsLeftAloneAndListed) {
 
   const UndoReport undo = Undo();
   EXPECT_EQ(undo.restored, 1);
-  std::set<std::tuple<std::u16string, std::u16string, RenameResult>> failures;
+  std::set<std::tuple<std::u16string, std::u16string, SetVerdict>> failures;
   for (const UndoFailure& failure : undo.failures) {
     failures.emplace(failure.name, failure.old_name, failure.reason);
   }
   // The journal knows C was renamed: a folder under its old name now is in
   // the way, and C is listed like D, not passed over.
-  EXPECT_EQ(failures, (std::set<std::tuple<std::u16string, std::u16string, RenameResult>>{
-                          {u"B [1P-1 B]", u"B", RenameResult::kRenamedSince},
-                          {u"C [1P-1 B]", u"C", RenameResult::kTargetExists},
-                          {u"D [1P-1 B]", u"D", RenameResult::kTargetExists}}));
+  EXPECT_EQ(failures, (std::set<std::tuple<std::u16string, std::u16string, SetVerdict>>{
+                          {u"B [1P-1 B]", u"B", SetVerdict::kRenamedSince},
+                          {u"C [1P-1 B]", u"C", SetVerdict::kTargetExists},
+                          {u"D [1P-1 B]", u"D", SetVerdict::kTargetExists}}));
   EXPECT_EQ(Names(),
             (std::set<std::string>{"A/", "Mine/", "C/", "C [1P-1 B]/", "D", "D [1P-1 B]/"}));
 }
@@ -261,7 +261,7 @@ TEST_F(JournalLibrary, AnUndoFinishingAnotherGoesByWhatItRecorded) {
     ASSERT_EQ(report.failures.size(), c.c_listed ? 1u : 0u);
     if (c.c_listed) {
       EXPECT_EQ(report.failures[0].old_name, u"C");
-      EXPECT_EQ(report.failures[0].reason, RenameResult::kTargetExists);
+      EXPECT_EQ(report.failures[0].reason, SetVerdict::kTargetExists);
     }
     EXPECT_TRUE(fs::is_directory(base_ / "A") && fs::is_directory(base_ / "B"));
     EXPECT_EQ(Undo().ending, UndoEnding::kNothingToUndo);

@@ -14,7 +14,7 @@
 
 namespace fenmarrow::test {
 
-using Failures = std::multiset<std::pair<std::string, RenameResult>>;
+using Failures = std::multiset<std::pair<std::string, SetVerdict>>;
 
 // The folders that kept their names, in UTF-8, with why.
 // {failures: Taken kTargetExists} → {{"Taken", kTargetExists}}.
