@@ -401,7 +401,7 @@ class JournalReader {
     if (fields.size() == 4 && fields[0] == kLegacyHeader) {
       legacy_.reset();
       const auto base = NativeFromField(fields[3]);
-      if (!base || (fields[2] != kTagKind && fields[2] != kUndoKind)) return;
+      if (!base || base->empty() || (fields[2] != kTagKind && fields[2] != kUndoKind)) return;
       JournalPass pass;
       pass.time = std::string(fields[1]);
       pass.kind = fields[2] == kUndoKind ? JournalPassKind::kUndo : JournalPassKind::kTag;

@@ -184,10 +184,13 @@ TEST(JournalParse, ReadsOlderJournalsAndUndoHeaders) {
   const std::string base = FilePath::kSeparator == '/' ? "/lib" : "C:\\lib";
   JournalPass undo = MadePass("00000000000000c3", JournalPassKind::kUndo, base);
   undo.undoes = "00000000000000a1";
-  const std::string text = "#\t2026-01-01 10:00:00\ttag\t" + JournalField(test::NameOf(base)) +
-                           "\nA\tA [1P-1 B]\t" + JournalField(test::NameOf(base)) + "\n" +
-                           HeaderLine(undo) +
-                           RenameLine(undo.id, MadeRename("B [1P-1 B]", "B"), true);
+  // An older header without its folder names no pass, and the records after
+  // it belong to none.
+  const std::string text =
+      "#\t2026-01-01 09:00:00\ttag\t\nZ\tZ [1P-1 B]\t\n"
+      "#\t2026-01-01 10:00:00\ttag\t" +
+      JournalField(test::NameOf(base)) + "\nA\tA [1P-1 B]\t" + JournalField(test::NameOf(base)) +
+      "\n" + HeaderLine(undo) + RenameLine(undo.id, MadeRename("B [1P-1 B]", "B"), true);
   const std::vector<JournalPass> passes = ParseJournal(text);
   ASSERT_EQ(passes.size(), 2u);
   EXPECT_TRUE(passes[0].id.empty());
