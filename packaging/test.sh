@@ -15,6 +15,11 @@ if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
   echo "packaging/test.sh: needs root or password-less sudo for dpkg" >&2
   exit 1
 fi
+# The package is installed machine-wide: two checkouts testing at once take
+# turns here, rather than one finding the other's package installed or
+# removing it under it. The lock goes when this script ends.
+exec 9>"${TMPDIR:-/tmp}/fenmarrow-package-test.lock"
+flock 9
 if dpkg-query -W -f='${Status}' fenmarrow 2>/dev/null | grep -q 'install ok installed'; then
   echo "packaging/test.sh: a fenmarrow package is installed already; remove it first" >&2
   exit 1
