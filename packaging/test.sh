@@ -31,7 +31,13 @@ chmod 755 "$E2E_TMP"
 . "$repo/tests/e2e/e2e_lib.sh"
 installed=0
 cleanup() {
+  local status=$?
   if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
+  # A failure says what the program itself printed before its folder goes.
+  if [ "$status" -ne 0 ] && [ -s "$E2E_TMP/program.log" ]; then
+    echo "--- what the program printed:" >&2
+    cat "$E2E_TMP/program.log" >&2
+  fi
   e2e_stop_xvfb
   if [ "$installed" -eq 1 ]; then as_root dpkg -r fenmarrow >/dev/null 2>&1 || true; fi
   rm -rf "$E2E_TMP"
