@@ -27,15 +27,15 @@ std::u16string PathForTheRules(const FilePath& base) {
 // a listing that is still open while names change may return a renamed
 // folder again or pass over one. Links to folders and hidden folders are not
 // sets; a folder the system relies on is reported as kept right away.
-std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system,
-                               PassReport& report) {
+// `base_path` is the base as the safety rules judge it (PathForTheRules).
+std::vector<DirEntry> ListSets(const FilePath& base, const std::u16string& base_path,
+                               const SystemFolders& system, PassReport& report) {
   std::vector<DirEntry> sets;
   DirEntries entries(base);
   if (entries.status() != ReadStatus::kOk) {
     report.ending = PassEnding::kBaseUnreadable;
     return sets;
   }
-  const std::u16string base_path = PathForTheRules(base);
   const std::u16string separator(1, static_cast<char16_t>(FilePath::kSeparator));
   for (const DirEntry& entry : entries) {
     if (entry.kind != EntryKind::kDirectory || entry.hidden) continue;
@@ -50,9 +50,10 @@ std::vector<DirEntry> ListSets(const FilePath& base, const SystemFolders& system
   return sets;
 }
 
-// Whether the folder is one whose subfolders a pass must not rename.
-BaseRefusal RefusalOf(const FilePath& base, const SystemFolders& facts) {
-  return RefusedBase(PathForTheRules(base), facts, ReadHiddenMark);
+// Whether the folder at `base_path` (PathForTheRules) is one whose
+// subfolders a pass must not rename.
+BaseRefusal RefusalOf(const std::u16string& base_path, const SystemFolders& facts) {
+  return RefusedBase(base_path, facts, ReadHiddenMark);
 }
 
 SetVerdict VerdictFor(ScanProblem problem) {
@@ -168,9 +169,10 @@ SetVerdict ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait
 }
 
 std::int32_t CountSets(const FilePath& base, const SystemFolders& facts) {
-  if (RefusalOf(base, facts) != BaseRefusal::kNone) return 0;
+  const std::u16string base_path = PathForTheRules(base);
+  if (RefusalOf(base_path, facts) != BaseRefusal::kNone) return 0;
   PassReport unused;
-  return static_cast<std::int32_t>(ListSets(base, facts, unused).size());
+  return static_cast<std::int32_t>(ListSets(base, base_path, facts, unused).size());
 }
 
 bool EveryRenameRefusedForPermission(const PassReport& report) {
@@ -316,13 +318,14 @@ PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks) {
   wait.sleep = hooks.sleep;
 
   const SystemFolders system = hooks.system_folders ? *hooks.system_folders : ReadSystemFolders();
-  report.refusal = RefusalOf(base, system);
+  const std::u16string base_path = PathForTheRules(base);
+  report.refusal = RefusalOf(base_path, system);
   if (report.refusal != BaseRefusal::kNone) {
     report.ending = PassEnding::kBaseRefused;
     return report;
   }
 
-  const std::vector<DirEntry> sets = ListSets(base, system, report);
+  const std::vector<DirEntry> sets = ListSets(base, base_path, system, report);
   report.subfolders = static_cast<std::int32_t>(sets.size());
   // The renames of one set overlap the reads of the next ones, and the
   // folders of the sets being read are listed side by side: most of a read
