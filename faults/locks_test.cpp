@@ -46,6 +46,16 @@ struct BriefLock {
   }
   Clock::duration waited() const { return now - Clock::time_point{}; }
 
+  // Holds `path` against a rename until `holder` goes; false, with the row
+  // `label` reported as skipped and why, where this platform cannot.
+  bool Hold(const std::filesystem::path& path, const char* label) {
+    if (auto held = test::HoldAgainstRename(path, &holder); !held) {
+      test::SkipRow(label, "cannot hold it against a rename here: " + std::string(held.message()));
+      return false;
+    }
+    return true;
+  }
+
   const Clock::duration released_after;
   std::unique_ptr<test::Scoped> holder;
   Clock::time_point now{};
@@ -71,11 +81,7 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
     File("held/a.jpg", 10);
     File("free/b.jpg", 10);
     BriefLock lock;  // held for good
-    if (auto held = test::HoldAgainstRename(base_ / Utf8Path(c.held), &lock.holder); !held) {
-      test::SkipRow(c.label,
-                    "cannot hold it against a rename here: " + std::string(held.message()));
-      continue;
-    }
+    if (!lock.Hold(base_ / Utf8Path(c.held), c.label)) continue;
     const Snapshot before = Take(base_);
     PassHooks hooks;
     lock.Hook(hooks);
@@ -126,11 +132,7 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
     // A handle without delete sharing on Windows; a mount on the set folder
     // on Linux, whose rename then fails with EBUSY.
     BriefLock lock(c.released_after);
-    if (auto held = test::HoldAgainstRename(base_ / Utf8Path(c.held), &lock.holder); !held) {
-      test::SkipRow(c.label,
-                    "cannot hold it against a rename here: " + std::string(held.message()));
-      continue;
-    }
+    if (!lock.Hold(base_ / Utf8Path(c.held), c.label)) continue;
     PassHooks hooks;
     lock.Hook(hooks);
     const Snapshot before = Take(base_);
@@ -257,11 +259,7 @@ TEST_F(Faults, BriefLockIsWaitedOutByUndo) {
     const FilePath base = test::PathOf(base_);
     ASSERT_EQ(RunJournaledPass(base, {}, journal, "now").renamed, 2);
     BriefLock lock(c.released_after);
-    if (auto held = test::HoldAgainstRename(base_ / "held [1P-10 B]", &lock.holder); !held) {
-      test::SkipRow(c.label,
-                    "cannot hold it against a rename here: " + std::string(held.message()));
-      continue;
-    }
+    if (!lock.Hold(base_ / "held [1P-10 B]", c.label)) continue;
     PassHooks hooks;
     lock.Hook(hooks);
     const UndoReport undo = UndoLastPass(base, hooks, journal, "now");
