@@ -11,36 +11,18 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-cli-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
 
-cleanup() {
-  if [ "$how" = wine ]; then WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; fi
-  rm -rf "$E2E_TMP"
-}
-trap cleanup EXIT
+trap 'e2e_cli_cleanup "$how"' EXIT
 
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-if [ "$how" = wine ]; then
-  export WINEPREFIX="$E2E_TMP/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  e2e_log "making a fresh Wine prefix"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-  journal=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Local' | head -n1)
-  journal="$journal/Fenmarrow/journal.txt"
-else
-  export XDG_STATE_HOME="$E2E_TMP/state"
-  journal="$XDG_STATE_HOME/fenmarrow/journal.txt"
-fi
+e2e_cli_setup "$how"
 
 # Runs the program from the scratch folder (so that folders can be given
 # relative, which both builds read the same way) and keeps its exit status
 # in $status, its output in $E2E_TMP/out and $E2E_TMP/err.
 run() {
   status=0
-  if [ "$how" = wine ]; then
-    (cd "$E2E_TMP" && wine "$program" "$@") >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
-  else
-    (cd "$E2E_TMP" && env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@") \
-      >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
-  fi
+  (cd "$E2E_TMP" && e2e_cli_exec "$how" "$program" "$@") >"$E2E_TMP/out" 2>"$E2E_TMP/err" ||
+    status=$?
   # Wine may end lines written to a pipe as they are; strip nothing else.
   sed -i 's/\r$//' "$E2E_TMP/out" "$E2E_TMP/err"
 }

@@ -14,25 +14,12 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-journal-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
 
-cleanup() {
-  if [ "$how" = wine ]; then WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; fi
-  rm -rf "$E2E_TMP"
-}
-trap cleanup EXIT
+trap 'e2e_cli_cleanup "$how"' EXIT
 
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-if [ "$how" = wine ]; then
-  export WINEPREFIX="$E2E_TMP/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  e2e_log "making a fresh Wine prefix"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-  journal=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Local' | head -n1)
-  journal="$journal/Fenmarrow/journal.txt"
-  # One server for all runs, as on a desktop where Wine is already up.
-  wineserver -p >/dev/null 2>&1
-else
-  journal="$XDG_STATE_HOME/fenmarrow/journal.txt"
-fi
+e2e_cli_setup "$how"
+# One server for all runs, as on a desktop where Wine is already up.
+if [ "$how" = wine ]; then wineserver -p >/dev/null 2>&1; fi
 
 # The folder as the program is given it: the Linux path, or Z:\… for Wine
 # (built here: winepath cuts long paths).
@@ -45,12 +32,7 @@ native() {
 start() {
   local name=$1
   shift
-  if [ "$how" = wine ]; then
-    wine "$program" "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" &
-  else
-    env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@" >"$E2E_TMP/$name.out" \
-      2>"$E2E_TMP/$name.err" &
-  fi
+  e2e_cli_exec "$how" "$program" "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" &
   started=$!
 }
 
