@@ -216,14 +216,22 @@ e2e_stop_xvfb() {
   fi
 }
 
-# Waits (up to TIMEOUT seconds) for a visible window of CLASS that is not the
-# box, and prints its id.
+# Whether the window ID is still there and is not an override-redirect one.
+# Qt's popups and tips (the folder chooser's completer, a button's tip) are
+# such windows of the program's own class, and one may outlive its dialog
+# for a moment; the main window and the box never are.
+e2e_managed_window() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: no'
+}
+
+# Waits (up to TIMEOUT seconds) for a visible window of CLASS that is neither
+# the box nor a popup, and prints its id.
 e2e_wait_main_window() {
   local class=$1 timeout=${2:-60} i id name
   for i in $(seq 1 $((timeout * 5))); do
     for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
       name=$(xdotool getwindowname "$id" 2>/dev/null || true)
-      if [ "$name" != "信息：" ]; then
+      if [ "$name" != "信息：" ] && e2e_managed_window "$id"; then
         echo "$id"
         return 0
       fi
