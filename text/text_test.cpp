@@ -81,6 +81,7 @@ TEST(Utf8, StrictInBothDirections) {
   for (const auto& c : kCases) {
     const auto units = Utf8ToUtf16(c.utf8);
     EXPECT_EQ(units.has_value(), c.valid) << c.utf8;
+    EXPECT_EQ(IsUtf8(c.utf8), c.valid) << c.utf8;
     if (c.valid) {
       EXPECT_EQ(*units, c.units);
       EXPECT_EQ(Utf16ToUtf8(c.units), c.utf8);

@@ -2,45 +2,64 @@
 
 namespace fenmarrow {
 
+namespace {
+
+// The code point that starts at `i`, which then moves past it; nullopt for
+// bytes that start no valid sequence (see Utf8ToUtf16).
+std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& i) {
+  const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+  char32_t cp;
+  std::size_t extra;
+  char32_t min;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    cp = lead & 0x1F, extra = 1, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    cp = lead & 0x0F, extra = 2, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    cp = lead & 0x07, extra = 3, min = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (extra >= utf8.size() - i) return std::nullopt;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  i += extra + 1;
+  return cp;
+}
+
+}  // namespace
+
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    std::size_t extra;
-    char32_t min;
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      cp = lead & 0x1F, extra = 1, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      cp = lead & 0x0F, extra = 2, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      cp = lead & 0x07, extra = 3, min = 0x10000;
+    std::optional<char32_t> cp = DecodeOne(utf8, i);
+    if (!cp) return std::nullopt;
+    if (*cp >= 0x10000) {
+      const char32_t above = *cp - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
     } else {
-      return std::nullopt;
+      out.push_back(static_cast<char16_t>(*cp));
     }
-    if (extra >= utf8.size() - i) return std::nullopt;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += extra + 1;
   }
   return out;
+}
+
+bool IsUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (!DecodeOne(bytes, i)) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view units) {
