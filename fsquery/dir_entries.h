@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "fsquery/file_path.h"
-#include "text/byte_buffer.h"
 
 namespace fenmarrow {
 
@@ -28,25 +27,16 @@ enum class ReadStatus {
   kFailed,   // any other failure to open, or the listing ended on an error
 };
 
-// One entry found. `representable` is false when code page 936 cannot hold
-// the name on disk (emoji, Hangul, a lone surrogate, invalid UTF-8 on
-// Linux): `name` then has '?' where characters were lost and must not be used
-// to reach the entry; `native_name` always can.
+// One entry found, by its name on disk: nothing is converted here, since
+// most callers only reach the entry or compare names (see Cp936Name and
+// NameToUtf16 in file_path.h for the text).
 struct DirEntry {
-  GbkText name;
-  bool representable = true;
   NativeString native_name;
   EntryKind kind = EntryKind::kFile;
   // Kept out of sight by its owner, so no picture set: the hidden or system
   // attribute on Windows, a name beginning with "." on Linux.
   bool hidden = false;
 };
-
-// The entry for a name found on disk, given in UTF-16; `valid_on_disk` is
-// false when its bytes were no text to begin with (invalid UTF-8 on Linux).
-// u"a.jpg" → {"a.jpg", true}; u"한.jpg" → {"?.jpg", false}. The 936 name is
-// never empty. The native name and kind are left to the caller.
-DirEntry DirEntryFromUtf16(std::u16string_view units, bool valid_on_disk);
 
 // Whether `folder` holds at least one folder of its own (not a link to one,
 // not "." or ".."). A library of picture sets does; /usr/bin does not. A

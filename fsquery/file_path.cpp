@@ -148,6 +148,56 @@ std::optional<NativeString> NameFromUtf16(std::u16string_view text) {
   }
 }
 
+bool NameIsText(NativeStringView name) {
+  if constexpr (sizeof(NativeChar) == 1) {
+    return IsUtf8(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+  } else {
+    return PairedSurrogates(
+        std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()));
+  }
+}
+
+std::optional<std::string> NameToUtf8(NativeStringView name) {
+  if constexpr (sizeof(NativeChar) == 1) {
+    if (!NameIsText(name)) return std::nullopt;
+    return std::string(name.begin(), name.end());
+  } else {
+    return Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()));
+  }
+}
+
+std::optional<NativeString> NameFromUtf8(std::string_view text) {
+  if constexpr (sizeof(NativeChar) == 1) {
+    if (!IsUtf8(text)) return std::nullopt;
+    return NativeString(text.begin(), text.end());
+  } else {
+    auto units = Utf8ToUtf16(text);
+    if (!units) return std::nullopt;
+    return NativeString(units->begin(), units->end());
+  }
+}
+
+Cp936Name Cp936NameOf(std::u16string_view units, bool is_text) {
+  if (is_text) {
+    if (auto exact = Utf16ToCp936(units, Conversion::kExact)) return {*std::move(exact), true};
+  }
+  auto lenient = Utf16ToCp936(units, Conversion::kLenient);
+  if (lenient && !lenient->empty()) return {*std::move(lenient), false};
+  return {GbkText(1, '?'), false};
+}
+
+Cp936Name NameToCp936(NativeStringView name) {
+  if (std::optional<std::u16string> units = NameToUtf16(name)) return Cp936NameOf(*units, true);
+  return Cp936NameOf(NameForDisplay(name), false);
+}
+
+std::optional<NativeString> NameFromCp936(std::string_view text) {
+  const auto units = Cp936ToUtf16(text, Conversion::kExact);
+  if (!units) return std::nullopt;
+  return NameFromUtf16(*units);
+}
+
 std::u16string NameForDisplay(NativeStringView name) {
   if constexpr (sizeof(NativeChar) == 1) {
     return DecodeUtf8Leniently(

@@ -116,6 +116,34 @@ std::optional<std::u16string> NameToUtf16(NativeStringView name);
 // The name on disk for UTF-16 text; nullopt for a lone surrogate on Linux.
 std::optional<NativeString> NameFromUtf16(std::u16string_view text);
 
+// Whether NameToUtf16 would convert the name, told without converting it.
+// "专辑" → true; "bad\xFF" (Linux) → false.
+bool NameIsText(NativeStringView name);
+
+// A name on disk as UTF-8 text, and back: on Linux the bytes themselves,
+// once checked. nullopt when the name is no text, or the bytes no UTF-8.
+// "한국" ↔ "\xED\x95\x9C\xEA\xB5\xAD".
+std::optional<std::string> NameToUtf8(NativeStringView name);
+std::optional<NativeString> NameFromUtf8(std::string_view text);
+
+// A name in code page 936, the text the tag rule and the query functions
+// work on. `exact` is false when code page 936 cannot hold the name (emoji,
+// Hangul, a lone surrogate, bytes that are no UTF-8): `text` then has '?'
+// where characters were lost, names nothing on disk, and is never empty.
+// u"专辑" → {"\xD7\xA8\xBC\xAD", true}; u"한.jpg" → {"?.jpg", false}.
+struct Cp936Name {
+  GbkText text;
+  bool exact = true;
+};
+// From the name as UTF-16 (NameToUtf16, or NameForDisplay's form when
+// `is_text` is false), for a caller that has converted it already.
+Cp936Name Cp936NameOf(std::u16string_view units, bool is_text);
+Cp936Name NameToCp936(NativeStringView name);
+
+// The name on disk for code page 936 text; nullopt unless every byte is
+// exactly code page 936. "\xD7\xA8\xBC\xAD" → "专辑".
+std::optional<NativeString> NameFromCp936(std::string_view text);
+
 // The name as UTF-16 for a message: invalid bytes or units become U+FFFD.
 std::u16string NameForDisplay(NativeStringView name);
 

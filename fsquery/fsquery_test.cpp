@@ -44,21 +44,17 @@ TEST(Fsquery, DirEntriesListsOnceWithKinds) {
               tree.File("\xE4\xB8\x93\xE8\xBE\x91.png", 1));  // 专辑.png
   const auto linked = test::MakeLink(tree.Path("sub"), tree.Path("link"), LinkTo::kFolder);
   if (!linked) test::SkipRow("a link to a folder", linked.message());
-  std::vector<std::pair<GbkText, EntryKind>> found;
+  std::vector<std::pair<NativeString, EntryKind>> found;
   DirEntries entries(Native(tree.root()));
-  for (const DirEntry& entry : entries) {
-    EXPECT_TRUE(entry.representable);
-    EXPECT_EQ(NameToUtf16(entry.native_name), Cp936ToUtf16(entry.name, Conversion::kExact));
-    found.emplace_back(entry.name, entry.kind);
-  }
+  for (const DirEntry& entry : entries) found.emplace_back(entry.native_name, entry.kind);
   EXPECT_EQ(entries.status(), ReadStatus::kOk);
   std::sort(found.begin(), found.end());
-  std::vector<std::pair<GbkText, EntryKind>> expected = {
-      {"a.jpg", EntryKind::kFile},
-      {"sub", EntryKind::kDirectory},
-      {GbkFromUtf8("专辑.png"), EntryKind::kFile},
+  std::vector<std::pair<NativeString, EntryKind>> expected = {
+      {test::NameOf("a.jpg"), EntryKind::kFile},
+      {test::NameOf("sub"), EntryKind::kDirectory},
+      {test::NameOf("\xE4\xB8\x93\xE8\xBE\x91.png"), EntryKind::kFile},
   };
-  if (linked) expected.emplace_back("link", EntryKind::kOther);
+  if (linked) expected.emplace_back(test::NameOf("link"), EntryKind::kOther);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected);
 
@@ -71,6 +67,50 @@ TEST(Fsquery, DirEntriesListsOnceWithKinds) {
     EXPECT_EQ(none.status(), c.status) << c.relative;
     EXPECT_TRUE(none.begin() == none.end());
   }
+}
+
+// A name on disk as the tag rule and the query functions see it: in code
+// page 936 where that holds it exactly, else with '?' and marked inexact; as
+// UTF-8 whenever it is text at all.
+TEST(Fsquery, NamesConvertToTheTextTheyAreNeededIn) {
+  NativeString not_text;  // bytes that are no UTF-8, a lone surrogate
+  if constexpr (kNativePathStyle == PathStyle::kPosix) {
+    not_text = NativeString(reinterpret_cast<const NativeChar*>("bad\xFF"), 4);
+  } else {
+    not_text = NativeString(reinterpret_cast<const NativeChar*>(u"bad\xD800"), 4);
+  }
+  static const struct {
+    const char* utf8;  // nullptr: not_text
+    const char* cp936;
+    bool exact;
+  } kCases[] = {
+      {"a.jpg", "a.jpg", true},
+      {"\xE4\xB8\x93\xE8\xBE\x91", "\xD7\xA8\xBC\xAD", true},  // 专辑
+      {"\xED\x95\x9C.jpg", "?.jpg", false},                    // 한.jpg
+      {"Trip \xF0\x9F\x98\x80", nullptr, false},               // an emoji: one '?' or two
+      {nullptr, "bad?", false},
+  };
+  for (const auto& c : kCases) {
+    const NativeString name = c.utf8 ? test::NameOf(c.utf8) : not_text;
+    SCOPED_TRACE(c.utf8 ? c.utf8 : "not text");
+    EXPECT_EQ(NameIsText(name), c.utf8 != nullptr);
+    EXPECT_EQ(NameIsText(name), NameToUtf16(name).has_value());
+    const Cp936Name cp936 = NameToCp936(name);
+    EXPECT_EQ(cp936.exact, c.exact);
+    if (c.cp936) {
+      EXPECT_EQ(cp936.text, c.cp936);
+    } else {
+      EXPECT_TRUE(cp936.text.starts_with("Trip ?")) << cp936.text;
+    }
+    EXPECT_EQ(NameFromCp936(cp936.text) == name, c.exact);
+    const std::optional<std::string> utf8 = NameToUtf8(name);
+    EXPECT_EQ(utf8.has_value(), c.utf8 != nullptr);
+    if (utf8) {
+      EXPECT_EQ(*utf8, c.utf8);
+      EXPECT_EQ(NameFromUtf8(*utf8), name);
+    }
+  }
+  EXPECT_FALSE(NameFromUtf8("bad\xFF").has_value());
 }
 
 TEST(ScanSet, HasExtension) {

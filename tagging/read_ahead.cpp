@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "text/utf8.h"
-
 namespace fenmarrow {
 namespace {
 
@@ -12,7 +10,7 @@ std::vector<NativeString> ScannedNames(const std::vector<DirEntry>& sets) {
   std::vector<NativeString> names;
   names.reserve(sets.size());
   for (const DirEntry& entry : sets) {
-    if (NameToUtf16(entry.native_name)) names.push_back(entry.native_name);
+    if (NameIsText(entry.native_name)) names.push_back(entry.native_name);
   }
   return names;
 }

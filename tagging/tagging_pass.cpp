@@ -9,8 +9,6 @@
 #include "tagging/read_ahead.h"
 #include "tagging/size_text.h"
 #include "tagging/tag_rule.h"
-#include "text/codepage.h"
-#include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
@@ -74,24 +72,18 @@ SetVerdict VerdictFor(ScanProblem problem) {
   return SetVerdict::kFailed;
 }
 
-// The tagged name on disk for a name that is valid text: through code page
-// 936 when it holds the name (so every name it could always tag gets the very
-// same bytes), else through UTF-8.
-std::optional<NativeString> TaggedNativeName(const DirEntry& entry, const std::u16string& units,
-                                             const SetScan& scan) {
+// The tagged name on disk for a name that is text, converted once each way:
+// through code page 936 when it holds the name (so every name it could
+// always tag gets the very same bytes), else through UTF-8, which on Linux
+// is the name itself. nullopt for a name that is no text.
+std::optional<NativeString> TaggedNativeName(NativeStringView name, const SetScan& scan) {
   const GbkText size_text = FormatSizeText(static_cast<double>(scan.bytes));
-  if (entry.representable) {
-    const GbkText tagged = BuildTaggedName(entry.name, scan.pictures, scan.videos, size_text);
-    const auto tagged_units = Cp936ToUtf16(tagged, Conversion::kExact);
-    if (!tagged_units) return std::nullopt;
-    return NameFromUtf16(*tagged_units);
+  if (const Cp936Name cp936 = NameToCp936(name); cp936.exact) {
+    return NameFromCp936(BuildTaggedName(cp936.text, scan.pictures, scan.videos, size_text));
   }
-  const auto utf8 = Utf16ToUtf8(units);
+  const std::optional<std::string> utf8 = NameToUtf8(name);
   if (!utf8) return std::nullopt;
-  const auto tagged_units =
-      Utf8ToUtf16(BuildTaggedNameUtf8(*utf8, scan.pictures, scan.videos, size_text));
-  if (!tagged_units) return std::nullopt;
-  return NameFromUtf16(*tagged_units);
+  return NameFromUtf8(BuildTaggedNameUtf8(*utf8, scan.pictures, scan.videos, size_text));
 }
 
 // Asks the hook about a rename that would change a name.
@@ -108,7 +100,7 @@ constexpr std::chrono::milliseconds kPumpInterval{50};
 std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry) {
   // Bytes that are no text (Linux) or a lone surrogate (Windows): no rule
   // can say where a tag would go.
-  if (NameToUtf16(entry.native_name)) return std::nullopt;
+  if (NameIsText(entry.native_name)) return std::nullopt;
   SetPlan plan;
   plan.old_name = entry.native_name;
   plan.display_name = NameForDisplay(entry.native_name);
@@ -130,9 +122,7 @@ SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan) 
     plan.kept_because = VerdictFor(plan.scan.why);
     return plan;
   }
-  const std::optional<std::u16string> units = NameToUtf16(entry.native_name);
-  std::optional<NativeString> tagged;
-  if (units) tagged = TaggedNativeName(entry, *units, plan.scan);
+  std::optional<NativeString> tagged = TaggedNativeName(entry.native_name, plan.scan);
   if (!tagged) {
     plan.kept_because = SetVerdict::kNameNotRepresentable;
     return plan;

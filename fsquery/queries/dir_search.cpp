@@ -54,7 +54,7 @@ bool Passes(const DirEntry& entry, EntryFilter filter) {
 
 }  // namespace
 
-DirEntry FindDirEntry(const GbkText& search_text, EntryFilter filter, DirSearchSlot& slot) {
+FoundEntry FindDirEntry(const GbkText& search_text, EntryFilter filter, DirSearchSlot& slot) {
   if (!search_text.empty()) {
     slot.search_.reset();
     slot.search_ = StartSearch(search_text);
@@ -65,11 +65,13 @@ DirEntry FindDirEntry(const GbkText& search_text, EntryFilter filter, DirSearchS
   for (at ? ++*at : at.emplace(search.entries.begin()); *at != search.entries.end(); ++*at) {
     const DirEntry& entry = **at;
     if (!Passes(entry, filter)) continue;
-    const auto units = NameToUtf16(entry.native_name);
-    if (!WildcardMatch(search.pattern, units ? *units : NameForDisplay(entry.native_name))) {
-      continue;
-    }
-    return entry;
+    // Converted once: the pattern matches the UTF-16 form, the caller gets
+    // the code page 936 one.
+    const std::optional<std::u16string> units = NameToUtf16(entry.native_name);
+    const std::u16string text = units ? *units : NameForDisplay(entry.native_name);
+    if (!WildcardMatch(search.pattern, text)) continue;
+    Cp936Name name = Cp936NameOf(text, units.has_value());
+    return {std::move(name.text), name.exact, entry.native_name, entry.kind};
   }
   slot.search_.reset();
   return {};

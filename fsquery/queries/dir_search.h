@@ -17,6 +17,18 @@ namespace fenmarrow {
 // Linux. Paths are plain concatenations: base + kPathSeparator + name.
 extern const char kPathSeparator;
 
+// An entry a search found, its name in code page 936 as the query functions
+// hand names on. `representable` is false when code page 936 cannot hold the
+// name on disk (emoji, Hangul, a lone surrogate, invalid UTF-8 on Linux):
+// `name` then has '?' where characters were lost and must not be used to
+// reach the entry; `native_name` always can. An empty `name`: none found.
+struct FoundEntry {
+  GbkText name;
+  bool representable = true;
+  NativeString native_name;
+  EntryKind kind = EntryKind::kFile;
+};
+
 enum class EntryFilter {
   kFiles,        // everything that is not a real folder (links included)
   kDirectories,  // real folders, "." and ".." included where listed
@@ -48,7 +60,7 @@ class DirSearchSlot {
 // "*.tif" finds "a.TIF" but neither "a.tiff" nor its short name. A missing
 // folder, an unreadable one, a search text that ends with the separator, or
 // one that code page 936 cannot carry → "".
-DirEntry FindDirEntry(const GbkText& search_text, EntryFilter filter, DirSearchSlot& slot);
+FoundEntry FindDirEntry(const GbkText& search_text, EntryFilter filter, DirSearchSlot& slot);
 
 // Closes the slot's search, if any.
 void FindDirClose(DirSearchSlot& slot);

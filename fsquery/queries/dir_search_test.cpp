@@ -22,7 +22,7 @@ using test::LinkTo;
 
 std::vector<GbkText> NamesOf(const NameList& list) {
   std::vector<GbkText> names;
-  for (const DirEntry& entry : list) names.push_back(entry.name);
+  for (const FoundEntry& entry : list) names.push_back(entry.name);
   return names;
 }
 
@@ -125,7 +125,7 @@ TEST(DirSearch, CountMatchingFilesCountsPieceByPiece) {
   for (const auto& c : kCases) {
     for (const GbkText& folder : {fixture.folder(), fixture.folder() + kPathSeparator}) {
       SCOPED_TRACE(std::string("list ") + c.list + ", folder " + folder);
-      NameList names = {DirEntry{"left over", true, {}, EntryKind::kFile}};
+      NameList names = {FoundEntry{"left over", true, {}, EntryKind::kFile}};
       const std::int32_t count = CountMatchingFiles(folder, GbkFromUtf8(c.list), names);
       ASSERT_EQ(static_cast<std::size_t>(count), names.size());
       std::vector<GbkText> found = NamesOf(names);
@@ -142,7 +142,7 @@ TEST(DirSearch, CountMatchingFilesCountsPieceByPiece) {
         next += group.size();
       }
       EXPECT_EQ(next, found.size());
-      for (const DirEntry& entry : names) EXPECT_TRUE(entry.representable) << entry.name;
+      for (const FoundEntry& entry : names) EXPECT_TRUE(entry.representable) << entry.name;
     }
   }
 }
@@ -173,7 +173,7 @@ TEST(DirSearch, CountMatchingFilesOfAFolderThatCannotBeSearched) {
       {"missing/deeper", "*"},
   };
   for (const auto& c : kCases) {
-    NameList names = {DirEntry{"left over", true, {}, EntryKind::kFile}};
+    NameList names = {FoundEntry{"left over", true, {}, EntryKind::kFile}};
     EXPECT_EQ(CountMatchingFiles(tree.Text(c.folder_utf8), c.list, names), 0) << c.folder_utf8;
     EXPECT_TRUE(names.empty());
   }
@@ -196,7 +196,7 @@ TEST(DirSearch, NamesThatCodePage936CannotHoldAreFlagged) {
   // Such names still count as files: the pass must see them to leave them be.
   EXPECT_EQ(count, broken ? 4 : 3);
   int flagged = 0;
-  for (const DirEntry& entry : names) {
+  for (const FoundEntry& entry : names) {
     if (entry.name == GbkFromUtf8("\xE5\xA5\xBD.jpg")) {
       EXPECT_TRUE(entry.representable);
       continue;

@@ -30,7 +30,7 @@ std::vector<GbkText> WalkDirectories(const GbkText& folder) {
   std::vector<GbkText> names;
   DirSearchSlot slot;
   GbkText text = folder + kPathSeparator + "*";
-  for (DirEntry entry = FindDirEntry(text, EntryFilter::kDirectories, slot); !entry.name.empty();
+  for (FoundEntry entry = FindDirEntry(text, EntryFilter::kDirectories, slot); !entry.name.empty();
        entry = FindDirEntry("", EntryFilter::kDirectories, slot)) {
     names.push_back(entry.name);
   }

@@ -58,7 +58,7 @@ std::int32_t CountMatchingFiles(const GbkText& folder, const GbkText& pattern_li
   for (const GbkText& piece : pieces) {
     // An empty piece leaves a search text ending with the separator, which
     // the search refuses: it adds nothing.
-    DirEntry entry = FindDirEntry(base + piece, EntryFilter::kFiles, slot);
+    FoundEntry entry = FindDirEntry(base + piece, EntryFilter::kFiles, slot);
     while (!entry.name.empty()) {
       names.push_back(std::move(entry));
       if (after_each_file) after_each_file();

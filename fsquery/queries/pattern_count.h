@@ -13,7 +13,7 @@
 namespace fenmarrow {
 
 // The names found by one count, in the order found, piece after piece.
-using NameList = std::vector<DirEntry>;
+using NameList = std::vector<FoundEntry>;
 
 // Splits a pattern list at "|" bytes, passing over the second byte of a
 // double-byte character. "*.a|*.b" → {"*.a","*.b"}; "*.a|" → {"*.a"};
