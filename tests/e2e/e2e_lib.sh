@@ -191,10 +191,13 @@ e2e_expect_box_third() {
 # --- X session -------------------------------------------------------------
 
 E2E_XVFB_PID=
-# Starts a private Xvfb and points DISPLAY at it.
+# Starts a private Xvfb and points DISPLAY at it. Without -noreset the
+# server resets when its last client leaves, and a program started in that
+# moment cannot connect (Qt then aborts): about one in twenty back-to-back
+# connections failed so on a loaded machine.
 e2e_start_xvfb() {
   local fdfile="$E2E_TMP/xvfb.display"
-  Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$fdfile" 2>"$E2E_TMP/xvfb.log" &
+  Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp -noreset 7>"$fdfile" 2>"$E2E_TMP/xvfb.log" &
   E2E_XVFB_PID=$!
   local i
   for i in $(seq 1 100); do
