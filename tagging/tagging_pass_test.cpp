@@ -338,13 +338,23 @@ TEST_F(Library, FolderRemovedDuringThePassIsReportedNotRecreated) {
   Folder("third");
   PassHooks hooks;
   // Another program removes every folder not yet visited after the first
-  // visit.
-  std::set<std::string> seen;
+  // visit. Windows (and Wine) refuse to remove a folder while it is being
+  // listed, and the readers may be reading one ahead: that program tries
+  // until the folder is free.
   hooks.on_progress = [&](std::int32_t done, std::int32_t) {
     if (done != 1) return;
+    std::vector<fs::path> untagged;
     for (const auto& entry : fs::directory_iterator(base_)) {
-      const std::string name = Utf8Of(entry.path().filename());
-      if (name.find('[') == std::string::npos) fs::remove_all(entry.path());
+      if (Utf8Of(entry.path().filename()).find('[') == std::string::npos) {
+        untagged.push_back(entry.path());
+      }
+    }
+    for (const fs::path& folder : untagged) {
+      EXPECT_TRUE(test::WaitFor([&] {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        return !error;
+      })) << Utf8Of(folder);
     }
   };
   const PassReport report = Pass(hooks);
