@@ -98,8 +98,7 @@ before=$(e2e_checksums "$lib")
 e2e_start_program() {
   local cwd=$2
   shift 2
-  (cd "$cwd" && exec "$@") >"$E2E_TMP/program.log" 2>&1 &
-  E2E_PROGRAM_PID=$!
+  e2e_launch "$cwd" "$@"
 }
 e2e_stop_program() {
   kill "$E2E_PROGRAM_PID" 2>/dev/null || true

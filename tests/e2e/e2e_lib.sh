@@ -211,6 +211,22 @@ e2e_start_xvfb() {
   e2e_die "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
 }
 
+# Puts the pointer in the screen's corner. A window that opens under the
+# pointer shows the button's tip a moment later, and a tip shown for where
+# the pointer was left can cover the point the next click aims at: under
+# Wine at 144 DPI the click went to the tip, and no pass ran.
+e2e_park_pointer() { xdotool mousemove 0 0; }
+
+# Starts COMMAND... in CWD with the pointer parked, its output in
+# program.log; sets E2E_PROGRAM_PID.
+e2e_launch() {
+  local cwd=$1
+  shift
+  e2e_park_pointer
+  (cd "$cwd" && exec "$@") >"$E2E_TMP/program.log" 2>&1 &
+  E2E_PROGRAM_PID=$!
+}
+
 e2e_stop_xvfb() {
   if [ -n "$E2E_XVFB_PID" ]; then
     kill "$E2E_XVFB_PID" 2>/dev/null || true

@@ -27,14 +27,12 @@ trap cleanup EXIT
 
 e2e_start_program() {
   local file=$1 cwd=$2
-  (cd "$cwd" && exec "$file") >"$E2E_TMP/program.log" 2>&1 &
-  E2E_PROGRAM_PID=$!
+  e2e_launch "$cwd" "$file"
 }
 
 e2e_start_program_on() {
   local program=$1 cwd=$2 folder=$3
-  (cd "$cwd" && exec "$program" "$folder") >"$E2E_TMP/program.log" 2>&1 &
-  E2E_PROGRAM_PID=$!
+  e2e_launch "$cwd" "$program" "$folder"
 }
 
 e2e_stop_program() {
@@ -68,8 +66,7 @@ started="$E2E_TMP/拖放/起始"
 dropped="$E2E_TMP/拖放/放下 [库]"
 e2e_file "$started/One/a.jpg" 10
 e2e_file "$dropped/Two/b.png" 20
-(cd "$E2E_TMP" && exec "$program" "$started") >"$E2E_TMP/program.log" 2>&1 &
-E2E_PROGRAM_PID=$!
+e2e_launch "$E2E_TMP" "$program" "$started"
 window=$(e2e_wait_main_window "$E2E_CLASS" 90) || e2e_die "the window did not show for the drop"
 # A drop needs the window to say it takes them (XdndAware), which Qt sets
 # once the window is shown.

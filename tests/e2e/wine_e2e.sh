@@ -80,6 +80,7 @@ e2e_started_without_console() {
     e2e_fail "the box did not say why: $(e2e_box_log)"
   e2e_box_log | grep -qF -- "--dry-run" || e2e_fail "the box has no usage: $(e2e_box_log)"
 
+  e2e_park_pointer
   (cd "$dir" && exec wine start fenmarrow.exe A) >/dev/null 2>&1
   window=$(e2e_wait_main_window "$E2E_CLASS" 90) || {
     e2e_fail "one folder and no console: no window"

@@ -17,8 +17,7 @@ trap cleanup EXIT
 
 e2e_start_program() {
   local program=$1 cwd=$2
-  (cd "$cwd" && exec wine "$program") >"$E2E_TMP/program.log" 2>&1 &
-  E2E_PROGRAM_PID=$!
+  e2e_launch "$cwd" wine "$program"
 }
 
 e2e_stop_program() {
@@ -32,6 +31,5 @@ e2e_stop_program() {
 e2e_start_program_on() {
   local program=$1 cwd=$2 folder
   folder=$(realpath -m "$3")
-  (cd "$cwd" && exec wine "$program" "Z:${folder//\//\\}") >"$E2E_TMP/program.log" 2>&1 &
-  E2E_PROGRAM_PID=$!
+  e2e_launch "$cwd" wine "$program" "Z:${folder//\//\\}"
 }
