@@ -1,8 +1,9 @@
-// Code page 936 conversions on arbitrary bytes, with their byte-buffer forms
-// and RemoveLastChars from the query functions (fsquery/queries/). Names on
-// disk are reached through Cp936ToUtf16 and Utf16ToCp936, so a round trip of
-// text they accept as exact must give back the very same bytes, or the pass
-// would rename a folder other than the one it measured.
+// Code page 936 and UTF-8 conversions on arbitrary bytes, with the
+// byte-buffer forms and RemoveLastChars from the query functions
+// (fsquery/queries/). Names on disk are reached through Cp936ToUtf16 and
+// Utf16ToCp936, so a round trip of text they accept as exact must give back
+// the very same bytes, or the pass would rename a folder other than the one
+// it measured.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "fsquery/queries/byte_ops.h"
 #include "fsquery/queries/wide_text.h"
 #include "text/codepage.h"
+#include "text/utf8.h"
 
 #include "fuzz/fuzz_check.h"
 
@@ -20,6 +22,10 @@ namespace fenmarrow {
 namespace {
 
 void CheckBytes(const std::string& bytes) {
+  // Names on Linux are told to be text without being decoded.
+  const auto units = Utf8ToUtf16(bytes);
+  Check(IsUtf8(bytes) == units.has_value(), "IsUtf8 agrees with the UTF-8 decoder");
+  if (units) Check(Utf16ToUtf8(*units) == bytes, "valid UTF-8 encodes back to the input");
   const auto exact = Cp936ToUtf16(bytes, Conversion::kExact);
   const auto lenient = Cp936ToUtf16(bytes, Conversion::kLenient);
   Check(lenient.has_value(), "a lenient decode never fails");
