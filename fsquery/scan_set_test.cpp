@@ -29,6 +29,7 @@ using test::Utf8Path;
 // The native path of a fixture path, as ScanSet takes it.
 FilePath Native(const fs::path& path) { return test::PathOf(path); }
 using TempTree = test::GbkTree;
+
 TEST(ScanSet, HasExtension) {
   static const struct {
     const char* name;
