@@ -180,11 +180,13 @@ if [ "$how" = wine ]; then
   long=$(native "$lib")
   lower=$(printf '%s' "$long" | tr 'A-Z\\' 'a-z/')
   # The 8.3 name Windows (and Wine) give the folder, as "dir /x" lists it.
-  short=$(wine cmd /c "dir /x $(native "$E2E_TMP")" 2>/dev/null | tr -d '\r' |
-    awk '$NF == "SpeltLibrary2020" { print $(NF - 1) }')
+  # Only the listing counts: a status of cmd's own must neither end the
+  # script unseen (pipefail) nor pass for a name.
+  wine cmd /c "dir /x $(native "$E2E_TMP")" >"$E2E_TMP/dir.out" 2>"$E2E_TMP/dir.err" || true
+  short=$(tr -d '\r' <"$E2E_TMP/dir.out" | awk '$NF == "SpeltLibrary2020" { print $(NF - 1) }')
   case "$short" in
     *"~"*) short="$(native "$E2E_TMP")\\$short" ;;
-    *) e2e_fail "no 8.3 name for $long: '$short'" ;;
+    *) e2e_fail "no 8.3 name for $long: '$short'; cmd said: $(tail -n 3 "$E2E_TMP/dir.err")" ;;
   esac
   for spelling in "$lower/" "$(printf '%s' "$long" | tr 'a-z' 'A-Z')\\" "$short"; do
     run tag --tag "$long"
