@@ -17,7 +17,8 @@
 #include "app/window_actions.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
-#include "tagging/tagging_pass.h"
+#include "journal/pass_report.h"
+#include "journal/undo.h"
 #include "test_support/app_window.h"
 
 namespace fenmarrow {

@@ -25,10 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::AppFolder;
+using test::CountedTip;
 using test::LoggingSide;
 using test::PathOf;
 using test::Utf8;
 using test::Utf8Path;
+using test::WaitFor;
 using test::WindowLog;
 
 TEST(App, ControllerRefusesASecondPassAndDefersClosing) {
@@ -70,7 +72,7 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
   for (const auto& c : kCases) {
     PassController controller;
     WindowLog log;
-    const BaseFolderState base = {c.status, PathOf(std::u16string(c.folder))};
+    const BaseFolderState base = {c.status, PathOf(std::u16string(c.folder)), std::nullopt};
     // The current directory stands for whatever the launcher left current.
     EXPECT_EQ(HandleClick(controller, base, LoggingSide(log, controller)), ClickOutcome::kRefused);
     EXPECT_EQ(Names(), std::set<std::string>{"Summer/"});
@@ -85,7 +87,7 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
 }
 
 TEST_F(AppFolder, ClickInTheUsersHomeFolderRenamesNothingAndSaysWhy) {
-  if (ReadSystemFolders().rules == PathRules::kWindows) {
+  if (ReadSystemFolders().rules == PathStyle::kWindows) {
     GTEST_SKIP() << "the profile folder comes from the system, not from HOME";
   }
   File("Documents/a.jpg", 10);
@@ -157,14 +159,22 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
   } kCases[] = {{"close", true}, {"quit", false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::set<std::string> before = {"A/", "B/", "C/"};
-    for (const std::string& name : before) File(name + "p.jpg", 1024);
+    // More sets than one batch renames: the close comes during the first.
+    std::set<std::string> before;
+    for (int i = 0; i < static_cast<int>(kRenameBatch) + 8; ++i) {
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "S" + ….
+      std::string name = "S";
+      name += std::to_string(100 + i);
+      name += "/";
+      File(name + "p.jpg", 1024);
+      before.insert(name);
+    }
 
     PassController controller;
     WindowLog log;
     WindowSide side = LoggingSide(log, controller);
     // The user acts once the first folder has its new name; the pump, which
-    // also runs between the renames of a batch, delivers it.
+    // also runs while the renames of a batch are made, delivers it.
     bool acted = false;
     side.pump_messages = [&] {
       if (acted || Names() == before) return;
@@ -177,15 +187,17 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
     };
     EXPECT_EQ(HandleClick(controller, Entered(), side), ClickOutcome::kPassRan);
 
-    // One folder got its whole tag, the others kept their names untouched.
+    // The renames in flight at the close got their whole tags, and no more
+    // started: the batch after it kept its names untouched.
     std::set<std::string> tagged;
     std::set<std::string> untouched;
     for (const std::string& name : Names()) {
       (before.count(name) ? untouched : tagged).insert(name);
     }
-    EXPECT_EQ(untouched.size(), 2u);
-    ASSERT_EQ(tagged.size(), 1u);
-    EXPECT_EQ(tagged.begin()->substr(1), " [1P-1 KB]/");
+    EXPECT_GE(untouched.size(), 8u);
+    EXPECT_GE(tagged.size(), 1u);
+    EXPECT_LE(tagged.size(), kRenameBatch);
+    for (const std::string& name : tagged) EXPECT_EQ(name.substr(4), " [1P-1 KB]/");
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_EQ(log.captions.back(), "执行");
     // The library is not listed again for the tip: it may be a share that
@@ -228,12 +240,39 @@ TEST_F(AppFolder, TheTipCountsTheSetsAPassWouldVisit) {
   if (auto link = test::MakeLink(base_ / "Summer", base_ / "link", test::LinkTo::kFolder); !link) {
     test::SkipRow("a link to a set", link.message());
   }
-  EXPECT_EQ(Utf8(ButtonTip(Entered(), false)),
-            "为 " + Utf8(base_.u16string()) + " 中的 2 个文件夹加标签");
+  // Shown at once without the count, which follows from a thread of its
+  // own: the window's thread never lists the library.
+  PassController controller;
+  WindowLog log;
+  WindowSide side = LoggingSide(log, controller);
+  side.tips->Show(Entered(), std::nullopt, false);
+  ASSERT_EQ(log.tips.size(), 1u);
+  EXPECT_EQ(log.tips[0], "为 " + Utf8(base_.u16string()) + " 中的文件夹加标签");
+  EXPECT_EQ(CountedTip(log), "为 " + Utf8(base_.u16string()) + " 中的 2 个文件夹加标签");
   // A library a click would refuse has nothing to tag.
   fs::create_directories(base_ / ".hidden" / "Set");
-  EXPECT_EQ(Utf8(ButtonTip({BaseFolderState::Status::kEntered, PathOf(base_ / ".hidden")}, false)),
+  side.tips->Show(LibraryAt(PathOf(base_ / ".hidden")), std::nullopt, false);
+  EXPECT_EQ(CountedTip(log),
             "为 " + Utf8((base_ / ".hidden").u16string()) + " 中的 0 个文件夹加标签");
+}
+
+// A count that comes after the library changed is not shown: the tip
+// follows the latest library.
+TEST_F(AppFolder, ALateCountOfAnEarlierLibraryIsDropped) {
+  File("A/Set/a.jpg", 10);
+  File("B/One/a.jpg", 10);
+  File("B/Two/a.jpg", 10);
+  PassController controller;
+  WindowLog log;
+  WindowSide side = LoggingSide(log, controller);
+  side.tips->Show(LibraryAt(PathOf(base_ / "A")), std::nullopt, false);
+  // A's count is in, not yet delivered, when B becomes the library.
+  ASSERT_TRUE(WaitFor([&log] { return log.mail->pending() == 1; }));
+  side.tips->Show(LibraryAt(PathOf(base_ / "B")), std::nullopt, false);
+  ASSERT_TRUE(WaitFor([&log] { return log.mail->pending() == 2; }));
+  log.mail->Deliver();
+  ASSERT_EQ(log.tips.size(), 3u);
+  EXPECT_EQ(log.tips[2], "为 " + Utf8((base_ / "B").u16string()) + " 中的 2 个文件夹加标签");
 }
 
 TEST_F(AppFolder, ADroppedFolderBecomesTheLibraryOfTheNextClick) {
@@ -262,10 +301,11 @@ TEST_F(AppFolder, ADroppedFolderBecomesTheLibraryOfTheNextClick) {
     PassController controller;
     if (c.running) controller.BeginPass();
     WindowLog log;
-    BaseFolderState base = {BaseFolderState::Status::kEntered, PathOf(first)};
+    BaseFolderState base = LibraryAt(PathOf(first));
     std::vector<std::u16string> paths;
     for (const std::u16string* path : c.paths) paths.push_back(*path);
-    EXPECT_EQ(HandleDrop(controller, base, paths, LoggingSide(log, controller)), c.taken);
+    const WindowSide side = LoggingSide(log, controller);
+    EXPECT_EQ(HandleDrop(controller, base, paths, side), c.taken);
     EXPECT_EQ(base.status, BaseFolderState::Status::kEntered);
     EXPECT_TRUE(fs::equivalent(fs::path(base.folder.ForDisplay()),
                                c.taken ? fs::path(dropped) : fs::path(first)));
@@ -273,7 +313,7 @@ TEST_F(AppFolder, ADroppedFolderBecomesTheLibraryOfTheNextClick) {
     EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(first)));
     EXPECT_EQ(log.tips.size(), c.taken ? 1u : 0u);
     if (c.taken) {
-      EXPECT_NE(log.tips[0].find(" 中的 1 个文件夹加标签"), std::string::npos) << log.tips[0];
+      EXPECT_NE(CountedTip(log).find(" 中的 1 个文件夹加标签"), std::string::npos);
       // The next click tags the dropped library, not the first one.
       controller.EndPass();
       HandleClick(controller, base, LoggingSide(log, controller));

@@ -1,15 +1,13 @@
 #include "app/command_line.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "app/reasons.h"
 #include "app/window_texts.h"
-#include "fsquery/dir_entries.h"
-#include "tagging/journaled_pass.h"
-#include "tagging/rename_journal.h"
-#include "tagging/tagging_pass.h"
+#include "journal/journaled_pass.h"
+#include "journal/rename_journal.h"
+#include "journal/undo.h"
 
 namespace fenmarrow {
 namespace {
@@ -57,6 +55,15 @@ std::u16string BusyLine(const FilePath& base) {
 }
 
 std::u16string English(const Reason& reason) { return std::u16string(reason.english); }
+
+// The passes an undo passed over because they renamed nothing, in one line.
+// 2 → "较新的 2 次处理没有改名，已跳过 / 2 later passes renamed nothing and
+// were passed over".
+std::u16string PassedOverLine(std::int32_t passes) {
+  return PassedOverText(passes) + u" / " + DecimalText(passes) +
+         (passes == 1 ? u" later pass renamed nothing and was passed over\n"
+                      : u" later passes renamed nothing and were passed over\n");
+}
 
 // The progress line on a terminal, "已处理 12/120" drawn over itself; wiped
 // before anything else is written.
@@ -147,54 +154,39 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
   return all_tagged ? kExitAllTagged : kExitSomeLeft;
 }
 
-int RunPass(const FilePath& base, bool dry_run, RenameJournal& journal,
+int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
   SetCounts counts;
   PassHooks hooks;
   TerminalProgress progress(console, hooks);
-  hooks.on_set_done = [&](const SetPlan& plan, SetVerdict result) {
-    progress.Clear();
-    console.out(SetLine(plan, result));
-    ++counts.sets;
-    if (result != SetVerdict::kDone) {
-      ++counts.left;
-    } else if (plan.new_name == plan.old_name) {
-      ++counts.tagged;
-    } else {
-      ++counts.changed;
-    }
-  };
-  PassReport report;
-  if (dry_run) {
-    // The names the folder would hold as the pass goes, so that a rename the
-    // pass would refuse (its new name taken) shows as left alone.
-    std::set<NativeString> taken;
-    for (const DirEntry& entry : DirEntries(base)) taken.insert(NameKey(entry.native_name));
-    hooks.before_rename = [](const SetPlan&) { return RenameGate::kSkip; };
-    const auto tell = hooks.on_set_done;
-    hooks.on_set_done = [tell, &taken](const SetPlan& plan, SetVerdict result) {
-      if (result == SetVerdict::kDone && plan.new_name != plan.old_name) {
-        if (taken.count(NameKey(plan.new_name)) != 0) {
-          result = SetVerdict::kTargetExists;
-        } else {
-          taken.erase(NameKey(plan.old_name));
-          taken.insert(NameKey(plan.new_name));
-        }
+  // The dry run decides each set as the pass does, its renames and their
+  // refusals alike, and renames nothing.
+  PassRun run(library, dry_run ? RenameMode::kCheck : RenameMode::kRename,
+              dry_run ? nullptr : &journal, JournalTimeNow(), hooks);
+  while (std::optional<std::vector<VisitedSet>> batch = run.Next()) {
+    for (const VisitedSet& set : *batch) {
+      progress.Clear();
+      console.out(SetLine(set.plan, set.verdict));
+      ++counts.sets;
+      if (set.verdict != SetVerdict::kDone) {
+        ++counts.left;
+      } else if (set.plan.new_name == set.plan.old_name) {
+        ++counts.tagged;
+      } else {
+        ++counts.changed;
       }
-      tell(plan, result);
-    };
-    report = RunTaggingPass(base, hooks);
-  } else {
-    report = RunJournaledPass(base, hooks, journal, JournalTimeNow());
+    }
   }
+  const PassReport report = run.Finish();
   progress.Clear();
-  return TellOutcome(report, counts, dry_run, base, journal, console);
+  return TellOutcome(report, counts, dry_run, library.path(), journal, console);
 }
 
-int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& console) {
+int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {
+  const FilePath& base = library.path();
   PassHooks hooks;
   TerminalProgress progress(console, hooks);
-  const UndoReport report = UndoLastPass(base, hooks, journal, JournalTimeNow());
+  const UndoReport report = UndoLastPass(library, hooks, journal, JournalTimeNow());
   progress.Clear();
   switch (report.ending) {
     case UndoEnding::kLibraryBusy:
@@ -217,6 +209,7 @@ int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& con
     case UndoEnding::kStopped:
       break;
   }
+  if (report.passed_over > 0) console.out(PassedOverLine(report.passed_over));
   for (const UndoFailure& failure : report.failures) {
     console.out(failure.name + u" (left alone: " + English(RenameReason(failure.reason)) +
                 u"; was " + failure.old_name + u")\n");
@@ -230,11 +223,13 @@ int RunUndo(const FilePath& base, RenameJournal& journal, const ConsoleSide& con
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<NativeString>& arguments) {
   CommandLine line;
   bool mode_given = false;
   bool options_ended = false;
-  for (const std::u16string& argument : arguments) {
+  for (const NativeString& native : arguments) {
+    // Options are ASCII; a folder keeps its own bytes, whatever they are.
+    const std::u16string argument = NameForDisplay(native);
     if (!options_ended && argument == u"--") {
       options_ended = true;
       continue;
@@ -262,11 +257,12 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
     if (line.folder) {
       return UsageError(u"只能指定一个文件夹 / only one folder: " + argument);
     }
-    if (argument.empty()) return UsageError(u"文件夹名为空 / empty folder name");
-    line.folder = argument;
+    if (native.empty()) return UsageError(u"文件夹名为空 / empty folder name");
+    line.folder = FilePath(native);
   }
   if ((line.mode == CommandMode::kHelp || line.mode == CommandMode::kVersion) && line.folder) {
-    return UsageError(u"该选项不接受文件夹 / this option takes no folder: " + *line.folder);
+    return UsageError(u"该选项不接受文件夹 / this option takes no folder: " +
+                      line.folder->ForDisplay());
   }
   return line;
 }
@@ -283,20 +279,14 @@ bool AnswersWithAMessage(CommandMode mode) {
          mode == CommandMode::kVersion;
 }
 
-void ResolveFolder(CommandLine& line) { line.folder_path = GivenFolder(line); }
-
-BaseFolderState GivenLibrary(const CommandLine& line) {
-  const std::optional<FilePath> given = GivenFolder(line);
-  if (!given) return {BaseFolderState::Status::kCannotEnter, FilePath()};
-  return EnterLibrary({}, given, [] { return std::nullopt; });
+void ResolveFolder(CommandLine& line) {
+  if (line.folder) line.given = LibraryAt(*line.folder);
 }
 
-std::optional<FilePath> GivenFolder(const CommandLine& line) {
-  if (line.folder_path) return line.folder_path;
-  if (!line.folder) return std::nullopt;
-  const std::optional<FilePath> path = FilePath::FromUtf16(*line.folder);
-  if (!path) return std::nullopt;
-  return MakeAbsolute(*path).value_or(*path);
+BaseFolderState GivenLibrary(const CommandLine& line) {
+  if (line.given) return *line.given;
+  if (!line.folder) return {BaseFolderState::Status::kCannotEnter, FilePath(), {}};
+  return LibraryAt(*line.folder);
 }
 
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
@@ -318,18 +308,19 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     case CommandMode::kUndo:
       break;
   }
-  const BaseFolderState base = line.folder ? GivenLibrary(line) : program_folder;
-  if (base.status != BaseFolderState::Status::kEntered) {
+  const BaseFolderState base = line.folder ? GivenLibrary(line) : Resolved(program_folder);
+  if (!base.ready()) {
     if (line.folder) {
-      console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + *line.folder + u"\n");
+      console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + line.folder->ForDisplay() +
+                  u"\n");
     } else {
       console.err(u"fenmarrow: 无法进入程序所在的文件夹 / cannot enter the program's folder: " +
                   base.folder.ForDisplay() + u"\n");
     }
     return kExitRefused;
   }
-  if (line.mode == CommandMode::kUndo) return RunUndo(base.folder, journal, console);
-  return RunPass(base.folder, line.mode == CommandMode::kDryRun, journal, console);
+  if (line.mode == CommandMode::kUndo) return RunUndo(*base.library, journal, console);
+  return RunPass(*base.library, line.mode == CommandMode::kDryRun, journal, console);
 }
 
 }  // namespace fenmarrow

@@ -28,30 +28,31 @@ enum class CommandMode {
 
 struct CommandLine {
   CommandMode mode = CommandMode::kWindow;
-  std::optional<std::u16string> folder;  // as given
-  std::u16string problem;                // for kUsageError, in Chinese and English
-  // `folder` made absolute from where the program was started
-  // (ResolveFolder); without it, from the current directory when it is used.
-  std::optional<FilePath> folder_path;
+  // As given, in the platform's own form: on Linux any bytes, also a name
+  // that is no UTF-8.
+  std::optional<FilePath> folder;
+  std::u16string problem;  // for kUsageError, in Chinese and English
+  // `folder` resolved from where the program was started (ResolveFolder).
+  std::optional<BaseFolderState> given;
 };
 
-// The arguments after the program's name. At most one mode and one folder;
+// The arguments after the program's name, as the platform hands them over
+// (UTF-16 on Windows, bytes on Linux). At most one mode and one folder;
 // "--" ends the options, so that a folder may begin with "-".
-// {} → {kWindow}; {u"--dry-run", u"D:\\图库"} → {kDryRun, u"D:\\图库"};
-// {u"--tag", u"--undo"} → {kUsageError, ...}; {u"--frob"} → {kUsageError, ...}.
-CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments);
+// {} → {kWindow}; {"--dry-run", "D:\\图库"} → {kDryRun, "D:\\图库"};
+// {"--tag", "--undo"} → {kUsageError, ...}; {"--frob"} → {kUsageError, ...}.
+CommandLine ParseCommandLine(const std::vector<NativeString>& arguments);
 
-// Makes `line.folder`, when one was given, an absolute path against the
-// current directory: called before start-up enters the program's folder, so
-// that "photos" given from /home/ann names /home/ann/photos.
-// {kTag, u"photos"} in /home/ann → folder_path "/home/ann/photos".
+// Resolves `line.folder`, when one was given, as the library: called before
+// start-up enters the program's folder, so that "photos" given from
+// /home/ann names /home/ann/photos. The one resolution of a run that names
+// its folder. {kTag, "photos"} in /home/ann → given {kEntered,
+// "/home/ann/photos", its library}.
 void ResolveFolder(CommandLine& line);
 
-// The folder a line names, absolute, or nullopt when it names none.
-std::optional<FilePath> GivenFolder(const CommandLine& line);
-
-// The library a line that names a folder names: {kEntered, its absolute
-// path}, or kCannotEnter when it is no folder.
+// The library a line that names a folder names: `given`, or, where
+// ResolveFolder was not called, the folder resolved now; kCannotEnter when
+// it names no folder.
 BaseFolderState GivenLibrary(const CommandLine& line);
 
 // Whether a mode's whole answer is a message for the user (a usage error,

@@ -16,7 +16,7 @@
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "fsquery/call_faults.h"
-#include "tagging/rename_journal.h"
+#include "journal/rename_journal.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
 #include "test_support/platform_fixture.h"
@@ -65,7 +65,7 @@ TEST(App, ParsesTheCommandLine) {
       {{u""}, Mode::kUsageError, nullptr},
   };
   for (const auto& c : kCases) {
-    const CommandLine line = ParseCommandLine(c.arguments);
+    const CommandLine line = ParseCommandLine(test::Arguments(c.arguments));
     std::string shown;
     for (const std::u16string& argument : c.arguments) shown += Utf8(argument) + " ";
     SCOPED_TRACE(shown);
@@ -76,7 +76,7 @@ TEST(App, ParsesTheCommandLine) {
     }
     EXPECT_EQ(line.folder.has_value(), c.folder != nullptr);
     if (c.folder != nullptr && line.folder) {
-      EXPECT_EQ(*line.folder, c.folder);
+      EXPECT_EQ(line.folder->ForDisplay(), c.folder);
     }
   }
 }
@@ -112,7 +112,7 @@ TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
   const std::set<std::string> before = Names();
   TestJournal journal;
   const BaseFolderState program = {BaseFolderState::Status::kEntered,
-                                   PathOf(std::u16string(u"/nowhere"))};
+                                   PathOf(std::u16string(u"/nowhere")), std::nullopt};
   const std::u16string folder = base_.u16string();
 
   ConsoleLog preview;
@@ -190,7 +190,7 @@ TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
 TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
   File("A/a.jpg", 1);
   TestJournal journal;
-  const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(base_)};
+  const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(base_), std::nullopt};
   const std::u16string missing = (base_ / "missing").u16string();
   static const struct {
     CommandMode mode;
@@ -206,7 +206,7 @@ TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
     ConsoleLog log;
     CommandLine line = Line(c.mode);
     line.problem = u"未知的选项 / unknown option: --x";
-    if (c.missing_folder) line.folder = missing;
+    if (c.missing_folder) line.folder = PathOf(missing);
     EXPECT_EQ(RunCommandLine(line, program, journal.get(), LoggingConsole(log)), kExitRefused);
     EXPECT_NE(log.err.find(c.err), std::string::npos) << log.err;
     EXPECT_TRUE(log.out.empty());
@@ -260,7 +260,7 @@ TEST_F(AppFolder, LibrariesInHiddenOrSystemFoldersAreRefusedByClickAndCommandLin
     }
     const fs::path library = (c.in_app_data ? app_data.GetPath() : base_) / Utf8Path(c.library);
     ASSERT_TRUE(test::MakeFile(library / "Summer" / "a.jpg", 10));
-    const BaseFolderState base = {BaseFolderState::Status::kEntered, PathOf(library)};
+    const BaseFolderState base = LibraryAt(PathOf(library));
     PassController controller;
     WindowLog log;
     EXPECT_EQ(HandleClick(controller, base, LoggingSide(log, controller)), ClickOutcome::kPassRan);
@@ -291,7 +291,7 @@ TEST_F(AppFolder, CommandLineTellsAPermissionRefusalOnce) {
   File("A/a.jpg", 10);
   File("B/b.jpg", 10);
   TestJournal journal;
-  const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(base_)};
+  const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(base_), std::nullopt};
   // Controlled Folder Access: the rename and the open that a rename makes are
   // both denied (ERROR_ACCESS_DENIED).
   ConsoleLog log;

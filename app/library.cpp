@@ -5,9 +5,15 @@
 namespace fenmarrow {
 
 BaseFolderState LibraryAt(const FilePath& folder) {
-  const std::optional<FilePath> absolute = MakeAbsolute(folder);
-  if (!absolute || !IsFolder(*absolute)) return {BaseFolderState::Status::kCannotEnter, folder};
-  return {BaseFolderState::Status::kEntered, *absolute};
+  std::optional<Library> library = Library::Open(folder);
+  if (!library) return {BaseFolderState::Status::kCannotEnter, folder, std::nullopt};
+  const FilePath path = library->path();
+  return {BaseFolderState::Status::kEntered, path, std::move(library)};
+}
+
+BaseFolderState Resolved(BaseFolderState state) {
+  if (state.status != BaseFolderState::Status::kEntered || state.library) return state;
+  return LibraryAt(state.folder);
 }
 
 BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
@@ -16,12 +22,12 @@ BaseFolderState EnterLibrary(const BaseFolderState& program_folder,
   if (given) return LibraryAt(*given);
   if (program_folder.status == BaseFolderState::Status::kEntered &&
       HasSubfolders(program_folder.folder)) {
-    return program_folder;
+    return Resolved(program_folder);
   }
   const std::optional<std::u16string> chosen = ask();
-  if (!chosen || chosen->empty()) return {BaseFolderState::Status::kNotChosen, FilePath()};
+  if (!chosen || chosen->empty()) return {BaseFolderState::Status::kNotChosen, FilePath(), {}};
   const std::optional<FilePath> path = FilePath::FromUtf16(*chosen);
-  if (!path) return {BaseFolderState::Status::kCannotEnter, FilePath()};
+  if (!path) return {BaseFolderState::Status::kCannotEnter, FilePath(), {}};
   return LibraryAt(*path);
 }
 

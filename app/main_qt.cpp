@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,9 @@
 #include "app/start_up.h"
 #include "app/window_actions.h"
 #include "app/window_layout.h"
+#include "app/window_mail.h"
 #include "app/window_texts.h"
-#include "tagging/rename_journal.h"
+#include "journal/rename_journal.h"
 #include "text/utf8.h"
 
 namespace fenmarrow {
@@ -64,6 +66,10 @@ std::optional<std::u16string> AskForLibrary(QWidget* parent) {
 
 class MainWindow : public QWidget {
  public:
+  ~MainWindow() override {
+    if (mail_) mail_->Close();
+  }
+
   MainWindow(const BaseFolderState& base, RenameJournal& journal) : base_(base) {
     setWindowTitle(QString());
     setFixedSize(kWindowWidth, kWindowHeight);
@@ -79,7 +85,7 @@ class MainWindow : public QWidget {
     setAutoFillBackground(true);
     MakeControls();
     LendSide(journal);
-    button_.setToolTip(ToQString(ButtonTip(base_, false)));
+    side_.tips->Show(base_, std::nullopt, false);
     // The tip shows also while another window has the focus.
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
@@ -173,6 +179,14 @@ class MainWindow : public QWidget {
     side_.set_button_tip = [this](const std::u16string& tip) {
       button_.setToolTip(ToQString(tip));
     };
+    // A queued call reaches the window's thread; the mail is closed before
+    // the window goes, so that nothing is queued for a window that is gone.
+    mail_ = std::make_shared<WindowMail>([this] {
+      QMetaObject::invokeMethod(
+          this, [mail = mail_] { mail->Deliver(); }, Qt::QueuedConnection);
+    });
+    side_.post = [mail = mail_](std::function<void()> work) { mail->Post(std::move(work)); };
+    LendTips(side_);
     side_.journal = &journal;
   }
 
@@ -197,6 +211,7 @@ class MainWindow : public QWidget {
   BaseFolderState base_;
   PassController controller_;
   WindowSide side_;
+  std::shared_ptr<WindowMail> mail_;
   QLabel title_{this};
   QLabel credit_{this};
   QPushButton button_{this};
@@ -254,15 +269,8 @@ int RunWindow(const BaseFolderState& library, RenameJournal& journal) {
 }
 
 int RunProgram(int argc, char** argv) {
-  std::vector<std::u16string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    const std::optional<std::u16string> argument = Utf8ToUtf16(argv[i]);
-    if (!argument) {
-      WriteUtf8(stderr, u"fenmarrow: 参数不是 UTF-8 文本 / an argument is not UTF-8 text\n");
-      return kExitRefused;
-    }
-    arguments.push_back(*argument);
-  }
+  // As the kernel hands them over: a folder's name may be any bytes.
+  std::vector<NativeString> arguments(argv + 1, argv + argc);
   std::optional<QApplication> application;
   ProgramSide side;
   side.run_without_window = [](CommandMode, const std::function<int(const ConsoleSide&)>& run) {

@@ -39,8 +39,8 @@ class Apartment {
 };
 
 // The arguments after the program's name, as the C runtime would split them.
-std::vector<std::u16string> ProgramArguments() {
-  std::vector<std::u16string> arguments;
+std::vector<NativeString> ProgramArguments() {
+  std::vector<NativeString> arguments;
   int count = 0;
   LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
   if (split == nullptr) return arguments;
@@ -67,7 +67,9 @@ int RunProgram(HINSTANCE instance, int show) {
     return RunWithConsole(AnswersWithAMessage(mode), run);
   };
   side.ready_window = [&ole] {
-    ole.emplace(OleInitialize(nullptr), OleUninitialize);  // the window's thread, as it always was
+    // The window's thread: drag and drop and the shell's calls need OLE's
+    // single-threaded apartment, which the message loop pumps.
+    ole.emplace(OleInitialize(nullptr), OleUninitialize);
     return true;
   };
   side.run_window = [instance, show](const BaseFolderState& library, RenameJournal& journal) {

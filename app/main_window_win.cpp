@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,10 @@
 #include "app/resources.h"
 #include "app/window_actions.h"
 #include "app/window_layout.h"
+#include "app/window_mail.h"
 #include "app/window_texts.h"
 #include "fsquery/win_path.h"
-#include "tagging/rename_journal.h"
+#include "journal/rename_journal.h"
 #include "text/scoped_handle.h"
 
 namespace fenmarrow {
@@ -40,6 +42,8 @@ constexpr UINT kSystemUndoId = 0x0010;
 // WM_COPYGLOBALDATA, which a drag from another process sends with
 // WM_DROPFILES; no header names it.
 constexpr UINT kCopyGlobalData = 0x0049;
+// Work from other threads waits in the window's mail (WindowMail).
+constexpr UINT kMailMessage = WM_APP + 1;
 
 // How a label draws its text; lives as long as the label.
 struct LabelStyle {
@@ -102,6 +106,7 @@ struct MainWindow {
   BaseFolderState base;
   PassController controller;
   WindowSide side;
+  std::shared_ptr<WindowMail> mail;
 
   std::u16string_view title_face;
   std::u16string_view credit_face;
@@ -120,6 +125,7 @@ struct MainWindow {
   // RunMainWindow: wWinMain's box must not show over a window that can no
   // longer be served (its procedure would reach state that is gone).
   ~MainWindow() {
+    if (mail) mail->Close();
     if (window == nullptr) return;
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
@@ -160,8 +166,8 @@ void ApplyDpi(MainWindow& main, int dpi) {
 }
 
 // The monitor the program opens on: the one under the mouse, which is where
-// the user just started it. The whole monitor, as the primary screen's full
-// size was used before there were several.
+// the user just started it. The whole monitor, not its work area, so that
+// the window sits where it does on a single screen whatever the taskbar.
 ScreenArea OpeningMonitor() {
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
@@ -235,7 +241,11 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case kMailMessage:
+      if (main->mail) main->mail->Deliver();
+      return 0;
     case WM_DESTROY:
+      if (main->mail) main->mail->Close();
       main->window = nullptr;
       PostQuitMessage(0);
       return 0;
@@ -309,7 +319,7 @@ HWND MakeButtonTip(const MainWindow& main, HINSTANCE instance) {
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = main.window;
   tool.uId = reinterpret_cast<UINT_PTR>(main.button);
-  std::wstring text = Wide(ButtonTip(main.base, false));
+  std::wstring text = Wide(ButtonTip(main.base, std::nullopt, false));
   tool.lpszText = text.data();
   SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   // A width makes the tip break at its "\n".
@@ -418,6 +428,12 @@ void LendSide(MainWindow& main, RenameJournal& journal) {
   main.side.post_quit = [](int code) { PostQuitMessage(code); };
   main.side.pump_messages = [&main] { PumpWindowMessages(main.controller); };
   main.side.set_button_tip = [&main](const std::u16string& tip) { SetButtonTip(main, tip); };
+  // PostMessageW fails only for a window that is gone, or a full queue
+  // (ERROR_NOT_ENOUGH_QUOTA): the work then waits for the next wake.
+  main.mail = std::make_shared<WindowMail>(
+      [window = main.window] { PostMessageW(window, kMailMessage, 0, 0); });
+  main.side.post = [mail = main.mail](std::function<void()> work) { mail->Post(std::move(work)); };
+  LendTips(main.side);
   main.side.journal = &journal;
 }
 
@@ -439,6 +455,7 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   if (!CreateMainWindow(main, instance)) return 1;
   LendSide(main, journal);
   main.tip = MakeButtonTip(main, instance);
+  main.side.tips->Show(main.base, std::nullopt, false);
 
   AddUndoAndDrops(main.window);
 

@@ -1,7 +1,7 @@
 // The program's own folder: the library when the program sits inside one,
-// as it always has, and the folder start-up makes current. ProgramFolder
-// and EnterProgramFolder are portable; the platform files read the
-// program's path and enter the folder.
+// which is how most users run it, and the folder start-up makes current.
+// ProgramFolder and EnterProgramFolder are portable; the platform files
+// read the program's path and enter the folder.
 #pragma once
 
 #include <optional>
@@ -22,10 +22,12 @@ namespace fenmarrow {
 std::u16string ProgramFolder(std::u16string_view program_path, PathStyle style);
 
 // Reads the program's path from the platform, cuts off the file name and
-// makes the folder current, as start-up always has; the folder is the
-// library if it is a folder, whether or not it could be entered. In a
-// program at /sets/fenmarrow → {kEntered, "/sets"} and the current directory
-// is /sets.
+// makes the folder current, so that nothing the program opens later is
+// relative to wherever a launcher started it; the folder is the library if
+// it is a folder, whether or not it could be entered, and is resolved only
+// once start-up knows it is the one used (Resolved). In a
+// program at /sets/fenmarrow → {kEntered, "/sets", no library yet} and the
+// current directory is /sets.
 BaseFolderState EnterProgramFolder();
 
 // --- The platform's part --------------------------------------------------

@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "tagging/rename_journal.h"
+#include "journal/rename_journal.h"
+#include "safety/system_folders.h"
 #include "tagging/set_verdict.h"
-#include "tagging/system_folders.h"
 
 namespace fenmarrow {
 

@@ -1,7 +1,7 @@
 #include "app/start_up.h"
 
 #include "app/program_folder.h"
-#include "tagging/rename_journal.h"
+#include "journal/rename_journal.h"
 
 namespace fenmarrow {
 namespace {
@@ -12,15 +12,16 @@ namespace {
 BaseFolderState WindowLibrary(const CommandLine& line, const BaseFolderState& program_folder,
                               const ProgramSide& side) {
   if (line.folder) return GivenLibrary(line);
-  if (!side.ask_for_library) return program_folder;
+  if (!side.ask_for_library) return Resolved(program_folder);
   return EnterLibrary(program_folder, std::nullopt, side.ask_for_library);
 }
 
 }  // namespace
 
-int StartProgram(const std::vector<std::u16string>& arguments, const ProgramSide& side) {
+int StartProgram(const std::vector<NativeString>& arguments, const ProgramSide& side) {
   CommandLine line = ParseCommandLine(arguments);
-  // A FOLDER given relative is meant from where the program was started.
+  // A FOLDER given relative is meant from where the program was started:
+  // resolved now, once, before start-up enters the program's folder.
   ResolveFolder(line);
   // Read before a toolkit may touch the current directory.
   const BaseFolderState program_folder = EnterProgramFolder();

@@ -38,11 +38,12 @@ struct ProgramSide {
   std::function<int(const BaseFolderState& library, RenameJournal& journal)> run_window;
 };
 
-// Runs the program with `arguments` (those after the program's name) and
-// returns its exit status. ({u"--version"}) → "fenmarrow 1.0" on the
+// Runs the program with `arguments` (those after the program's name, in the
+// platform's own form) and returns its exit status. The library is
+// resolved once, whichever it is. ({"--version"}) → "fenmarrow 1.0" on the
 // standard output, 0; ({}) → the window on the program's folder, its exit
-// code; ({u"--tag", u"photos"}) → the pass over ./photos as the program was
+// code; ({"--tag", "photos"}) → the pass over ./photos as the program was
 // started, although start-up then enters the program's folder.
-int StartProgram(const std::vector<std::u16string>& arguments, const ProgramSide& side);
+int StartProgram(const std::vector<NativeString>& arguments, const ProgramSide& side);
 
 }  // namespace fenmarrow

@@ -1,6 +1,6 @@
-// Start-up: the program's folder, entered as it always was; the library a
-// program outside one asks for; and a library given on the command line,
-// carried as a path and never entered.
+// Start-up: the program's folder, entered first; the library a program
+// outside one asks for; and a library given on the command line, resolved
+// once and never entered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +12,13 @@
 #include "app/command_line.h"
 #include "app/library.h"
 #include "app/program_folder.h"
+#include "app/start_up.h"
 #include "app/window_actions.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
+#include "test_support/platform_fixture.h"
 #include "text/current_dir.h"
 
 namespace fenmarrow {
@@ -24,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::AppFolder;
+using test::ConsoleLog;
+using test::LoggingConsole;
 using test::LoggingSide;
 using test::PathOf;
 using test::Utf8;
@@ -147,7 +151,7 @@ TEST_F(AppFolder, AProgramOutsideALibraryAsksForOne) {
     SCOPED_TRACE(c.what);
     fs::current_path(*c.program_folder);
     int asked = 0;
-    const BaseFolderState program = {c.program_status, PathOf(*c.program_folder)};
+    const BaseFolderState program = {c.program_status, PathOf(*c.program_folder), std::nullopt};
     const std::optional<FilePath> given =
         c.given ? std::optional<FilePath>(PathOf(*c.given)) : std::nullopt;
     const BaseFolderState state = EnterLibrary(program, given, [&] {
@@ -180,8 +184,8 @@ TEST_F(AppFolder, AGivenLibraryIsNeverEntered) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     fs::current_path(base_);
-    CommandLine line =
-        ParseCommandLine({c.relative ? std::u16string(u"rel/lib") : deep.u16string()});
+    CommandLine line = ParseCommandLine(
+        test::Arguments({c.relative ? std::u16string(u"rel/lib") : deep.u16string()}));
     ResolveFolder(line);
     // Start-up then enters the program's folder, somewhere else.
     fs::current_path(base_ / "elsewhere");
@@ -198,6 +202,53 @@ TEST_F(AppFolder, AGivenLibraryIsNeverEntered) {
     EXPECT_TRUE(fs::equivalent(fs::current_path(), base_ / "elsewhere"));
   }
   fs::current_path(base_);
+}
+
+// The library is resolved once per run, wherever it entered: one realpath
+// (Linux) or GetFinalPathNameByHandleW (Windows) for --dry-run, --tag,
+// --undo, and for a window's start and its click.
+TEST_F(AppFolder, TheLibraryIsResolvedOncePerRun) {
+  File("A/a.jpg", 1);
+  // Linux keeps its journal here, beside the library; Windows in the test's
+  // own prefix.
+  const test::TempTree state_home;
+  const test::ScopedEnv state("XDG_STATE_HOME", test::Utf8Of(state_home.root()));
+  ConsoleLog console;
+  ProgramSide side;
+  side.run_without_window = [&](CommandMode, const std::function<int(const ConsoleSide&)>& run) {
+    return run(LoggingConsole(console));
+  };
+  side.ready_window = [] { return true; };
+  int clicks = 0;
+  side.run_window = [&](const BaseFolderState& library, RenameJournal& journal) {
+    PassController controller;
+    WindowLog log;
+    WindowSide window = LoggingSide(log, controller);
+    window.journal = &journal;
+    HandleClick(controller, library, window);
+    clicks += log.boxes.size() == 1 && log.boxes[0] == "Done" ? 1 : 0;
+    return 0;
+  };
+  static const struct {
+    const char* label;
+    std::u16string_view option;  // u"": the window
+  } kRuns[] = {{"--dry-run", u"--dry-run"},
+               {"--tag", u"--tag"},
+               {"--undo", u"--undo"},
+               {"the window and a click", u""}};
+  for (const auto& c : kRuns) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::u16string> arguments;
+    if (!c.option.empty()) arguments.emplace_back(c.option);
+    arguments.push_back(base_.u16string());
+    const std::int64_t before = LibraryResolutions();
+    StartProgram(test::Arguments(arguments), side);
+    EXPECT_EQ(LibraryResolutions() - before, 1);
+    fs::current_path(base_);
+  }
+  EXPECT_EQ(clicks, 1);
+  EXPECT_NE(console.out.find("A → A [1P-1 B]"), std::string::npos) << console.out;
+  EXPECT_NE(console.out.find("1 restored"), std::string::npos) << console.out;
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include "app/window_layout.h"
 #include "app/window_texts.h"
-#include "tagging/journaled_pass.h"
-#include "tagging/rename_journal.h"
-#include "tagging/tagging_pass.h"
+#include "journal/journaled_pass.h"
+#include "journal/rename_journal.h"
+#include "journal/undo.h"
 
 namespace fenmarrow {
 
@@ -15,6 +15,7 @@ bool PassController::BeginPass() {
   if (running_) return false;
   running_ = true;
   close_requested_ = false;
+  stop_ = std::stop_source();
   return true;
 }
 
@@ -23,7 +24,12 @@ void PassController::EndPass() { running_ = false; }
 bool PassController::RequestClose() {
   if (!running_) return true;
   close_requested_ = true;
+  stop_.request_stop();
   return false;
+}
+
+void LendTips(WindowSide& window) {
+  window.tips = std::make_shared<TipCounter>(window.set_button_tip, window.post);
 }
 
 std::optional<int> PassController::TakePendingQuit() {
@@ -46,7 +52,7 @@ void FinishPass(PassController& controller, const WindowSide& window) {
 // library was not entered.
 bool LibraryReady(PassController& controller, const BaseFolderState& base,
                   const WindowSide& window) {
-  if (base.status == BaseFolderState::Status::kEntered) return true;
+  if (base.ready()) return true;
   // Renaming the folders of whatever directory the launcher left current
   // would hit the wrong folders: tag nothing and say why.
   window.show_box(BaseFolderProblemText(base), std::u16string(kBoxCaption));
@@ -62,7 +68,7 @@ PassHooks WindowHooks(const PassController& controller, const WindowSide& window
     window.set_button_caption(ProgressCaption(done, total));
   };
   hooks.keep_alive = [&window] { window.pump_messages(); };
-  hooks.stop_requested = [&controller] { return controller.stop_requested(); };
+  hooks.stop = controller.stop_token();
   return hooks;
 }
 
@@ -75,7 +81,8 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
 
   PassHooks hooks = WindowHooks(controller, window);
   hooks.stop_wait = kCloseWait;
-  const PassReport report = RunJournaledPass(base.folder, hooks, *window.journal, JournalTimeNow());
+  const PassReport report =
+      RunJournaledPass(*base.library, hooks, *window.journal, JournalTimeNow());
   // A window that is closing shows no box, and does not list the library
   // again for the tip: it may be a share that stopped answering, which is
   // what the close may be about.
@@ -86,7 +93,11 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
   }
   window.show_box(PassBoxText(report, base.folder, *window.journal), std::u16string(kBoxCaption));
   window.set_button_caption(std::u16string(kButtonText));
-  window.set_button_tip(ButtonTip(base, report.renamed > 0));
+  // The report counted the sets: the tip needs no listing, which on a share
+  // that stopped answering would hold the window.
+  const bool counted = report.ending == PassEnding::kRanToEnd;
+  window.tips->Show(base, counted ? std::optional(report.subfolders) : std::nullopt,
+                    report.renamed > 0);
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;
 }
@@ -97,14 +108,14 @@ ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
   if (!LibraryReady(controller, base, window)) return ClickOutcome::kRefused;
   // Like a pass: progress on the button, the window pumped between renames
   // and while a brief lock is waited out, and a close stops it.
-  const UndoReport report =
-      UndoLastPass(base.folder, WindowHooks(controller, window), *window.journal, JournalTimeNow());
+  const UndoReport report = UndoLastPass(*base.library, WindowHooks(controller, window),
+                                         *window.journal, JournalTimeNow());
   // A window that is closing shows no box; the rest is left for next time.
   if (report.ending != UndoEnding::kStopped) {
     window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
   }
   window.set_button_caption(std::u16string(kButtonText));
-  window.set_button_tip(ButtonTip(base, false));
+  window.tips->Show(base, std::nullopt, false);
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;
 }
@@ -118,7 +129,7 @@ bool HandleDrop(const PassController& controller, BaseFolderState& base,
     BaseFolderState dropped = EnterLibrary(base, *native, [] { return std::nullopt; });
     if (dropped.status != BaseFolderState::Status::kEntered) continue;
     base = std::move(dropped);
-    window.set_button_tip(ButtonTip(base, false));
+    window.tips->Show(base, std::nullopt, false);
     return true;
   }
   return false;

@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "app/library.h"
+#include "app/tip_counter.h"
 
 namespace fenmarrow {
 
@@ -28,9 +31,12 @@ class PassController {
   bool running() const { return running_; }
   bool close_requested() const { return close_requested_; }
   // True once the running pass should end after the visit in progress.
-  bool stop_requested() const { return close_requested_ || pending_quit_.has_value(); }
+  bool stop_requested() const { return stop_.stop_requested(); }
+  // The running pass's stop request, which a close or the quit message sets.
+  std::stop_token stop_token() const { return stop_.get_token(); }
 
-  // Marks a pass as started; false (and nothing changes) while one runs.
+  // Marks a pass as started, with a fresh stop request; false (and nothing
+  // changes) while one runs.
   bool BeginPass();
   void EndPass();
 
@@ -40,7 +46,10 @@ class PassController {
 
   // The pump met the quit message during a pass: keep its exit code so that
   // it can be posted again once the pass is over.
-  void NoteQuit(int exit_code) { pending_quit_ = exit_code; }
+  void NoteQuit(int exit_code) {
+    pending_quit_ = exit_code;
+    stop_.request_stop();
+  }
   // The kept exit code, once; nullopt when none came.
   std::optional<int> TakePendingQuit();
 
@@ -48,6 +57,7 @@ class PassController {
   bool running_ = false;
   bool close_requested_ = false;
   std::optional<int> pending_quit_;
+  std::stop_source stop_;
 };
 
 // What a window lends the click handler. Every member must be set.
@@ -64,10 +74,19 @@ struct WindowSide {
   std::function<void(int exit_code)> post_quit;
   // Puts the tip that shows when the pointer rests on the button.
   std::function<void(const std::u16string& tip)> set_button_tip;
+  // Hands work to the window's thread, from any thread: it runs there soon,
+  // between two messages, or never once the window is gone.
+  std::function<void(std::function<void()> work)> post;
+  // The button's tip with its count, made by LendTips from the two above.
+  std::shared_ptr<TipCounter> tips;
   // The rename journal every pass writes first and undo reads; owned by the
   // window, outlives it.
   RenameJournal* journal = nullptr;
 };
+
+// Makes the side's TipCounter from its set_button_tip and post: call once
+// they are set.
+void LendTips(WindowSide& window);
 
 enum class ClickOutcome {
   kPassRan,            // a pass ran to its end, or until the window closed
@@ -91,7 +110,8 @@ ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
                         const WindowSide& window);
 
 // Files or folders dropped onto the window: the first one that is a folder
-// becomes the library of the next click, and the button's tip says so; the
+// becomes the library of the next click (resolved once, here), and the
+// button's tip says so, its count following from a thread of its own; the
 // current directory stays as it is. False, and nothing changes, during a
 // pass or when none is a folder.
 // ({u"/tmp/a.jpg", u"/photos"}) → true, base {kEntered, "/photos"}.

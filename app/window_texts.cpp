@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/reasons.h"
-#include "tagging/journaled_pass.h"
-#include "tagging/rename_journal.h"
-#include "tagging/tagging_pass.h"
+#include "journal/pass_report.h"
+#include "journal/rename_journal.h"
+#include "journal/undo.h"
 
 namespace fenmarrow {
 namespace {
@@ -120,6 +120,10 @@ std::u16string PassBoxText(const PassReport& report, const FilePath& library,
               : u"已改名 " + DecimalText(report.renamed) + u" 个文件夹，其余的没有改名。");
 }
 
+std::u16string PassedOverText(std::int32_t passes) {
+  return u"较新的 " + DecimalText(passes) + u" 次处理没有改名，已跳过。";
+}
+
 std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) {
   switch (report.ending) {
     case UndoEnding::kLibraryBusy:
@@ -137,6 +141,7 @@ std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) 
       break;
   }
   std::u16string text = u"已恢复 " + DecimalText(report.restored) + u" 个文件夹原来的名称。";
+  if (report.passed_over > 0) text += PassedOverText(report.passed_over);
   if (report.ending == UndoEnding::kJournalFailed)
     text += u"\n\n" + JournalProblemText(report.journal_error, journal) + u"\n其余的没有恢复。";
   if (report.failures.empty()) return text;
@@ -149,11 +154,12 @@ std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) 
   return text;
 }
 
-std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now) {
+std::u16string ButtonTip(const BaseFolderState& base, std::optional<std::int32_t> sets,
+                         bool renamed_just_now) {
   if (base.status != BaseFolderState::Status::kEntered) return u"";
-  std::u16string tip = u"为 " + base.folder.ForDisplay() + u" 中的 " +
-                       DecimalText(CountSets(base.folder, ReadSystemFolders())) +
-                       u" 个文件夹加标签";
+  std::u16string tip = u"为 " + base.folder.ForDisplay() + u" 中的" +
+                       (sets ? u" " + DecimalText(*sets) + u" 个" : std::u16string()) +
+                       u"文件夹加标签";
   if (renamed_just_now) tip += u"\n按 Ctrl+Z 可撤销本次重命名";
   return tip;
 }

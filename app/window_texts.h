@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,16 +47,22 @@ std::u16string CompletionText(const PassReport& report);
 std::u16string PassBoxText(const PassReport& report, const FilePath& library,
                            const RenameJournal& journal);
 
+// Why an undo took back an older pass: the later ones renamed nothing.
+// 1 → u"较新的 1 次处理没有改名，已跳过。"
+std::u16string PassedOverText(std::int32_t passes);
+
 // The undo box's text: how many folders have their old names back, and a
 // line per folder that has not, with why; or why nothing was done.
 // {restored 3} → u"已恢复 3 个文件夹原来的名称。"
 std::u16string UndoText(const UndoReport& report, const RenameJournal& journal);
 
 // The button's tip: which folder a click tags and how many sets a pass
-// would visit there (CountSets: no hidden, linked or kept folders), and
-// after a pass that renamed something, how to take it back. u"" when there
-// is no folder to tag. ({kEntered, "D:\\图库"} with 120 sets, false) →
-// u"为 D:\\图库 中的 120 个文件夹加标签".
-std::u16string ButtonTip(const BaseFolderState& base, bool renamed_just_now);
+// would visit there, when counted (CountSets, off the window's thread, or
+// the last pass's report), and after a pass that renamed something, how to
+// take it back. u"" when there is no folder to tag. No disk is asked here.
+// ({kEntered, "D:\\图库"}, 120, false) → u"为 D:\\图库 中的 120 个文件夹加标签";
+// (…, nullopt, false) → u"为 D:\\图库 中的文件夹加标签".
+std::u16string ButtonTip(const BaseFolderState& base, std::optional<std::int32_t> sets,
+                         bool renamed_just_now);
 
 }  // namespace fenmarrow

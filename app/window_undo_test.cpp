@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@
 #include "app/window_actions.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
-#include "tagging/journaled_pass.h"
-#include "tagging/rename_journal.h"
+#include "journal/journaled_pass.h"
+#include "journal/rename_journal.h"
+#include "tagging/folder_rename_seam.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
+#include "test_support/wait.h"
 
 namespace fenmarrow {
 namespace {
@@ -43,15 +46,15 @@ TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
   PassController controller;
   WindowLog log;
   const WindowSide side = LoggingSide(log, controller);
-  EXPECT_EQ(Utf8(ButtonTip(Entered(), false)),
-            "为 " + Utf8(base_.u16string()) + " 中的 2 个文件夹加标签");
 
   EXPECT_EQ(HandleClick(controller, Entered(), side), ClickOutcome::kPassRan);
   EXPECT_EQ(Names(), (std::set<std::string>{"Summer [1P-1.5 KB]/", "专辑 [1P-10 B]/"}));
   ASSERT_EQ(log.boxes.size(), 1u);
-  EXPECT_EQ(log.boxes[0], "Done");  // the completion box reads as it always did
+  EXPECT_EQ(log.boxes[0], "Done");  // a pass with nothing left alone says only that
+  // The pass's report counted the sets: the tip needs no listing.
   ASSERT_EQ(log.tips.size(), 1u);
-  EXPECT_NE(log.tips[0].find("按 Ctrl+Z 可撤销本次重命名"), std::string::npos);
+  EXPECT_EQ(log.tips[0],
+            "为 " + Utf8(base_.u16string()) + " 中的 2 个文件夹加标签\n按 Ctrl+Z 可撤销本次重命名");
 
   EXPECT_EQ(HandleUndo(controller, Entered(), side), ClickOutcome::kPassRan);
   EXPECT_EQ(Names(), (std::set<std::string>{"Summer/", "专辑 [2020]/"}));
@@ -74,8 +77,9 @@ TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
       << log.boxes.back();
 
   // Undo on a library that was not entered is refused, as a click is.
-  EXPECT_EQ(HandleUndo(controller, {BaseFolderState::Status::kNotChosen, FilePath()}, side),
-            ClickOutcome::kRefused);
+  EXPECT_EQ(
+      HandleUndo(controller, {BaseFolderState::Status::kNotChosen, FilePath(), std::nullopt}, side),
+      ClickOutcome::kRefused);
   EXPECT_NE(log.boxes.back().find("没有选择要处理的文件夹"), std::string::npos);
 }
 
@@ -95,31 +99,49 @@ TEST_F(AppFolder, UndoShowsProgressStopsWhenClosedAndListsWhatItLeft) {
   WindowSide side = LoggingSide(log, controller);
   HandleClick(controller, Entered(), side);
   const std::size_t boxes_after_click = log.boxes.size();
-  // The user closes the window once three folders have their names back.
+  // The user closes the window once three folders have their names back:
+  // the renames that start after the third wait until the close has come.
+  std::mutex mutex;
+  int started = 0;
+  test::Gate after_close;
+  SetRenameObserver([&](NativeStringView, NativeStringView) {
+    int mine;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      mine = ++started;
+    }
+    if (mine > 3) {
+      EXPECT_TRUE(after_close.Pass());
+    }
+  });
   bool closed = false;
   side.pump_messages = [&] {
     int back = 0;
     for (const std::string& name : Names()) back += before.count(name);
-    if (!closed && back == 3) {
+    if (!closed && back >= 3) {
       closed = true;
       EXPECT_FALSE(controller.RequestClose());
+      after_close.Open();
     }
   };
   EXPECT_EQ(HandleUndo(controller, Entered(), side), ClickOutcome::kPassRan);
+  SetRenameObserver(nullptr);
   EXPECT_TRUE(closed);
   EXPECT_EQ(log.closes, 1);
   EXPECT_EQ(log.boxes.size(), boxes_after_click) << "a closing window shows no box";
   EXPECT_NE(std::find(log.captions.begin(), log.captions.end(), "已处理 2/15"), log.captions.end());
   EXPECT_EQ(log.captions.back(), "执行");
+  // The three, and the renames in flight at the close; no more.
   int back = 0;
   for (const std::string& name : Names()) back += before.count(name);
-  EXPECT_EQ(back, 3);
+  EXPECT_GE(back, 3);
+  EXPECT_LT(back, 15);
 
   PassController reopened;
   WindowSide again = LoggingSide(log, reopened);
   EXPECT_EQ(HandleUndo(reopened, Entered(), again), ClickOutcome::kPassRan);
   EXPECT_EQ(Names(), before);
-  EXPECT_EQ(log.boxes.back(), "已恢复 12 个文件夹原来的名称。");
+  EXPECT_EQ(log.boxes.back(), "已恢复 " + std::to_string(15 - back) + " 个文件夹原来的名称。");
 
   // Fifteen folders renamed by hand: ten listed, and five more.
   HandleClick(reopened, Entered(), again);
@@ -142,7 +164,8 @@ TEST_F(AppFolder, ASecondPassOverTheLibraryIsRefusedEverywhere) {
   WindowLog log;
   const WindowSide side = LoggingSide(log, controller);
   RenameJournal holder = RenameJournal(log.journal.get().file());
-  ASSERT_EQ(holder.BeginPass(JournalPassKind::kTag, PathOf(base_), "now"), JournalError::kNone);
+  ASSERT_EQ(holder.BeginPass(JournalPassKind::kTag, *Entered().library, "now"),
+            JournalError::kNone);
   HandleClick(controller, Entered(), side);
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_EQ(log.boxes[0], "另一个窗口或程序正在处理这个文件夹：\n" + Utf8(base_.u16string()) +

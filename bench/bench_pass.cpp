@@ -21,9 +21,8 @@
 #include <mutex>
 #include <string>
 
-#include "tagging/journaled_pass.h"
-#include "tagging/rename_journal.h"
-#include "tagging/tagging_pass.h"
+#include "journal/journaled_pass.h"
+#include "journal/rename_journal.h"
 #include "text/utf8.h"
 
 int main(int argc, char** argv) {
@@ -53,8 +52,14 @@ int main(int argc, char** argv) {
 
   RenameJournal journal(journal_file.value_or(FilePath()));
   const auto start = std::chrono::steady_clock::now();
-  const PassReport report = journal_file ? RunJournaledPass(*base, hooks, journal, JournalTimeNow())
-                                         : RunTaggingPass(*base, hooks);
+  const std::optional<Library> library = Library::Open(*base);
+  if (!library) {
+    std::fprintf(stderr, "fenmarrow_bench: no such folder\n");
+    return 2;
+  }
+  const PassReport report = journal_file
+                                ? RunJournaledPass(*library, hooks, journal, JournalTimeNow())
+                                : RunTaggingPass(*library, hooks);
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   long long total = 0;

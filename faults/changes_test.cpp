@@ -40,7 +40,7 @@ enum class Injection {
 };
 enum class When {
   kWhileReading,     // while the first set is being read
-  kAfterFirstVisit,  // between the first and the second visit, while the second is read
+  kAfterFirstVisit,  // right after the first rename, the others read and not yet renamed
 };
 
 // Another program's changes to every set not yet tagged; which of them took
@@ -77,10 +77,11 @@ std::vector<std::string> ChangeSets(const fs::path& base, Injection injection) {
 
 // Sets "s1", "s2", "s3" with three pictures of 10 bytes each: "sN [3P-30 B]".
 // One reader lists them, in list order, so that exactly one set is being
-// read when the other program acts: Windows refuses to rename or delete a
-// folder while a search of it is open (a sharing violation), so that set
-// escapes the other program there and the pass tags it; on Linux it is
-// changed like the others.
+// read when the other program acts while the sets are read: Windows refuses
+// to rename or delete a folder while a search of it is open (a sharing
+// violation), so that set escapes the other program there and the pass tags
+// it; on Linux it is changed like the others. After the first rename no set
+// is being read: the others are changed on both.
 TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
   static const struct {
     const char* label;
@@ -91,9 +92,9 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     const char* reason;
   } kInjections[] = {
       {"renamed while reading", Injection::kRenameAway, When::kWhileReading, 3, 2, kFolderGone},
-      {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2, 1, kFolderGone},
+      {"renamed between visits", Injection::kRenameAway, When::kAfterFirstVisit, 2, 2, kFolderGone},
       {"deleted while reading", Injection::kDelete, When::kWhileReading, 3, 2, kFolderGone},
-      {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, 1, kFolderGone},
+      {"deleted between visits", Injection::kDelete, When::kAfterFirstVisit, 2, 2, kFolderGone},
       {"a file takes the new names", Injection::kMakeTargetFile, When::kWhileReading, 3, 3,
        kNameTaken},
       {"an empty folder takes the new names", Injection::kMakeTargetFolder, When::kWhileReading, 3,
@@ -109,10 +110,9 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     }
     const std::vector<std::string> order = test::ListingOrder(base_);
     // The set being read when the other program acts, held there till then.
-    const NativeString read_then = test::NameOf(order[c.when == When::kWhileReading ? 0 : 1]);
+    const NativeString read_then = test::NameOf(order[0]);
     std::optional<Snapshot> before;
     std::vector<std::string> touched;
-    std::atomic<std::int32_t> visits_done{-1};
     test::Gate reading;
     const auto inject = [&] {
       touched = ChangeSets(base_, c.injection);
@@ -121,18 +121,15 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     };
     PassHooks hooks;
     hooks.readers = 1;
-    hooks.on_progress = [&](std::int32_t done, std::int32_t) { visits_done = done; };
-    // Between visits: the pump that follows the progress of the first one.
-    hooks.keep_alive = [&] {
-      if (c.when == When::kAfterFirstVisit && visits_done == 1 && !reading.is_open()) {
-        ASSERT_TRUE(reading.WaitUntilInside(1)) << "the second set was never read";
-        inject();
-      }
+    hooks.renames_at_once = 1;  // the others wait while the first is renamed
+    // Between visits: the progress of the first rename.
+    hooks.on_progress = [&](std::int32_t done, std::int32_t) {
+      if (c.when == When::kAfterFirstVisit && done == 1 && !reading.is_open()) inject();
     };
     ScanProbe probe;
     probe.listing_opened = [&](NativeStringView folder) {
-      if (folder != read_then) return;
-      if (c.when == When::kWhileReading) inject();
+      if (folder != read_then || c.when != When::kWhileReading) return;
+      inject();
       EXPECT_TRUE(reading.Pass());
     };
     hooks.probe = &probe;
@@ -165,12 +162,15 @@ TEST_F(Faults, ClosingTheWindowStopsAfterTheSetInProgress) {
     for (const char* set : {"s1", "s2", "s3", "s4"}) File(std::string(set) + "/a.jpg", 10);
     const Snapshot before = Take(base_);
     PassHooks hooks;
+    // One rename at a time, so that the close lands between two of them.
+    hooks.renames_at_once = 1;
+    std::stop_source close;
+    hooks.stop = close.get_token();
     std::int32_t progress_calls = 0;
     hooks.on_progress = [&](std::int32_t, std::int32_t total) {
       EXPECT_EQ(total, 4);
-      ++progress_calls;
+      if (++progress_calls >= c.closed_at) close.request_stop();
     };
-    hooks.stop_requested = [&] { return progress_calls >= c.closed_at; };
     const PassOutcome outcome = RunPassIn(base_, hooks);
     ExpectNothingLost(before, Take(base_));
     EXPECT_EQ(outcome.report.ending, PassEnding::kStopped);
@@ -219,8 +219,8 @@ std::map<std::string, std::string> MakeManySets(const fs::path& base, int count)
 }
 
 // The window's side of a close while sets are read ahead: it closes right
-// after the progress of `visits` visits, or (while_waiting) once it has
-// waited for set number `visits`, which is held in its listing until then.
+// after the progress of `visits` sets finished, or (while_waiting) once it
+// waits for set number `visits`, which is held in its listing until then.
 struct ReadAheadClose {
   ReadAheadClose(std::int32_t visits_done, bool waiting)
       : visits(visits_done), while_waiting(waiting) {}
@@ -228,7 +228,7 @@ struct ReadAheadClose {
   const std::int32_t visits;
   const bool while_waiting;
   std::atomic<bool> closed{false};
-  std::atomic<std::int32_t> visiting{-1};
+  std::stop_source close;
   bool right_after_progress = false;
   std::atomic<int> furthest_started{-1};  // in list order, by a reader
   int furthest_at_close = -1;
@@ -237,20 +237,24 @@ struct ReadAheadClose {
   void Close() {
     furthest_at_close = furthest_started;
     closed = true;
+    close.request_stop();
     awaited.Open();
   }
   PassHooks Hooks() {
     PassHooks hooks;
+    hooks.renames_at_once = 1;  // one at a time: the close lands between two
+    hooks.stop = close.get_token();
     hooks.on_progress = [this](std::int32_t done, std::int32_t) {
-      visiting = done;
       right_after_progress = true;
       if (!while_waiting && done == visits && !closed) Close();
     };
+    // A pump that follows no progress is one while the pass waits for a
+    // read: the set awaited is held in its listing, so the pass is waiting
+    // for it then.
     hooks.keep_alive = [this] {
-      if (while_waiting && !right_after_progress && visiting >= visits && !closed) Close();
+      if (while_waiting && !right_after_progress && awaited.inside() > 0 && !closed) Close();
       right_after_progress = false;
     };
-    hooks.stop_requested = [this] { return closed.load(); };
     return hooks;
   }
   // A set's own listing began: `at` in list order.
@@ -308,9 +312,11 @@ TEST_F(Faults, ClosingWhileSetsAreReadAheadLeavesEachSetOldOrRightlyTagged) {
     EXPECT_EQ(outcome.boxes_shown, 0);
     ExpectNothingLost(before, Take(base_));
     if (c.while_waiting) {
-      EXPECT_GE(outcome.report.visited, c.visits);
-      EXPECT_GE(window.furthest_at_close, outcome.report.visited)
-          << "the set awaited was being read";
+      // Sets are renamed a batch at a time: the batch that holds the set
+      // awaited was never renamed.
+      EXPECT_LE(outcome.report.visited, c.visits);
+      EXPECT_EQ(outcome.report.visited % static_cast<std::int32_t>(kRenameBatch), 0);
+      EXPECT_GE(window.furthest_at_close, c.visits) << "the set awaited was being read";
     } else {
       EXPECT_EQ(outcome.report.visited, c.visits);
     }

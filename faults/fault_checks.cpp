@@ -129,7 +129,12 @@ std::vector<std::string> LeftAloneExactNames(const Snapshot& before, const Snaps
 
 PassOutcome RunPassIn(const fs::path& base, const PassHooks& hooks) {
   PassOutcome outcome;
-  outcome.report = RunTaggingPass(test::PathOf(base), hooks);
+  const std::optional<Library> library = Library::Open(test::PathOf(base));
+  if (!library) {
+    ADD_FAILURE() << "no library at " << base;
+    return outcome;
+  }
+  outcome.report = RunTaggingPass(*library, hooks);
   if (outcome.report.ending != PassEnding::kStopped) {
     ++outcome.boxes_shown;
     outcome.box = Utf16ToUtf8(CompletionText(outcome.report)).value_or("<not UTF-16>");

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tagging/tagging_pass.h"
+#include "journal/journaled_pass.h"
 #include "test_support/platform_fixture.h"
 #include "test_support/temp_tree.h"
 

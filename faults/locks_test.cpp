@@ -13,8 +13,9 @@
 
 #include "faults/fault_checks.h"
 #include "fsquery/call_faults.h"
-#include "tagging/journaled_pass.h"
-#include "tagging/rename_journal.h"
+#include "journal/journaled_pass.h"
+#include "journal/rename_journal.h"
+#include "journal/undo.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
@@ -34,8 +35,10 @@ using Clock = std::chrono::steady_clock;
 struct BriefLock {
   explicit BriefLock(Clock::duration release = Clock::duration::max()) : released_after(release) {}
 
-  // The pass's clock, pause and pump.
+  // The pass's clock, pause and pump. One rename at a time: the clock is
+  // the calling thread's.
   void Hook(PassHooks& hooks) {
+    hooks.renames_at_once = 1;
     hooks.now = [this] { return now; };
     hooks.sleep = [this](Clock::duration pause) {
       EXPECT_LE(pause, std::chrono::milliseconds(50));
@@ -256,7 +259,7 @@ TEST_F(Faults, BriefLockIsWaitedOutByUndo) {
     File("free/b.jpg", 10);
     const Snapshot before = Take(base_);
     RenameJournal journal(test::PathOf(root() / ("state" + std::to_string(row)) / "journal.txt"));
-    const FilePath base = test::PathOf(base_);
+    const Library base = Library::Open(test::PathOf(base_)).value();
     ASSERT_EQ(RunJournaledPass(base, {}, journal, "now").renamed, 2);
     BriefLock lock(c.released_after);
     if (!lock.Hold(base_ / "held [1P-10 B]", c.label)) continue;

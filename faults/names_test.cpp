@@ -65,9 +65,8 @@ static const struct {
      "新名称太长"},
     // 255 bytes of UTF-8 but 85 UTF-16 units: the tagged name (95 units) is
     // too long for Linux and fine for NTFS. Wine keeps names as UTF-8 on a
-    // Linux file system, so the byte limit holds there too; it answers with
-    // a missing path, which the folder being there tells from a missing
-    // folder.
+    // Linux file system, so the byte limit holds there too, and the program
+    // checks it before any call, as it does for a share.
     {"a Chinese name at the byte limit",
      "base",
      {{Repeat("照", 85) + "/a.jpg", 10}},
@@ -76,8 +75,8 @@ static const struct {
      0,
      "新名称太长",
      "Wine stores names as UTF-8 on a Linux file system, where the tagged name is over 255 "
-     "bytes, and answers the rename with a missing path",
-     "磁盘不接受新的名称"},
+     "bytes, which the program checks before it tries",
+     "新名称太长"},
     // Code page 936 holds neither; they are tagged through their UTF-8 text.
     {"names with emoji and Hangul",
      "base",

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "faults/fault_checks.h"
-#include "tagging/system_folders.h"
+#include "safety/system_folders.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
 #include "test_support/skipped_rows.h"
@@ -255,8 +255,9 @@ TEST_F(Faults, ABaseInAHiddenFolderIsRefusedWhole) {
 // have them (the real ones are no place for a test to write).
 TEST_F(Faults, ABaseBelowASystemTreeIsRefusedWhole) {
   SystemFolders facts = ReadSystemFolders();
-  facts.refused.push_back({ComparablePath(test::PathOf(root() / "Program Files")).value(),
-                           BaseRefusal::kSystemFolder, true});
+  facts.refused.push_back(
+      {MakeAbsolute(test::PathOf(root() / "Program Files")).value().ForDisplay(),
+       BaseRefusal::kSystemFolder, true});
   PassHooks hooks;
   hooks.system_folders = &facts;
   UseBase(root() / "Program Files" / "SomeApp");

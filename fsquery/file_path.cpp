@@ -4,62 +4,6 @@
 #include "text/utf8.h"
 
 namespace fenmarrow {
-namespace {
-
-// Upper case for the letters a path on Windows is likely to hold: ASCII,
-// Latin-1, Latin Extended-A, Greek and Cyrillic. The file system ignores case
-// for all of Unicode; user and folder names beyond these scripts are compared
-// exactly, which keeps a folder rather than missing one only when the two
-// spellings differ in case.
-char16_t FoldUpper(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-  if (c < 0xE0) return c;
-  if (c <= 0xFE) return c == 0xF7 ? c : static_cast<char16_t>(c - 0x20);
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x137) return static_cast<char16_t>(c & ~1u);
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
-    return (c & 1u) ? c : static_cast<char16_t>(c - 1);
-  }
-  if (c >= 0x14A && c <= 0x177) return static_cast<char16_t>(c & ~1u);
-  if (c == 0x3C2) return 0x3A3;
-  if (c >= 0x3B1 && c <= 0x3C9) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  return c;
-}
-
-}  // namespace
-
-std::u16string PathKey(std::u16string_view path, PathStyle rules) {
-  std::u16string key;
-  std::size_t start = 0;
-  if (rules == PathStyle::kWindows) {
-    if (path.substr(0, 8) == u"\\\\?\\UNC\\") {
-      key = u"\\\\";
-      start = 8;
-    } else if (path.substr(0, 4) == u"\\\\?\\") {
-      start = 4;
-    } else if (path.size() >= 2 && IsSeparator(path[0], rules) && IsSeparator(path[1], rules)) {
-      key = u"\\\\";  // a share: \\server\share
-      start = 2;
-    }
-  }
-  const char16_t separator = rules == PathStyle::kWindows ? u'\\' : u'/';
-  const std::size_t prefix = key.size();
-  for (std::size_t i = start; i < path.size(); ++i) {
-    const char16_t c = path[i];
-    if (IsSeparator(c, rules)) {
-      if (key.size() == prefix || key.back() != separator) key.push_back(separator);
-    } else {
-      key.push_back(rules == PathStyle::kWindows ? FoldUpper(c) : c);
-    }
-  }
-  // A trailing separator goes, but a root keeps its own: "/" and "C:\".
-  const bool drive_root = rules == PathStyle::kWindows && key.size() == 3 && key[1] == u':';
-  if (key.size() > prefix + 1 && key.back() == separator && !drive_root) key.pop_back();
-  return key;
-}
-
 FilePath FilePath::Append(NativeStringView name) const {
   NativeString joined = path_;
   if (!joined.empty() && joined.back() != kSeparator) joined.push_back(kSeparator);
@@ -86,31 +30,6 @@ namespace {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// The UTF-8 bytes as UTF-16, each byte that starts no valid sequence as
-// U+FFFD.
-std::u16string DecodeUtf8Leniently(std::string_view bytes) {
-  std::u16string units;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead < 0x80             ? 1
-                               : (lead & 0xE0) == 0xC0 ? 2
-                               : (lead & 0xF0) == 0xE0 ? 3
-                               : (lead & 0xF8) == 0xF0 ? 4
-                                                       : 0;
-    if (length > 0 && i + length <= bytes.size()) {
-      if (auto part = Utf8ToUtf16(bytes.substr(i, length))) {
-        units += *part;
-        i += length;
-        continue;
-      }
-    }
-    units.push_back(u'\uFFFD');
-    ++i;
-  }
-  return units;
-}
 
 // Whether every surrogate of the units is one half of a pair.
 bool PairedSurrogates(std::u16string_view units) {
@@ -200,7 +119,7 @@ std::optional<NativeString> NameFromCp936(std::string_view text) {
 
 std::u16string NameForDisplay(NativeStringView name) {
   if constexpr (sizeof(NativeChar) == 1) {
-    return DecodeUtf8Leniently(
+    return Utf8ToUtf16Lenient(
         std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
   } else {
     std::u16string units(name.begin(), name.end());
@@ -217,15 +136,8 @@ std::u16string NameForDisplay(NativeStringView name) {
 
 std::size_t Utf16Length(NativeStringView name) {
   if constexpr (sizeof(NativeChar) == 1) {
-    // Every byte but a continuation byte starts a character; one of four
-    // bytes needs a surrogate pair.
-    std::size_t units = 0;
-    for (const NativeChar c : name) {
-      const auto byte = static_cast<unsigned char>(c);
-      if ((byte & 0xC0) != 0x80) ++units;
-      if (byte >= 0xF0) ++units;
-    }
-    return units;
+    return Utf16LengthOfUtf8(
+        std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
   } else {
     return name.size();
   }

@@ -28,6 +28,15 @@ enum class PathStyle {
 inline constexpr PathStyle kNativePathStyle =
     sizeof(NativeChar) == 1 ? PathStyle::kPosix : PathStyle::kWindows;
 
+// A path or name written in the source as the platform's own text, after
+// Chromium's FILE_PATH_LITERAL: FILE_PATH_LITERAL("journal.txt") is
+// u"journal.txt" on Windows and "journal.txt" on Linux. ASCII only.
+#if defined(_WIN32)
+#define FILE_PATH_LITERAL(x) u##x
+#else
+#define FILE_PATH_LITERAL(x) x
+#endif
+
 // Whether `unit` separates the names of a path written in `style`.
 // (u'\\', kWindows) → true; (u'\\', kPosix) → false; (u'/', either) → true.
 constexpr bool IsSeparator(char16_t unit, PathStyle style) {
@@ -79,6 +88,23 @@ class FilePath {
   // The path as UTF-16 for a message; bytes that are no UTF-8 become U+FFFD.
   std::u16string ForDisplay() const;
 
+  // The folder that holds this path, after Chromium's FilePath::DirName: a
+  // root stays itself, trailing separators go first, and a bare name has no
+  // folder part ("").
+  // "C:\\sets\\A" → "C:\\sets"; "C:\\A" → "C:\\"; "/a/b/" → "/a"; "/a" → "/";
+  // "\\\\srv\\share\\x" → "\\\\srv\\share"; "fenmarrow" → "".
+  FilePath DirName() const;
+
+  // The last name of the path, without separators: "/a/b/" → "b";
+  // "C:\\sets\\A" → "A"; a root → "" ("/", "C:\\").
+  NativeString BaseName() const;
+
+  // Whether `child` lies somewhere below this folder (not the folder
+  // itself), compared as PathKey compares: letter case ignored on Windows,
+  // separators unified. "C:\\sets" and "c:/SETS/a" → true; "/a" and "/ab" →
+  // false; "/a" and "/a" → false.
+  bool IsParent(const FilePath& child) const;
+
  private:
   NativeString path_;
 };
@@ -93,20 +119,6 @@ class FilePath {
 // directory to start from.
 // "photos" in /home/ann → "/home/ann/photos"; u"C:\\sets\\..\\a" → u"C:\\a".
 std::optional<FilePath> MakeAbsolute(const FilePath& path);
-
-// The comparable form of a path, the one way the program tells whether two
-// spellings name the same folder: separators unified and single, no trailing
-// separator but a root's, no \\?\ or \\?\UNC\ prefix, and on Windows letters
-// folded to upper case.
-// (u"\\\\?\\c:\\Users\\ann\\", kWindows) → u"C:\\USERS\\ANN";
-// (u"//home//ann/", kPosix) → u"/home/ann"; (u"c:/", kWindows) → u"C:\\".
-std::u16string PathKey(std::u16string_view path, PathStyle rules);
-
-// The comparable form of one name on this platform, for telling whether two
-// names in one folder would clash: PathKey's letter case folding on Windows,
-// the bytes themselves on Linux.
-// (Windows) u"Summer [1p-0 b]" → u"SUMMER [1P-0 B]"; (Linux) "Summer" → "Summer".
-NativeString NameKey(NativeStringView name);
 
 // A name on disk as UTF-16 text, exactly; nullopt when its bytes are no valid
 // UTF-8 (Linux) or it holds a lone surrogate (Windows).

@@ -24,6 +24,4 @@ std::optional<FilePath> MakeAbsolute(const FilePath& path) {
   return FilePath(buffer.data()).Append(given);
 }
 
-NativeString NameKey(NativeStringView name) { return NativeString(name); }
-
 }  // namespace fenmarrow

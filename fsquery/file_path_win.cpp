@@ -31,6 +31,4 @@ std::optional<FilePath> MakeAbsolute(const FilePath& path) {
   return std::nullopt;
 }
 
-NativeString NameKey(NativeStringView name) { return PathKey(name, PathStyle::kWindows); }
-
 }  // namespace fenmarrow

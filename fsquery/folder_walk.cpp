@@ -1,13 +1,14 @@
 #include "fsquery/folder_walk.h"
 
 #include <algorithm>
-#include <future>
 #include <limits>
 #include <span>
 #include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+#include "fsquery/thread_group.h"
 
 namespace fenmarrow {
 namespace {
@@ -37,11 +38,13 @@ bool MeasureRun(const FolderReader& reader, std::span<RawEntry> files, bool spli
     return reader.MeasureFiles(files);
   }
   const std::size_t half = files.size() / 2;
-  auto second = std::async(std::launch::async, [&reader, rest = files.subspan(half)] {
-    return reader.MeasureFiles(rest);
-  });
+  bool second = false;
+  ThreadGroup helper;
+  helper.Start(
+      [&reader, &second, rest = files.subspan(half)] { second = reader.MeasureFiles(rest); });
   const bool first = reader.MeasureFiles(files.first(half));
-  return second.get() && first;
+  helper.Join();
+  return second && first;
 }
 
 class FolderCounter {

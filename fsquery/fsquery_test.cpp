@@ -9,6 +9,7 @@
 #include "fsquery/dir_entries.h"
 #include "fsquery/file_path.h"
 #include "fsquery/folder_reader.h"
+#include "fsquery/path_key.h"
 #include "fsquery/scan_set.h"
 #include "test_support/files.h"
 #include "test_support/gbk_tree.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "fsquery/folder_walk.h"
+#include "fsquery/set_reader.h"
 
 namespace fenmarrow {
 namespace {
@@ -22,71 +22,6 @@ char LowerAscii(NativeChar unit) {
   return (value >= 'A' && value <= 'Z') ? static_cast<char>(value - 'A' + 'a')
                                         : static_cast<char>(value);
 }
-
-// One set, folder after folder, each listed once, depth first in listing
-// order.
-class Walker {
- public:
-  Walker(const ScanOptions& options, SetScan& scan)
-      : options_(options), scan_(scan), last_call_(std::chrono::steady_clock::now()) {
-    keep_going_ = [this] { return KeepGoing(); };
-  }
-
-  bool stopped() const { return stopped_; }
-
-  // Reads one folder and everything below it.
-  void Folder(FolderReader& reader, int depth, FolderRole role) {
-    FolderVisit visit;
-    visit.role = role;
-    visit.relative = relative_;
-    visit.probe_name = relative_;
-    visit.probe = options_.probe;
-    visit.keep_going = &keep_going_;
-    visit.split_big_runs = true;
-    FolderTally tally;
-    TellOpened(visit);
-    const std::vector<NativeString> folders = ReadFolder(reader, visit, tally);
-    AddTally(scan_, tally, relative_);
-    if (tally.stopped) stopped_ = true;
-    if (stopped_) return;
-    for (const NativeString& name : folders) {
-      if (depth >= options_.max_depth) {
-        NoteProblem(scan_, ScanProblem::kTooDeep, relative_);
-        break;
-      }
-      const std::size_t keep = relative_.size();
-      if (!relative_.empty()) relative_.push_back(FilePath::kSeparator);
-      relative_ += name;
-      FolderReader child(reader, name);
-      if (child.status() == ReadStatus::kOk) {
-        Folder(child, depth + 1, ChildRole(role, name));
-      } else {
-        NoteProblem(scan_, ChildOpenProblem(child.status()), relative_);
-      }
-      relative_.resize(keep);
-      if (stopped_) return;
-    }
-  }
-
- private:
-  // Asks keep_going once the interval has passed since it last ran.
-  bool KeepGoing() {
-    if (stopped_) return false;
-    if (!options_.keep_going) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_call_ < options_.keep_going_interval) return true;
-    last_call_ = now;
-    if (!options_.keep_going()) stopped_ = true;
-    return !stopped_;
-  }
-
-  const ScanOptions& options_;
-  SetScan& scan_;
-  std::chrono::steady_clock::time_point last_call_;
-  std::function<bool()> keep_going_;
-  bool stopped_ = false;
-  NativeString relative_;
-};
 
 }  // namespace
 
@@ -104,14 +39,43 @@ bool HasExtension(NativeStringView name, std::span<const std::string_view> exten
 }
 
 SetScan ScanSet(const FilePath& set, const ScanOptions& options) {
-  SetScan scan;
-  FolderReader reader(set);
-  scan.why = SetOpenProblem(reader.status());
-  if (scan.why != ScanProblem::kNone) return scan;
-  Walker walker(options, scan);
-  walker.Folder(reader, 0, FolderRole::kSet);
-  if (walker.stopped()) scan.why = ScanProblem::kStopped;
-  return scan;
+  // The pass's own reader, with one set: what is read here is read as the
+  // pass reads it.
+  const FilePath base =
+      set.DirName().empty() ? FilePath(NativeString(1, NativeChar('.'))) : set.DirName();
+  const NativeString name = set.BaseName().empty() ? set.value() : set.BaseName();
+  SetReaderOptions reading;
+  reading.readers = ReaderCountFor(std::thread::hardware_concurrency());
+  reading.sets_in_flight = 1;
+  reading.max_depth = options.max_depth;
+  // The reader names folders from the base ("Summer/sub"); a scan's probe
+  // hears them from the set ("sub").
+  ScanProbe probe;
+  const auto relative = [name](NativeStringView folder) {
+    folder.remove_prefix(std::min(folder.size(), name.size()));
+    if (!folder.empty()) folder.remove_prefix(1);
+    return folder;
+  };
+  if (options.probe != nullptr) {
+    const ScanProbe outer = *options.probe;
+    if (outer.listing_opened) {
+      probe.listing_opened = [outer, relative](NativeStringView folder) {
+        outer.listing_opened(relative(folder));
+      };
+    }
+    if (outer.fail_listing) {
+      probe.fail_listing = [outer, relative](NativeStringView folder, std::int64_t read) {
+        return outer.fail_listing(relative(folder), read);
+      };
+    }
+    reading.probe = &probe;
+  }
+  SetReader reader(base, {name}, std::move(reading));
+  std::optional<SetScan> scan = reader.Next(options.keep_going, options.keep_going_interval);
+  if (scan) return *std::move(scan);
+  SetScan stopped;
+  stopped.why = ScanProblem::kStopped;
+  return stopped;
 }
 
 }  // namespace fenmarrow

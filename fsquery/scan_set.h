@@ -71,15 +71,16 @@ struct ScanProbe {
 };
 
 struct ScanOptions {
-  // Runs at least every `keep_going_interval` while the walk goes on (the
-  // window's pump); false ends the scan at once with kStopped.
+  // Runs at least every `keep_going_interval` while the scan is waited for
+  // (the window's pump); false ends the scan at once with kStopped.
   std::function<bool()> keep_going;
   std::chrono::steady_clock::duration keep_going_interval = std::chrono::milliseconds(50);
   int max_depth = kMaxScanDepth;
   const ScanProbe* probe = nullptr;
 };
 
-// Reads the set once. Only regular files count and add their size; links,
+// Reads the set once, with the reader the pass reads its sets with
+// (SetReader, its folders side by side). Only regular files count and add their size; links,
 // junctions, FIFOs, sockets and devices are neither counted nor followed.
 // A set holding a.jpg (10 bytes), b.MP4 (5), 视频/c.mkv (1) and x/d.jpg (4)
 // → {1 picture, 2 videos, 20 bytes, complete}. Counts and size are still

@@ -14,6 +14,7 @@
 #include "test_support/gbk_tree.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
+#include "test_support/wait.h"
 #include "text/utf8.h"
 
 namespace fenmarrow {
@@ -231,28 +232,41 @@ TEST(ScanSet, ListingThatEndsOnAnErrorLeavesTheScanIncomplete) {
   EXPECT_EQ(opened, once);
 }
 
-TEST(ScanSet, KeepGoingRunsDuringTheWalkAndCanStopIt) {
+TEST(ScanSet, KeepGoingRunsWhileTheScanIsWaitedForAndCanStopIt) {
   TempTree tree;
-  constexpr int kFiles = 40;
-  for (int i = 0; i < kFiles; ++i) {
-    std::string name = std::to_string(i);
-    name += ".txt";
-    ASSERT_TRUE(tree.File(name, 1));
-  }
+  ASSERT_TRUE(tree.File("a.jpg", 1) && tree.Folder("sub") && tree.File("sub/b.jpg", 1));
+  // The set's own listing waits, as on a slow disk, until keep_going has run.
+  test::Gate listed;
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView folder) {
+    if (folder.empty()) listed.Pass();
+  };
   ScanOptions options;
-  options.keep_going_interval = std::chrono::steady_clock::duration::zero();  // at every chance
+  options.probe = &probe;
+  options.keep_going_interval = std::chrono::milliseconds(1);
   int calls = 0;
-  options.keep_going = [&] { return ++calls > 0; };
+  options.keep_going = [&] {
+    listed.Open();
+    return ++calls > 0;
+  };
   SetScan scan = ScanSet(Native(tree.root()), options);
   EXPECT_TRUE(scan.complete());
-  // Once per entry read at least, though not one file matched a list.
-  EXPECT_GE(calls, kFiles);
+  EXPECT_EQ(scan.pictures, 1);
+  EXPECT_GE(calls, 1);
 
-  calls = 0;
-  options.keep_going = [&] { return ++calls < 5; };
+  // Said no while the listing waits: the scan ends there, stopped, and
+  // nothing it read counts.
+  test::Gate held;
+  probe.listing_opened = [&](NativeStringView folder) {
+    if (folder.empty()) held.Pass();
+  };
+  options.keep_going = [&] {
+    held.Open();
+    return false;
+  };
   scan = ScanSet(Native(tree.root()), options);
   EXPECT_EQ(scan.why, ScanProblem::kStopped);
-  EXPECT_EQ(calls, 5);
+  EXPECT_FALSE(scan.complete());
 }
 
 TEST(ScanSet, ScansOnSeveralThreadsAtOnceAgree) {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "fsquery/folder_walk.h"
-#include "fsquery/reader_thread.h"
+#include "fsquery/thread_group.h"
 
 namespace fenmarrow {
 namespace {
@@ -81,13 +81,13 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   std::size_t idle = 0;           // readers waiting for a folder
   bool started = false;
   bool stopping = false;
-  std::atomic<bool> stop{false};  // `stopping`, for the readers to poll without the lock
+  std::stop_source stop;  // `stopping`, for the readers to poll without the lock
 
-  std::vector<std::thread> threads;
+  // The SetReader's; readers start more only while not stopping, and the
+  // SetReader stops them before it goes.
+  ThreadGroup* threads = nullptr;
   // One per reader while it runs, for Close to cancel its blocked I/O.
   std::vector<std::unique_ptr<BlockedIo>> blocked_io;
-  std::size_t live = 0;  // readers not yet ended
-  DoneSignal all_ended;
 
   // How long the last few folders took to open and bring their first entry,
   // for the reader count.
@@ -96,7 +96,7 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
 
   void StopLocked() {
     stopping = true;
-    stop.store(true, std::memory_order_relaxed);
+    stop.request_stop();
     work.notify_all();
     ready.notify_all();
   }
@@ -134,15 +134,14 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   void SpawnLocked() {
     const std::size_t index = blocked_io.size();
     blocked_io.emplace_back();
-    ++live;
-    threads.emplace_back([self = shared_from_this(), index] { self->RunReader(index); });
+    threads->Start([self = shared_from_this(), index] { self->RunReader(index); });
   }
 
   // One more reader while listings are slow and folders wait with no reader
   // free: the readers are waiting on the disk or the share, not working.
   void MaybeGrowLocked(Clock::duration open_took) {
     recent_opens[opens_seen++ % recent_opens.size()] = open_took;
-    if (threads.size() >= static_cast<std::size_t>(readers.most) || stopping) return;
+    if (blocked_io.size() >= static_cast<std::size_t>(readers.most) || stopping) return;
     if (opens_seen < recent_opens.size() || queued <= idle) return;
     const Clock::duration fastest = *std::min_element(recent_opens.begin(), recent_opens.end());
     if (fastest >= readers.slow) SpawnLocked();
@@ -152,8 +151,8 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     auto io = std::make_unique<BlockedIo>();
     std::unique_lock<std::mutex> lock(mutex);
     blocked_io[index] = std::move(io);
-    const std::function<bool()> keep_going = [this] {
-      return !stop.load(std::memory_order_relaxed);
+    const std::function<bool()> keep_going = [token = stop.get_token()] {
+      return !token.stop_requested();
     };
     for (;;) {
       ++idle;
@@ -165,7 +164,6 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
       Read(std::move(job), keep_going, lock);
     }
     blocked_io[index].reset();
-    if (--live == 0) all_ended.Set();
   }
 
   // Reads one folder with the lock released, then files what it found and
@@ -243,7 +241,16 @@ SetReader::SetReader(const FilePath& base, std::vector<NativeString> names,
                      SetReaderOptions options)
     : state_(std::make_shared<State>(base, std::move(names), options)),
       keep_alive_(std::move(options.keep_alive)),
-      stop_wait_(options.stop_wait) {}
+      stop_wait_(options.stop_wait) {
+  state_->threads = &threads_;
+  // A close stops the readers at once, wherever the renaming thread is.
+  if (options.stop.stop_possible()) {
+    on_stop_.emplace(options.stop, [state = state_] {
+      const std::lock_guard<std::mutex> lock(state->mutex);
+      state->StopLocked();
+    });
+  }
+}
 
 SetReader::~SetReader() { Close(); }
 
@@ -294,32 +301,23 @@ bool SetReader::Close() {
   for (;;) {
     {
       const std::lock_guard<std::mutex> lock(s.mutex);
-      if (s.live == 0) break;
       for (const auto& io : s.blocked_io) {
         if (io) io->Cancel();
       }
     }
     const auto now = Clock::now();
-    if (now >= deadline) break;
-    if (s.all_ended.WaitPumping(std::min(deadline, now + kCloseStep), keep_alive_, kCloseStep)) {
+    if (threads_.Wait(std::min(deadline, now + kCloseStep), keep_alive_, kCloseStep) ||
+        now >= deadline) {
       break;
     }
   }
-  std::vector<std::thread> threads;
   {
     const std::lock_guard<std::mutex> lock(s.mutex);
-    threads.swap(s.threads);
-    all_ended_ = s.live == 0;
+    s.threads = nullptr;
   }
-  for (std::thread& thread : threads) {
-    // A reader left behind holds its share of the state, so nothing it may
-    // still touch is freed under it.
-    if (all_ended_) {
-      thread.join();
-    } else {
-      thread.detach();
-    }
-  }
+  // A reader left behind holds its share of the state, so nothing it may
+  // still touch is freed under it.
+  all_ended_ = threads_.Join(Clock::now());
   return all_ended_;
 }
 

@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
+#include "fsquery/thread_group.h"
 
 namespace fenmarrow {
 
@@ -44,6 +46,8 @@ struct SetReaderOptions {
   const ScanProbe* probe = nullptr;
   // The window's pump, while the reader waits for its readers to end.
   std::function<void()> keep_alive;
+  // The user's stop request (a close): reading ends at once when it comes.
+  std::stop_token stop;
   // How long, once stopped, to wait for readers still in a listing; those
   // left then (blocked on a share that stopped answering) end with the
   // process, touching nothing but what they own. Unset: wait for all. With a
@@ -79,6 +83,8 @@ class SetReader {
 
  private:
   std::shared_ptr<State> state_;
+  ThreadGroup threads_;
+  std::optional<std::stop_callback<std::function<void()>>> on_stop_;
   std::function<void()> keep_alive_;
   std::optional<std::chrono::milliseconds> stop_wait_;
   bool closed_ = false;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "fsquery/reader_thread.h"
+#include "fsquery/thread_group.h"
 #include "test_support/blocked_read.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"

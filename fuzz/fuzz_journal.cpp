@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tagging/rename_journal.h"
+#include "journal/rename_journal.h"
 
 namespace fenmarrow {
 namespace {

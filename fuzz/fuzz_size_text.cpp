@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!text.empty(), "a size text is never empty", any, text);
   }
   FuzzedDataProvider in(data, size);
-  // Every whole count in [-1, 2^63): -1 is what a failed measure used to give.
+  // Every whole count in [-1, 2^63): -1 is the marker a folder statistic
+  // gives when it cannot measure, which the size text still writes.
   const std::int64_t count = in.ConsumeIntegralInRange<std::int64_t>(-1, INT64_MAX);
   CheckWholeCount(static_cast<double>(count));
   // Near the unit bounds, where rounding turns 1023.999 into 1024.

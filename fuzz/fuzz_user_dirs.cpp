@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "tagging/system_folders.h"
+#include "safety/system_folders.h"
 
 namespace fenmarrow {
 namespace {

@@ -1,9 +1,26 @@
 #include "tagging/folder_rename.h"
 
 #include <algorithm>
+#include <string>
 #include <thread>
+#include <type_traits>
+
+#include "fsquery/path_key.h"
+#include "tagging/folder_rename_seam.h"
 
 namespace fenmarrow {
+namespace {
+
+std::function<void(NativeStringView, NativeStringView)>& RenameObserver() {
+  static std::function<void(NativeStringView, NativeStringView)> observer;
+  return observer;
+}
+
+}  // namespace
+
+void SetRenameObserver(std::function<void(NativeStringView from, NativeStringView to)> observer) {
+  RenameObserver() = std::move(observer);
+}
 
 RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView old_name,
                                  NativeStringView new_name, const RenameWait& wait) {
@@ -18,15 +35,28 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
     }
   };
 
+  const bool given_up =
+      wait.full_waits_in_a_row && wait.full_waits_in_a_row->load() >= kFullWaitsBeforeGivingUp;
+  const Clock::duration patience = given_up ? Clock::duration::zero() : wait.patience;
+  const auto tell = [&wait](RenameResult result, bool waited_in_full) {
+    if (!wait.full_waits_in_a_row) return result;
+    if (waited_in_full) {
+      wait.full_waits_in_a_row->fetch_add(1);
+    } else if (result == RenameResult::kRenamed) {
+      wait.full_waits_in_a_row->store(0);
+    }
+    return result;
+  };
   const Clock::time_point start = now();
   Clock::duration pause = std::max(wait.first_pause, Clock::duration(std::chrono::milliseconds(1)));
   for (;;) {
     // RenameFolder looks whether the new name is free on every try.
-    const RenameResult result = RenameFolder(base_folder, old_name, new_name);
-    if (result != RenameResult::kInUse) return result;
+    if (const auto& observer = RenameObserver()) observer(old_name, new_name);
+    const RenameResult result = RenameFolder(base_folder, old_name, new_name, wait.limits);
+    if (result != RenameResult::kInUse) return tell(result, false);
     const Clock::duration waited = now() - start;
-    if (waited >= wait.patience) return result;
-    const Clock::time_point resume = now() + std::min(pause, wait.patience - waited);
+    if (waited >= patience) return tell(result, !given_up);
+    const Clock::time_point resume = now() + std::min(pause, patience - waited);
     for (Clock::time_point t = now(); t < resume; t = now()) {
       sleep(std::min(kPumpInterval, resume - t));
       if (wait.keep_going && !wait.keep_going()) return result;
@@ -35,14 +65,38 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
   }
 }
 
-bool CrossesPathLimit(std::u16string_view base, std::size_t old_units, std::size_t new_units,
+RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
+                          NativeStringView new_name) {
+  return RenameFolder(base_folder, old_name, new_name, NameLimitsOf(base_folder));
+}
+
+std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits& limits) {
+  if (name.empty() || IsDotOrDotDot(name)) return RenameResult::kNameInvalid;
+  constexpr bool kWindows = kNativePathStyle == PathStyle::kWindows;
+  for (const NativeChar c : name) {
+    const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<NativeChar>>(c));
+    const bool refused = kWindows ? unit < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(unit) !=
+                                                       std::u16string_view::npos
+                                  : unit == u'/' || unit == 0;
+    if (refused) return RenameResult::kNameInvalid;
+  }
+  // Windows would drop a dot or a space that ends a name: another name.
+  if (kWindows && (name.back() == NativeChar('.') || name.back() == NativeChar(' '))) {
+    return RenameResult::kNameInvalid;
+  }
+  if (limits.units > 0 && Utf16Length(name) > limits.units) return RenameResult::kNameTooLong;
+  if (limits.utf8_bytes > 0) {
+    const std::optional<std::string> utf8 = NameToUtf8(name);
+    if (!utf8) return RenameResult::kNameInvalid;
+    if (utf8->size() > limits.utf8_bytes) return RenameResult::kNameTooLong;
+  }
+  return std::nullopt;
+}
+
+bool CrossesPathLimit(std::u16string_view given_base, std::size_t old_units, std::size_t new_units,
                       std::int32_t longest_relative_path, std::size_t limit) {
   if (limit == 0) return false;
-  if (base.substr(0, 8) == u"\\\\?\\UNC\\") {
-    base.remove_prefix(6);  // \\?\UNC\server → \\server
-  } else if (base.substr(0, 4) == u"\\\\?\\") {
-    base.remove_prefix(4);
-  }
+  const std::u16string base = WithoutLongPathPrefix(given_base, PathStyle::kWindows);
   const bool ends_with_separator = !base.empty() && (base.back() == u'\\' || base.back() == u'/');
   const std::size_t base_units = base.size() + (ends_with_separator ? 0 : 1);
   const std::size_t below =

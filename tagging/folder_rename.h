@@ -1,10 +1,13 @@
 // Giving one subfolder of the base folder a new name in the same folder.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "fsquery/file_path.h"
 
@@ -27,18 +30,72 @@ enum class RenameResult {
   kFailed,          // any other refusal of the platform
 };
 
+// How long a name the volume under a folder takes: in UTF-16 units
+// (Windows' own limit, 255 on NTFS, FAT and exFAT), and in UTF-8 bytes where
+// the names end up on a file system that counts bytes (Linux, a NAS share,
+// and Wine's host). 0: no such limit.
+struct NameLimits {
+  std::size_t units = 0;
+  std::size_t utf8_bytes = 0;
+};
+
+// The limits of the volume that holds `folder`, asked once for a pass.
+// (Linux, ext4) → {0, 255}; (Windows, NTFS) → {255, 0}; (Windows, a share)
+// → {255, 255}.
+NameLimits NameLimitsOf(const FilePath& folder);
+
+// Why `name` can be no name on this volume, or nullopt: characters the
+// platform does not allow in a name (Windows: control characters,
+// < > : " / \\ | ? *, a dot or a space at the end; Linux: '/'), or longer
+// than `limits`. ("Summer [1P-1 KB]", {255, 0}) → nullopt; ("a:b", Windows)
+// → kNameInvalid; 100 Chinese characters with {255, 255} → kNameTooLong
+// (300 bytes).
+std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits& limits);
+
+// Whether renaming the folder `old_name` of `base_folder` to `new_name`
+// would be refused before the rename is tried, and why: the new name is no
+// name the volume takes (kNameInvalid, kNameTooLong by `limits`), the old
+// name is no folder (kSourceMissing), or another entry holds the new name
+// (kTargetExists), as the file system itself says, with its own rule for
+// letter case: on a volume that ignores case the folder itself holds a name
+// that differs only in case, which is no clash. nullopt: the rename would be
+// tried. The one decision the rename, the dry run and the preview share.
+// ("/sets", "Summer", "Summer [1P-1 KB]") → nullopt;
+// (…, "LOWER", "LOWER [1P-1 B]") on a share holding "lower [1p-1 b]" → kTargetExists.
+std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
+                                                NativeStringView old_name,
+                                                NativeStringView new_name,
+                                                const NameLimits& limits);
+
 // Renames the folder `old_name` of `base_folder` to `new_name` in the same
 // folder; both names as on disk. Never replaces or merges into an existing
-// entry, whatever the platform would do. ("/sets", "Summer",
-// "Summer [1P-1 KB]") → kRenamed; an old name that is not a folder →
-// kSourceMissing.
+// entry, whatever the platform would do; refuses what RefusedBeforeTrying
+// refuses without trying. ("/sets", "Summer", "Summer [1P-1 KB]") →
+// kRenamed; an old name that is not a folder → kSourceMissing.
+RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
+                          NativeStringView new_name, const NameLimits& limits);
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name);
+
+// After a rename that reported an error: whether the folder carries its new
+// name all the same, the old name gone and the new one a folder. A share
+// may make the rename and then lose the answer (a reconnect, a timeout, a
+// replayed request that answers "not found"). ("/sets", "A", "A [1P-1 B]")
+// with only "A [1P-1 B]" there → true.
+bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
+                    NativeStringView new_name);
 
 // How long a rename waits for a brief lock (a thumbnailer, the indexer, an
 // antivirus or cloud sync holding a file for a moment) to go.
 struct RenameWait {
   std::chrono::steady_clock::duration patience = std::chrono::seconds(2);
+  // What the volume takes (NameLimitsOf), asked once for the pass.
+  NameLimits limits;
+  // Shared by the renames of one pass: how many sets in a row were still
+  // in use after the whole wait. From kFullWaitsBeforeGivingUp on, the rest
+  // are tried once, without a wait: a volume that answers "in use" to every
+  // rename (a read-only share seen through Wine) must not cost 2 s a set.
+  std::shared_ptr<std::atomic<int>> full_waits_in_a_row;
   std::chrono::steady_clock::duration first_pause = std::chrono::milliseconds(20);
   // Runs at least every 50 ms while waiting (the window's pump); false ends
   // the wait at once.
@@ -48,10 +105,14 @@ struct RenameWait {
   std::function<void(std::chrono::steady_clock::duration)> sleep;
 };
 
+inline constexpr int kFullWaitsBeforeGivingUp = 3;
+
 // RenameFolder, tried again with pauses that double (20, 40, 80 ms ...) while
 // it fails with kInUse, until `patience` has passed; any other answer, a
 // permission refusal among them, is returned at once. Every try looks again
-// whether the new name is still free, so nothing is ever replaced.
+// whether the new name is still free, so nothing is ever replaced. Once
+// kFullWaitsBeforeGivingUp sets in a row were in use for the whole wait,
+// each further one is tried once, until one gets its name.
 // A folder whose file is held for 300 ms → kRenamed after about 300 ms;
 // held for a minute → kInUse after about 2 s.
 RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView old_name,

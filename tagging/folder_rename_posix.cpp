@@ -70,6 +70,15 @@ bool EntryExists(int dir_fd, const std::string& name) {
   return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
+// Whether two names in the folder are one entry (a volume that ignores case).
+bool SameEntry(int dir_fd, const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return fstatat(dir_fd, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(dir_fd, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // Why renaming `from`, found a moment ago, failed with `error`. ENOENT means
 // the folder went meanwhile, unless it is still there: then the file system
 // (a network or FUSE one) would not make the new name.
@@ -89,25 +98,76 @@ const std::size_t kShortPathLimit = 0;
 
 void SimulateRenameWithoutNoReplace(bool on) { simulate_without_no_replace = on; }
 
+NameLimits NameLimitsOf(const FilePath& folder) {
+  // A FUSE mount or a share may take shorter names than the kernel's
+  // NAME_MAX; the volume says so itself.
+  errno = 0;
+  const long most = pathconf(folder.value().c_str(), _PC_NAME_MAX);
+  NameLimits limits;
+  limits.utf8_bytes = most > 0 && most < NAME_MAX ? static_cast<std::size_t>(most) : NAME_MAX;
+  return limits;
+}
+
+namespace {
+
+// The refusal of a rename in the open folder `dir`, before it is tried.
+std::optional<RenameResult> RefusedIn(int dir, const std::string& from, const std::string& to,
+                                      const NameLimits& limits) {
+  if (const std::optional<RenameResult> refused = NameRefused(to, limits)) return refused;
+  struct stat source;
+  if (fstatat(dir, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(source.st_mode)) {
+    return RenameResult::kSourceMissing;
+  }
+  if (from == to) return std::nullopt;
+  struct stat target;
+  if (fstatat(dir, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A volume that ignores letter case (a share, exFAT) finds the folder
+    // itself under a name that differs only in case.
+    if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return std::nullopt;
+    return RenameResult::kTargetExists;
+  }
+  if (errno != ENOENT) return RenameResult::kTargetExists;  // something is there, or may be
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
+                                                NativeStringView old_name,
+                                                NativeStringView new_name,
+                                                const NameLimits& limits) {
+  if (base_folder.empty() || old_name.empty()) return RenameResult::kSourceMissing;
+  const ScopedFd dir(open(base_folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.is_valid()) return FromErrno(errno);
+  return RefusedIn(dir.get(), std::string(old_name), std::string(new_name), limits);
+}
+
+bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
+                    NativeStringView new_name) {
+  const ScopedFd dir(open(base_folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.is_valid()) return false;
+  const std::string from(old_name);
+  const std::string to(new_name);
+  struct stat st;
+  if (fstatat(dir.get(), to.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  return !EntryExists(dir.get(), from) || SameEntry(dir.get(), from, to);
+}
+
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
-                          NativeStringView new_name) {
+                          NativeStringView new_name, const NameLimits& limits) {
   const std::string& base = base_folder.value();
   const std::string from(old_name);
   const std::string to(new_name);
   if (base.empty() || from.empty()) return RenameResult::kSourceMissing;
-  if (to.size() > NAME_MAX) return RenameResult::kNameTooLong;
-  if (to.empty() || IsDotOrDotDot(to) || to.find('/') != std::string::npos ||
-      to.find('\0') != std::string::npos) {
-    return RenameResult::kNameInvalid;
-  }
 
   // Both names are taken relative to one open handle of the base folder, so
   // the folder stays where it is whatever happens to the path meanwhile.
   const ScopedFd dir(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.is_valid()) return FromErrno(errno);
-  struct stat st;
-  if (fstatat(dir.get(), from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
-    return RenameResult::kSourceMissing;
+  if (const std::optional<RenameResult> refused = RefusedIn(dir.get(), from, to, limits)) {
+    return *refused;
   }
   if (from == to) return RenameResult::kRenamed;
 
@@ -116,9 +176,11 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   }
   if (errno != EINVAL && errno != ENOSYS) return WhyRenameFailed(dir.get(), from, errno);
   // The file system cannot refuse to replace by itself (some network and
-  // FUSE file systems). Check first; plain rename would also replace an
-  // empty folder or a file of that name.
-  if (EntryExists(dir.get(), to)) return RenameResult::kTargetExists;
+  // FUSE file systems). The check above looked first; plain rename would
+  // also replace an empty folder or a file of that name.
+  if (EntryExists(dir.get(), to) && !SameEntry(dir.get(), from, to)) {
+    return RenameResult::kTargetExists;
+  }
   if (renameat(dir.get(), from.c_str(), dir.get(), to.c_str()) == 0) {
     RememberNoReplaceUnsupported(base);
     return RenameResult::kRenamed;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fsquery/call_faults.h"
+#include "fsquery/path_key.h"
 #include "fsquery/win_path.h"
 #include "tagging/folder_rename.h"
 #include "tagging/folder_rename_seam.h"
@@ -11,10 +12,6 @@
 
 namespace fenmarrow {
 namespace {
-
-bool IsAllowedInName(wchar_t c) {
-  return c >= 0x20 && std::wstring_view(L"<>:\"/\\|?*").find(c) == std::wstring_view::npos;
-}
 
 // base + "\\" + name, without a second separator after a drive root.
 std::wstring JoinPath(const std::wstring& base, const std::wstring& name) {
@@ -112,33 +109,124 @@ const std::size_t kShortPathLimit = MAX_PATH;
 // the check before it runs always.
 void SimulateRenameWithoutNoReplace(bool) {}
 
-RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
-                          NativeStringView new_name) {
-  const std::wstring base = Wide(base_folder.value());
-  const std::wstring from = Wide(old_name);
-  const std::wstring to = Wide(new_name);
-  if (base.empty() || from.empty()) return RenameResult::kSourceMissing;
-  if (to.size() > 255) return RenameResult::kNameTooLong;
-  for (wchar_t c : to) {
-    if (!IsAllowedInName(c)) return RenameResult::kNameInvalid;
-  }
-  if (to.empty() || to.back() == L'.' || to.back() == L' ') return RenameResult::kNameInvalid;
+namespace {
 
-  // The extended-length form: no 260-character limit, and no silent loss of
-  // a trailing dot or space from an old name.
-  const std::wstring source = LongPath(JoinPath(base, from));
-  const std::wstring target = LongPath(JoinPath(base, to));
+// Whether the program runs under Wine, whose host file system takes names
+// of at most 255 UTF-8 bytes, whatever the volume reports.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The root of the volume that holds `folder` ("C:\", "\\srv\share\",
+// a mount point's folder); "" when the system cannot tell.
+std::wstring VolumeRootOf(const std::wstring& folder) {
+  std::wstring root(folder.size() + 2, L'\0');
+  if (!GetVolumePathNameW(folder.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    return L"";
+  }
+  root.resize(wcslen(root.c_str()));
+  return root;
+}
+
+// Whether the two paths name one entry: the same volume and file id.
+bool SameEntry(const std::wstring& a, const std::wstring& b) {
+  const auto open = [](const std::wstring& path) {
+    return ScopedHandle(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  };
+  const ScopedHandle first = open(a);
+  const ScopedHandle second = open(b);
+  BY_HANDLE_FILE_INFORMATION one = {};
+  BY_HANDLE_FILE_INFORMATION two = {};
+  return first.is_valid() && second.is_valid() && GetFileInformationByHandle(first.get(), &one) &&
+         GetFileInformationByHandle(second.get(), &two) &&
+         one.dwVolumeSerialNumber == two.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == two.nFileIndexHigh && one.nFileIndexLow == two.nFileIndexLow;
+}
+
+// The refusal of renaming `source` (a full path) to `target`, before it is
+// tried; `to` is the new name alone.
+std::optional<RenameResult> RefusedAt(const std::wstring& source, const std::wstring& target,
+                                      NativeStringView to, const NameLimits& limits) {
+  if (const std::optional<RenameResult> refused = NameRefused(to, limits)) return refused;
   const DWORD attributes = GetFileAttributesW(source.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError(GetLastError());
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return RenameResult::kSourceMissing;
-  if (from == to) return RenameResult::kRenamed;
+  if (source == target) return std::nullopt;
   // Windows refuses an existing target by itself, but Wine replaces an empty
-  // folder, so look first. A name that differs only in letter case is the
-  // folder itself on a case-insensitive volume.
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
-      NameKey(old_name) != NameKey(new_name)) {
+  // folder, so look first. On a volume that ignores letter case the folder
+  // itself holds a name that differs only in case.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !SameEntry(source, target)) {
     return RenameResult::kTargetExists;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+NameLimits NameLimitsOf(const FilePath& folder) {
+  NameLimits limits;
+  limits.units = 255;
+  const std::wstring root = VolumeRootOf(Wide(folder.value()));
+  DWORD most = 0;
+  if (!root.empty() &&
+      GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &most, nullptr, nullptr, 0) &&
+      most > 0 && most < limits.units) {
+    limits.units = most;
+  }
+  // Most NAS boxes keep their names on Linux, 255 bytes each: a name of 100
+  // Chinese characters is 100 units here but 300 bytes there. Asked of the
+  // server, such a rename fails in ways a client reads as a dropped share.
+  const std::u16string plain =
+      WithoutLongPathPrefix(std::u16string(root.begin(), root.end()), PathStyle::kWindows);
+  const bool remote = plain.rfind(u"\\\\", 0) == 0 ||
+                      (!root.empty() && GetDriveTypeW(root.c_str()) == DRIVE_REMOTE);
+  if (remote || UnderWine()) limits.utf8_bytes = 255;
+  return limits;
+}
+
+std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
+                                                NativeStringView old_name,
+                                                NativeStringView new_name,
+                                                const NameLimits& limits) {
+  const std::wstring base = Wide(base_folder.value());
+  if (base.empty() || old_name.empty()) return RenameResult::kSourceMissing;
+  return RefusedAt(LongPath(JoinPath(base, Wide(old_name))),
+                   LongPath(JoinPath(base, Wide(new_name))), new_name, limits);
+}
+
+bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
+                    NativeStringView new_name) {
+  const std::wstring base = Wide(base_folder.value());
+  if (base.empty()) return false;
+  const std::wstring source = LongPath(JoinPath(base, Wide(old_name)));
+  const std::wstring target = LongPath(JoinPath(base, Wide(new_name)));
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  if (GetFileAttributesW(source.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return SameEntry(source, target);  // one folder under two spellings of case
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
+                          NativeStringView new_name, const NameLimits& limits) {
+  const std::wstring base = Wide(base_folder.value());
+  if (base.empty() || old_name.empty()) return RenameResult::kSourceMissing;
+  // The extended-length form: no 260-character limit, and no silent loss of
+  // a trailing dot or space from an old name.
+  const std::wstring source = LongPath(JoinPath(base, Wide(old_name)));
+  const std::wstring target = LongPath(JoinPath(base, Wide(new_name)));
+  if (const std::optional<RenameResult> refused = RefusedAt(source, target, new_name, limits)) {
+    return *refused;
+  }
+  if (old_name == new_name) return RenameResult::kRenamed;
   if (MoveFolder(source, target)) return RenameResult::kRenamed;
   return WhyMoveFailed(GetLastError(), source);
 }

@@ -5,12 +5,13 @@
 namespace fenmarrow {
 namespace {
 
-// The sets that are read: every one whose name is text.
+// The sets that are read: every one that has no plan without a read, by
+// the very rule Next hands those plans out by.
 std::vector<NativeString> ScannedNames(const std::vector<DirEntry>& sets) {
   std::vector<NativeString> names;
   names.reserve(sets.size());
   for (const DirEntry& entry : sets) {
-    if (NameIsText(entry.native_name)) names.push_back(entry.native_name);
+    if (!PlanWithoutScan(entry)) names.push_back(entry.native_name);
   }
   return names;
 }
@@ -30,7 +31,7 @@ std::optional<SetPlan> ReadAhead::Next(const std::function<bool()>& keep_waiting
     return plan;
   }
   std::optional<SetScan> scan = reader_.Next(keep_waiting, interval);
-  if (!scan) return std::nullopt;
+  if (!scan || scan->why == ScanProblem::kStopped) return std::nullopt;
   ++next_;
   return PlanFromScan(base_, entry, *std::move(scan));
 }

@@ -14,7 +14,7 @@
 #include "fsquery/dir_entries.h"
 #include "fsquery/file_path.h"
 #include "fsquery/set_reader.h"
-#include "tagging/tagging_pass.h"
+#include "tagging/set_plan.h"
 
 namespace fenmarrow {
 

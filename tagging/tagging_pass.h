@@ -1,203 +1,150 @@
-// The program's one job: one pass over the subfolders of a base folder that
-// gives each a name ending with its tag. No window here: the front-end lends
-// its pump and stop request, and shows the report the pass returns.
+// The program's one job, as a planner: it judges the library, lists its
+// subfolders once, reads the sets ahead and hands out their plans in list
+// order, in batches. It renames nothing: the pass's drivers (the journaled
+// pass, the dry run, undo; see journal/) take the batches, record them,
+// rename and report. No window here: the front-end lends its pump,
+// progress and stop request.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <span>
-#include <string>
+#include <stop_token>
 #include <vector>
 
 #include "fsquery/dir_entries.h"
-#include "fsquery/file_path.h"
+#include "fsquery/library.h"
 #include "fsquery/scan_set.h"
-#include "tagging/folder_rename.h"
-#include "tagging/journal_error.h"
-#include "tagging/set_verdict.h"
-#include "tagging/system_folders.h"
+#include "safety/system_folders.h"
+#include "tagging/set_plan.h"
 
 namespace fenmarrow {
 
-struct SetPlan;
+class ReadAhead;
 
-// What may happen to a set whose new name is ready.
-enum class RenameGate {
-  kRename,  // give it the new name
-  kSkip,    // leave it as it is (a preview)
-  kStop,    // rename nothing more: the rename could not be recorded
-};
-
-// What the front-end lends a pass. Every member may be empty.
+// What a window lends a pass, and the tests' seams. Every member may be
+// empty; the window's three run only on the thread that drives the pass.
 struct PassHooks {
-  // Progress, (sets taken, sets in all): before each set is taken from the
-  // readers and after the last visit; without batches a set is visited as
-  // soon as it is taken. keep_alive runs right after it, so the window
-  // repaints per folder.
+  // Progress, (sets finished, sets in all): a set is finished once it has
+  // its name or is known to keep its old one. keep_alive runs right after.
   std::function<void(std::int32_t done, std::int32_t total)> on_progress;
-  // The window's pump: runs after each progress call, between the renames
-  // of a batch and, while the pass waits for a set to be read, at least
-  // every 50 ms, however big the set.
+  // The window's pump: runs after each progress call and, while the pass
+  // waits for the disk, at least every 50 ms, however big the set.
   std::function<void()> keep_alive;
-  // True once the user closed the window: the pass ends at once, leaves the
-  // set in progress as it was and renames nothing more.
-  std::function<bool()> stop_requested;
-  // on_progress, keep_alive, stop_requested, before_renames, before_rename
-  // and on_set_done run only on the thread that called RunTaggingPass, in
-  // list order.
+  // The user closed the window: the pass ends at once, leaves the sets in
+  // progress as they were and starts no more renames.
+  std::stop_token stop;
 
-  // A look inside each set's walk, for tests and benchmarks. Folders are
-  // named relative to the base folder ("Summer", "Summer/sub"). Sets are
-  // read on worker threads, several at once: its functions must be safe to
-  // call from any thread, concurrently.
+  // --- Seams for tests and benchmarks ---
+  // A look inside each set's walk. Folders are named relative to the base
+  // folder ("Summer", "Summer/sub"). Sets are read on worker threads,
+  // several at once: its functions must be safe to call from any thread.
   const ScanProbe* probe = nullptr;
-  // Asked once for each batch of renames before the first of them is made,
-  // with the plans that change a name (ChangesName), in list order: at most
-  // kRenameBatch of them, with the sets between them held back too. The
-  // rename journal writes them down here in one go, so that no rename is
-  // made that was not on the disk first. kStop: none of them, nor anything
-  // after, is renamed. Empty: each set is renamed as soon as it is read.
-  std::function<RenameGate(std::span<const SetPlan* const> plans)> before_renames;
-  // With before_renames: asked before the first rename of a batch, returns
-  // once the batch given to before_renames is on the disk (kStop when it
-  // could not be put there). Set, it lets before_renames return before the
-  // disk has the batch, and the pass reads the next batch meanwhile: the
-  // renames of each batch wait for the next one to be read. Empty:
-  // before_renames returns only once the batch is on the disk.
-  std::function<RenameGate()> renames_on_disk;
-  // Asked right before each rename that changes a name. Empty → kRename.
-  std::function<RenameGate(const SetPlan& plan)> before_rename;
-  // Told of each set visited to its end, in list order, with its verdict
-  // (kDone also for a set that had its name already or that kSkip left).
-  std::function<void(const SetPlan& plan, SetVerdict verdict)> on_set_done;
-  // For tests: the system's folders instead of this machine's, and the clock
-  // and pause of the wait for a brief lock instead of the real ones.
+  // The system's folders instead of this machine's.
   const SystemFolders* system_folders = nullptr;
+  // The clock and pause of the wait for a brief lock; called from the
+  // renaming threads, several at once.
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<void(std::chrono::steady_clock::duration)> sleep;
-  // How many sets are read at once, ahead of the renames; 0 picks the
-  // reader's default.
+  // How many sets are read at once, ahead of the renames; 0 picks.
   int read_ahead = 0;
   // How many threads list folders; 0 starts a few per core and adds more
   // while listings are slow (ReaderCountFor).
   int readers = 0;
-  // Once the pass stops, how long to wait for readers still in a listing
-  // before returning without them: a share that stopped answering must not
-  // hold a closing window. The window's thread is pumped meanwhile. Those
-  // left behind end with the process and rename nothing. Unset: wait for
-  // every reader. With a value, the probe's functions must own what they
-  // capture, as the pass may return while one runs.
+  // How many renames run at once; 0 starts a few and adds more while
+  // renames are slow (BatchRenamer).
+  int renames_at_once = 0;
+  // Once the pass stops, how long to wait for readers (and renames) still
+  // blocked on the disk before returning without them: a share that stopped
+  // answering must not hold a closing window. Those left behind end with
+  // the process. Unset: wait for all. With a value, the probe's functions
+  // must own what they capture.
   std::optional<std::chrono::milliseconds> stop_wait;
 };
 
-// One set and the name it should get, worked out before anything changes.
-struct SetPlan {
-  NativeString old_name;        // as on disk
-  NativeString new_name;        // as on disk; empty when none could be built
-  std::u16string display_name;  // the old name for a message
-  SetScan scan;
-  // Why the set keeps its name without a rename being tried
-  // (kNameNotRepresentable, kFolderUnreadable, ...); nullopt when the new
-  // name is ready to be given.
-  std::optional<SetVerdict> kept_because;
-  bool stopped = false;  // the scan was stopped: nothing to do, nothing to report
-};
-
-// The most renames a batch holds (see PassHooks::before_renames).
+// The most sets a batch renames (see TaggingPass::NextBatch).
 inline constexpr std::size_t kRenameBatch = 32;
 
-// Whether the plan gives its set a new name: it was read whole and its new
-// name differs from the old one.
-bool ChangesName(const SetPlan& plan);
-
-// Reads the set `entry` of `base` once and builds its new name. A name that
-// code page 936 holds is tagged as 936 text, exactly as it always was; any
-// other name that is valid text is tagged as UTF-8. A new name that would
-// take a path inside the set to kShortPathLimit is refused. Renames nothing.
-// ("/sets", "Summer" with 120 pictures, 3 videos, 1.25 GB) →
-// {new_name "Summer [120P-3V 1.25 GB]", kept_because nullopt}.
-SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
-
-// PlanSet in two steps, for sets read elsewhere: the plan of a set that is
-// not to be read at all (its name is no text), else nullopt; and the plan
-// from the set's scan. (bytes 0xFF 0xFE on Linux) → {kept_because
-// kNameNotRepresentable}; ("Summer") → nullopt.
-std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry);
-SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan);
-
-// Gives the set its planned name (kDone also when it already had it),
-// waiting as `wait` says for a brief lock, or returns why the plan keeps the
-// name when there is nothing to give; kSourceMissing when the set could not
-// be read and is gone by now.
-SetVerdict ApplyPlan(const FilePath& base, const SetPlan& plan, const RenameWait& wait = {});
-
-// A folder that does not carry its fresh tag after the pass, and why.
-struct FolderFailure {
-  std::u16string name;      // as on disk, for display
-  std::u16string new_name;  // the name it should have had ("" if never built)
-  SetVerdict reason;
+// What a subfolder of the library is to a pass.
+enum class FolderRole {
+  kSet,         // read, tagged, reported
+  kKept,        // a folder the system relies on: reported as kept, not read
+  kPassedOver,  // hidden, a link, no folder: no set, not mentioned
 };
 
-// How a pass ended; exactly one holds.
-enum class PassEnding {
-  kRanToEnd,        // every set listed was visited (some may have kept their names)
-  kBaseRefused,     // a folder the system relies on (PassReport::refusal says
-                    // which kind): nothing listed, nothing visited
-  kBaseUnreadable,  // the base folder could not be listed: nothing visited
-  kLibraryBusy,     // another pass or undo over the same library was running:
-                    // nothing read, nothing renamed (the journaled pass)
-  kRenamesRefused,  // before_renames answered kStop: the set it was asked about
-                    // and the ones after it were not renamed (nor counted as
-                    // visited or failed)
-  kStopped,         // the user closed the window mid-pass
+struct ListedFolder {
+  DirEntry entry;
+  FolderRole role = FolderRole::kSet;
 };
 
-struct PassReport {
-  PassEnding ending = PassEnding::kRanToEnd;
-  BaseRefusal refusal = BaseRefusal::kNone;  // why, with kBaseRefused
-  // Why, with kLibraryBusy or kRenamesRefused, when the journal said so (the
-  // journaled pass).
-  JournalError journal_error = JournalError::kNone;
-  // The base folder's listing ended on an error: the pass went on with the
-  // sets listed, and some may not have been visited.
-  bool base_listing_incomplete = false;
-  std::int32_t subfolders = 0;  // subfolders found at the start
-  std::int32_t visited = 0;     // visits made to their end
-  std::int32_t renamed = 0;     // folders whose name changed
-  std::vector<FolderFailure> failures;
+// How the pass began, before any set was read.
+struct PassOpening {
+  enum class Outcome {
+    kReady,           // the sets are listed; batches follow
+    kBaseRefused,     // a folder the system relies on (see `refusal`)
+    kBaseUnreadable,  // the library could not be listed
+  };
+  Outcome outcome = Outcome::kReady;
+  BaseRefusal refusal = BaseRefusal::kNone;
+  // The listing ended on an error: the sets listed are taken, and some may
+  // be missing.
+  bool listing_incomplete = false;
+  // Every subfolder in list order, sets and the rest.
+  std::vector<ListedFolder> folders;
+  std::int32_t sets = 0;
+  // The folders the system relies on, in list order, as the box lists them.
+  std::vector<FolderFailure> kept;
 };
 
-// How many sets a pass over `base` would visit now: its folders that are
-// neither links, hidden nor kept; 0 when the base is refused or cannot be
-// listed. A drive root holding Trip, $RECYCLE.BIN and System Volume
-// Information → 1.
-std::int32_t CountSets(const FilePath& base, const SystemFolders& facts);
+// The refusal the safety rules give `library` as a base folder, judged by
+// its path and by its final path: either refuses it.
+BaseRefusal RefusalOf(const Library& library, const SystemFolders& facts);
 
-// Whether the pass tried to rename sets and every one of those renames was
-// refused for lack of permission (kAccessDenied), none made: the folder is
-// protected or read-only as a whole, which one sentence says better than a
-// line per set. Sets left alone before any rename (unreadable, kept) do not
-// count either way. {failures: A kAccessDenied, B kSystemFolder} → true;
-// {renamed 1, failures: A kAccessDenied} → false.
-bool EveryRenameRefusedForPermission(const PassReport& report);
+// What a pass over `library` would find now: refused, unreadable, or its
+// subfolders, each with its role. A drive root holding Trip, $RECYCLE.BIN
+// and System Volume Information → {kReady, sets 1}.
+PassOpening OpenPass(const Library& library, const SystemFolders& facts);
 
-// Lists the subfolders of `base` once, then visits each exactly once, in
-// the order listed: reads it with ScanSet, builds its tagged name and renames
-// it. The reads run on worker threads a few sets ahead of the renames, which
-// stay on the calling thread; every worker has ended when the pass returns.
-// With before_renames, the renames go in batches: the sets read are held
-// until kRenameBatch of them change a name (or the list ends), then
-// recorded and renamed one after another (with renames_on_disk, once the
-// next batch is read too); a close request between two renames renames no
-// more.
-// A set that could not be read whole keeps its name and is reported; so does
-// one that vanished or changed between its read and its rename. Hidden and
-// system folders (dot names on Linux) and links are no sets and pass
-// unmentioned; a folder the system relies on is kept and reported; a base
-// folder that is one of the system's own, lies below one of its trees or
-// in a hidden folder is refused whole (RefusedBase). A base folder holding
-// "Summer" (120 pictures, 3 videos, 1.25 GB) → "Summer [120P-3V 1.25 GB]".
-PassReport RunTaggingPass(const FilePath& base, const PassHooks& hooks);
+// How many sets a pass over `library` would visit now (OpenPass's count; 0
+// when it is refused or cannot be listed).
+std::int32_t CountSets(const Library& library, const SystemFolders& facts);
+
+class TaggingPass {
+ public:
+  // Opens the pass (OpenPass); reading begins with the first batch.
+  TaggingPass(const Library& library, const PassHooks& hooks);
+  // Stops the readers and waits for them as hooks.stop_wait allows.
+  ~TaggingPass();
+  TaggingPass(const TaggingPass&) = delete;
+  TaggingPass& operator=(const TaggingPass&) = delete;
+
+  const Library& library() const { return library_; }
+  const PassOpening& opening() const { return opening_; }
+
+  // The next sets in list order, read whole and planned: as many as it
+  // takes for kRenameBatch of them to change a name, or to the end of the
+  // list. Empty once every set was handed out; nullopt when the stop came
+  // first (the sets being read are then left as they are).
+  // (70 sets to tag) → 32, 32, 6 plans, then {}.
+  std::optional<std::vector<SetPlan>> NextBatch();
+
+  // Tells the pass that `count` more sets have finished (renamed, or found
+  // to keep their names), for the progress it reports.
+  void Finished(std::int32_t count);
+
+ private:
+  bool Stopped() const { return hooks_.stop.stop_requested(); }
+  void TellProgress();
+
+  const Library& library_;
+  const PassHooks& hooks_;
+  PassOpening opening_;
+  std::vector<DirEntry> sets_;  // the sets of opening_.folders, in order
+  std::unique_ptr<ReadAhead> reading_;
+  std::int32_t finished_ = 0;
+  std::size_t handed_out_ = 0;
+};
 
 }  // namespace fenmarrow

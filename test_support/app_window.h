@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +23,12 @@
 #include "app/library.h"
 #include "app/window_actions.h"
 #include "app/window_layout.h"
+#include "app/window_mail.h"
 #include "app/window_texts.h"
-#include "tagging/rename_journal.h"
+#include "journal/rename_journal.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"
+#include "test_support/wait.h"
 
 namespace fenmarrow::test {
 
@@ -49,8 +55,8 @@ class AppFolder : public LibraryTest {
     std::filesystem::current_path(previous_, ignored);
   }
 
-  // The library as start-up hands it over after entering it.
-  BaseFolderState Entered() const { return {BaseFolderState::Status::kEntered, PathOf(base_)}; }
+  // The library as start-up hands it over after entering it, resolved.
+  BaseFolderState Entered() const { return LibraryAt(PathOf(base_)); }
 
  private:
   std::filesystem::path previous_;
@@ -76,6 +82,16 @@ struct WindowLog {
   int closes = 0;
   std::vector<int> quits;
   TestJournal journal;
+  // Work posted to the window's thread waits in its mail until the test
+  // delivers it (DeliverPosted); `woken` counts the wakes. Closed when the
+  // log goes, as a window's is, so that a count that ends later is dropped.
+  std::shared_ptr<std::atomic<int>> woken = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<WindowMail> mail =
+      std::make_shared<WindowMail>([woken = woken] { woken->fetch_add(1); });
+  WindowLog() = default;
+  WindowLog(const WindowLog&) = delete;
+  WindowLog& operator=(const WindowLog&) = delete;
+  ~WindowLog() { mail->Close(); }
 };
 
 // A window side that logs into `log`; it may close or quit only once no
@@ -99,16 +115,36 @@ inline WindowSide LoggingSide(WindowLog& log, const PassController& controller) 
     log.quits.push_back(code);
   };
   side.set_button_tip = [&log](const std::u16string& tip) { log.tips.push_back(Utf8(tip)); };
+  // Work for the window's thread waits in the log's mail until the test
+  // runs it, as a message loop would.
+  side.post = [mail = log.mail](std::function<void()> work) { mail->Post(std::move(work)); };
+  LendTips(side);
   side.journal = &log.journal.get();
   return side;
+}
+
+// The tip once its count has come from the thread that counts: waits for
+// the work posted to the window and runs it. "" when none came in time.
+inline std::string CountedTip(WindowLog& log) {
+  if (!WaitFor([&log] { return log.woken->load() > 0; })) return "";
+  log.woken->store(0);
+  log.mail->Deliver();
+  return log.tips.empty() ? "" : log.tips.back();
 }
 
 // A command line as parsed, for `mode` on `folder`.
 inline CommandLine Line(CommandMode mode, std::optional<std::u16string> folder = std::nullopt) {
   CommandLine line;
   line.mode = mode;
-  line.folder = std::move(folder);
+  if (folder) line.folder = PathOf(*folder);
   return line;
+}
+
+// Arguments as the platform hands them over, from UTF-16 text.
+inline std::vector<NativeString> Arguments(const std::vector<std::u16string>& texts) {
+  std::vector<NativeString> arguments;
+  for (const std::u16string& text : texts) arguments.push_back(PathOf(text).value());
+  return arguments;
 }
 
 // What a command-line mode wrote, in UTF-8.

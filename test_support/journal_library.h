@@ -11,8 +11,9 @@
 #include <set>
 #include <string>
 
-#include "tagging/journaled_pass.h"
-#include "tagging/rename_journal.h"
+#include "journal/journaled_pass.h"
+#include "journal/rename_journal.h"
+#include "journal/undo.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"
 
@@ -27,13 +28,16 @@ class JournalLibrary : public LibraryTest {
 
   RenameJournal Journal() const { return RenameJournal(PathOf(journal_file_)); }
 
+  // The library resolved as start-up resolves it.
+  Library TheLibrary() const { return Library::Open(PathOf(base_)).value(); }
+
   PassReport Pass(const PassHooks& hooks = {}) {
     RenameJournal journal = Journal();
-    return RunJournaledPass(PathOf(base_), hooks, journal, "2026-12-12 10:00:00");
+    return RunJournaledPass(TheLibrary(), hooks, journal, "2026-12-12 10:00:00");
   }
-  UndoReport Undo() {
+  UndoReport Undo(const PassHooks& hooks = {}) {
     RenameJournal journal = Journal();
-    return UndoLastPass(PathOf(base_), {}, journal, "2026-12-12 10:05:00");
+    return UndoLastPass(TheLibrary(), hooks, journal, "2026-12-12 10:05:00");
   }
 
   std::string JournalText() const {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "tagging/tagging_pass.h"
+#include "journal/journaled_pass.h"
 #include "test_support/files.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"
@@ -35,7 +35,9 @@ inline constexpr bool kDotNamesHide = FilePath::kSeparator == '/';
 // looked at.
 class PassTest : public LibraryTest {
  protected:
-  PassReport Pass(const PassHooks& hooks = {}) { return RunTaggingPass(PathOf(base_), hooks); }
+  // The library resolved as start-up resolves it.
+  Library TheLibrary() const { return Library::Open(PathOf(base_)).value(); }
+  PassReport Pass(const PassHooks& hooks = {}) { return RunTaggingPass(TheLibrary(), hooks); }
 };
 
 }  // namespace fenmarrow::test

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/case_fold.h"
 #include "text/codepage.h"
 #include "text/utf8.h"
 
@@ -89,6 +90,66 @@ TEST(Utf8, StrictInBothDirections) {
   }
   EXPECT_FALSE(Utf16ToUtf8(u"\xDC00").has_value());
   EXPECT_FALSE(Utf16ToUtf8(u"a\xD800").has_value());
+}
+
+TEST(Utf8, LenientDecodingShowsEachBadByteOnce) {
+  static const struct {
+    std::string bytes;
+    std::u16string shown;
+    std::size_t first_sequence;  // Utf8SequenceLength
+  } kCases[] = {
+      {"", u"", 0},
+      {"abc", u"abc", 1},
+      {"\xE4\xB8\x93"
+       "x",
+       u"\x4E13"
+       u"x",
+       3},
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00", 4},
+      {"a\xFF"
+       "b",
+       u"a\xFFFD"
+       u"b",
+       1},
+      {"\xFF", u"\xFFFD", 0},
+      // A sequence cut short is two bad bytes, and what follows still reads.
+      {"\xE4\xB8z", u"\xFFFD\xFFFDz", 0},
+      {"\xC0\xAF", u"\xFFFD\xFFFD", 0},            // overlong
+      {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD", 0},  // an encoded surrogate
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Utf8ToUtf16Lenient(c.bytes), c.shown) << c.bytes;
+    EXPECT_EQ(Utf16LengthOfUtf8(c.bytes), c.shown.size()) << c.bytes;
+    EXPECT_EQ(Utf8SequenceLength(c.bytes), c.first_sequence) << c.bytes;
+  }
+}
+
+TEST(CaseFold, UnitsFoldAsFileSystemsIgnoringCaseFoldThem) {
+  static const struct {
+    char16_t unit;
+    char16_t upper;
+  } kCases[] = {
+      {u'a', u'A'},           {u'z', u'Z'}, {u'A', u'A'}, {u'1', u'1'}, {u'\xE9', u'\xC9'},  // é
+      {u'\xFF', u'\x178'},                                                                   // ÿ
+      {u'\xDF', u'\xDF'},      // ß has no one-unit upper case
+      {u'\x101', u'\x100'},    // ā, in a run of pairs
+      {u'\x102', u'\x102'},    // Ă, between two of them
+      {u'\x3C2', u'\x3A3'},    // final sigma
+      {u'\x3B1', u'\x391'},    // α
+      {u'\x436', u'\x416'},    // ж
+      {u'\x561', u'\x531'},    // Armenian ա
+      {u'\x1F80', u'\x1F88'},  // Greek with a subscript: the simple mapping
+      {u'\xFF41', u'\xFF21'},  // full-width ａ
+      {u'\x4E13', u'\x4E13'},  // 专
+      {u'\xD83D', u'\xD83D'},  // a surrogate
+      {u'\xFFFF', u'\xFFFF'},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(SimpleUpperCase(c.unit), c.upper) << std::hex << int(c.unit);
+  }
+  EXPECT_EQ(UpperCaseForNames(u"Summer [1p-0 b] \xFF50\xFF48\xFF4F\xFF54\xFF4F \x436"),
+            u"SUMMER [1P-0 B] \xFF30\xFF28\xFF2F\xFF34\xFF2F \x416");
+  EXPECT_EQ(UpperCaseForNames(u""), u"");
 }
 
 }  // namespace

@@ -34,6 +34,16 @@ std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& i) {
   return cp;
 }
 
+void AppendUnits(char32_t cp, std::u16string& out) {
+  if (cp >= 0x10000) {
+    const char32_t above = cp - 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
 }  // namespace
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
@@ -43,15 +53,41 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
   while (i < utf8.size()) {
     std::optional<char32_t> cp = DecodeOne(utf8, i);
     if (!cp) return std::nullopt;
-    if (*cp >= 0x10000) {
-      const char32_t above = *cp - 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
+    AppendUnits(*cp, out);
+  }
+  return out;
+}
+
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+  std::size_t end = 0;
+  if (bytes.empty() || !DecodeOne(bytes, end)) return 0;
+  return end;
+}
+
+std::u16string Utf8ToUtf16Lenient(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (std::optional<char32_t> cp = DecodeOne(bytes, i)) {
+      AppendUnits(*cp, out);
     } else {
-      out.push_back(static_cast<char16_t>(*cp));
+      out.push_back(u'\uFFFD');
+      ++i;
     }
   }
   return out;
+}
+
+std::size_t Utf16LengthOfUtf8(std::string_view bytes) {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::optional<char32_t> cp = DecodeOne(bytes, i);
+    if (!cp) ++i;
+    units += cp && *cp >= 0x10000 ? 2 : 1;
+  }
+  return units;
 }
 
 bool IsUtf8(std::string_view bytes) {

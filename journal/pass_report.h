@@ -1,0 +1,50 @@
+// What a pass over a library did, as its drivers report it to the window
+// and the command line: one ending, and every folder that kept its name.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "journal/journal_error.h"
+#include "safety/system_folders.h"
+#include "tagging/set_plan.h"
+
+namespace fenmarrow {
+
+// How a pass ended; exactly one holds.
+enum class PassEnding {
+  kRanToEnd,        // every set listed was visited (some may have kept their names)
+  kBaseRefused,     // a folder the system relies on (PassReport::refusal says
+                    // which kind): nothing listed, nothing visited
+  kBaseUnreadable,  // the base folder could not be listed: nothing visited
+  kLibraryBusy,     // another pass or undo over the same library was running:
+                    // nothing read, nothing renamed (the journaled pass)
+  kRenamesRefused,  // the journal could not record a batch: the sets of that
+                    // batch and the ones after it were not renamed (nor
+                    // counted as visited or failed)
+  kStopped,         // the user closed the window mid-pass
+};
+
+struct PassReport {
+  PassEnding ending = PassEnding::kRanToEnd;
+  BaseRefusal refusal = BaseRefusal::kNone;  // why, with kBaseRefused
+  // Why, with kLibraryBusy or kRenamesRefused.
+  JournalError journal_error = JournalError::kNone;
+  // The base folder's listing ended on an error: the pass went on with the
+  // sets listed, and some may not have been visited.
+  bool base_listing_incomplete = false;
+  std::int32_t subfolders = 0;  // sets found at the start
+  std::int32_t visited = 0;     // visits made to their end
+  std::int32_t renamed = 0;     // folders whose name changed
+  std::vector<FolderFailure> failures;
+};
+
+// Whether the pass tried to rename sets and every one of those renames was
+// refused for lack of permission (kAccessDenied), none made: the folder is
+// protected or read-only as a whole, which one sentence says better than a
+// line per set. Sets left alone before any rename (unreadable, kept) do not
+// count either way. {failures: A kAccessDenied, B kSystemFolder} → true;
+// {renamed 1, failures: A kAccessDenied} → false.
+bool EveryRenameRefusedForPermission(const PassReport& report);
+
+}  // namespace fenmarrow

@@ -1,0 +1,217 @@
+#include "journal/rename_journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "fsquery/thread_group.h"
+#include "journal/state_file.h"
+
+namespace fenmarrow {
+// A flush running on a thread of its own while the pass reads on.
+struct RenameJournal::Flush {
+  ThreadGroup thread;
+  DoneSignal done;
+  bool flushed = false;  // read once `done` is set
+};
+
+RenameJournal::RenameJournal(FilePath file) : file_(std::move(file)) {}
+RenameJournal::~RenameJournal() { EndPass(false); }
+
+RenameJournal RenameJournal::ForUser() {
+  const std::optional<FilePath> folder = UserStateFolder();
+  if (!folder) return RenameJournal(FilePath());
+  return RenameJournal(folder->Append(FILE_PATH_LITERAL("journal.txt")));
+}
+
+FilePath RenameJournal::folder() const { return file_.DirName(); }
+
+JournalError RenameJournal::BeginPass(JournalPassKind kind, const Library& library,
+                                      std::string time) {
+  EndPass(false);
+  if (file_.empty()) return JournalError::kNoStateFolder;
+  if (library.Holds(file_)) return JournalError::kInsideLibrary;
+  if (!MakeFolders(folder())) return JournalError::kCannotMakeFolder;
+  switch (library_.Take(folder(), library)) {
+    case LibraryLock::Result::kTaken:
+      break;
+    case LibraryLock::Result::kBusy:
+      return JournalError::kLibraryBusy;
+    case LibraryLock::Result::kFailed:
+      return JournalError::kCannotLock;
+  }
+  JournalPass pass;
+  pass.id = NewPassId();
+  pass.time = std::move(time);
+  pass.kind = kind;
+  pass.base = library.path();
+  pass.final_path = library.final_path();
+  pass.identity = library.identity();
+  pass_id_ = pass.id;
+  pending_ = std::move(pass);
+  return JournalError::kNone;
+}
+
+void RenameJournal::SetUndoes(std::string pass_id) {
+  if (pending_ && !header_written_) pending_->undoes = std::move(pass_id);
+}
+
+JournalError RenameJournal::OpenForPass() {
+  if (!MakeFolders(folder())) return JournalError::kCannotMakeFolder;
+  // Every program holds the journal's lock shared while it has the journal
+  // open. Old passes are trimmed only by one that could take it exclusive:
+  // the trimming replaces the file, and a program still appending to the
+  // old one would lose its lines.
+  const FilePath lock = folder().Append(FILE_PATH_LITERAL("journal.lock"));
+  {
+    FileLock trim;
+    if (trim.TryLock(lock, FileLock::Mode::kExclusive) == FileLock::Result::kLocked) {
+      MakeRoomForPass();
+    }
+  }
+  // Another program may be trimming (a moment): wait for it, up to 5 s.
+  for (int attempt = 0;; ++attempt) {
+    const FileLock::Result result = writers_.TryLock(lock, FileLock::Mode::kShared);
+    if (result == FileLock::Result::kLocked) break;
+    if (result == FileLock::Result::kFailed || attempt == 500) return JournalError::kCannotLock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!out_.Open(file_)) {
+    writers_.Unlock();
+    return JournalError::kCannotWrite;
+  }
+  return JournalError::kNone;
+}
+
+void RenameJournal::MakeRoomForPass() {
+  const FileBytes current = ReadFileBytes(file_);
+  if (current.status != FileBytes::Status::kOk) return;
+  // Every header starts a line with "#"; counting those lines is cheap, and
+  // reading the journal whole is not (megabytes, after passes of thousands
+  // of sets).
+  const std::string_view text = current.bytes;
+  const std::size_t enough = kKeptJournalPasses + kTrimmedPassesAtOnce - 1;
+  std::size_t candidates = text.starts_with('#') ? 1 : 0;
+  for (std::size_t at = text.find("\n#"); at != text.npos && candidates < enough;
+       at = text.find("\n#", at + 1)) {
+    ++candidates;
+  }
+  if (candidates < enough) return;
+  const std::vector<std::size_t> starts = JournalPassStarts(text);
+  if (starts.size() < enough) return;
+  const std::size_t keep_from = starts[starts.size() - (kKeptJournalPasses - 1)];
+  // Housekeeping only: when the file cannot be replaced (a reader holds it
+  // on Windows), it stays as it is and grows a little.
+  if (ReplaceDurably(file_, text.substr(keep_from))) ++flushes_;
+}
+
+JournalError RenameJournal::Write(const std::string& lines, bool flush) {
+  // Programs take turns for the moment of a write. O_APPEND and
+  // FILE_APPEND_DATA put each write whole at the end on a local disk, but
+  // not on every file system (NFS; Wine, which finds the end first and
+  // writes there after), where two writes at once could overwrite each
+  // other. The wait is for another's write, never for its pass.
+  FileLock turn;
+  const FilePath turns = folder().Append(FILE_PATH_LITERAL("journal.write.lock"));
+  for (int attempt = 0;; ++attempt) {
+    const FileLock::Result result = turn.TryLock(turns, FileLock::Mode::kExclusive);
+    if (result == FileLock::Result::kLocked) break;
+    if (result == FileLock::Result::kFailed || attempt == 5000) return JournalError::kCannotLock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // A line another program cut short (it crashed mid-write) must not take
+  // ours in: start on a fresh line. Every whole write ends with a line feed,
+  // so only a cut one leaves the file mid-line.
+  const std::optional<bool> mid_line = out_.EndsMidLine();
+  const bool written = mid_line && out_.Append(*mid_line ? "\n" + lines : lines);
+  turn.Unlock();
+  // The flush writes out everything the file holds, another's lines too;
+  // the others need not wait for it.
+  if (!written || (flush && !out_.Flush())) return JournalError::kCannotWrite;
+  if (flush) ++flushes_;
+  return JournalError::kNone;
+}
+
+JournalError RenameJournal::RecordIntents(std::span<const JournalRename> renames) {
+  if (const JournalError started = StartIntents(renames); started != JournalError::kNone) {
+    return started;
+  }
+  return AwaitIntents();
+}
+
+JournalError RenameJournal::StartIntents(std::span<const JournalRename> renames) {
+  if (const JournalError before = AwaitIntents(); before != JournalError::kNone) return before;
+  // No pass begun (or its beginning failed): nothing may be recorded.
+  if (!pending_) return JournalError::kCannotWrite;
+  if (renames.empty()) return JournalError::kNone;
+  std::string lines;
+  if (!header_written_) {
+    if (!out_.is_open()) {
+      if (const JournalError opened = OpenForPass(); opened != JournalError::kNone) return opened;
+    }
+    lines = HeaderLine(*pending_);
+  }
+  for (const JournalRename& rename : renames) lines += RenameLine(pass_id_, rename, true);
+  if (const JournalError written = Write(lines, false); written != JournalError::kNone) {
+    return written;
+  }
+  header_written_ = true;
+  // fsync and FlushFileBuffers may be called while this thread goes on
+  // writing to the file; they take every byte written before they began.
+  flushing_ = std::make_unique<Flush>();
+  flushing_->thread.Start([flush = flushing_.get(), out = &out_] {
+    flush->flushed = out->Flush();
+    flush->done.Set();
+  });
+  return JournalError::kNone;
+}
+
+JournalError RenameJournal::AwaitIntents(const std::function<void()>& pump) {
+  if (!flushing_) return JournalError::kNone;  // nothing under way
+  flushing_->done.WaitPumping(std::chrono::steady_clock::time_point::max(), pump,
+                              std::chrono::milliseconds(50));
+  flushing_->thread.Join();
+  const bool flushed = flushing_->flushed;
+  flushing_.reset();
+  if (!flushed) return JournalError::kCannotWrite;
+  ++flushes_;
+  return JournalError::kNone;
+}
+
+JournalError RenameJournal::Record(NativeStringView old_name, NativeStringView new_name) {
+  const JournalRename rename{NativeString(old_name), NativeString(new_name)};
+  return RecordIntents(std::span<const JournalRename>(&rename, 1));
+}
+
+JournalError RenameJournal::RecordOutcome(NativeStringView old_name, NativeStringView new_name,
+                                          bool renamed) {
+  if (!header_written_ || !out_.is_open()) return JournalError::kCannotWrite;
+  const JournalRename rename{NativeString(old_name), NativeString(new_name),
+                             renamed ? JournalOutcome::kRenamed : JournalOutcome::kKept};
+  return Write(RenameLine(pass_id_, rename, false), false);
+}
+
+void RenameJournal::EndPass(bool ran_to_end) {
+  if (flushing_) ran_to_end = AwaitIntents() == JournalError::kNone && ran_to_end;
+  if (ran_to_end && header_written_ && out_.is_open()) Write(EndLine(pass_id_), false);
+  out_.Close();
+  writers_.Unlock();
+  library_.Release();
+  pending_.reset();
+  header_written_ = false;
+}
+
+JournalError RenameJournal::ReadPasses(std::vector<JournalPass>& passes) {
+  passes.clear();
+  if (file_.empty()) return JournalError::kNoStateFolder;
+  const FileBytes bytes = ReadFileBytes(file_);
+  if (bytes.status == FileBytes::Status::kMissing) return JournalError::kNone;
+  if (bytes.status != FileBytes::Status::kOk) return JournalError::kCannotRead;
+  passes = ParseJournal(bytes.bytes);
+  return JournalError::kNone;
+}
+
+std::string JournalTimeNow() { return LocalTimeText(); }
+
+}  // namespace fenmarrow

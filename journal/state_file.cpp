@@ -1,0 +1,32 @@
+#include <mutex>
+#include <utility>
+
+#include "journal/state_file.h"
+#include "journal/state_file_seam.h"
+
+namespace fenmarrow {
+namespace {
+
+std::mutex& FaultMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<std::size_t(std::string_view)>& Fault() {
+  static std::function<std::size_t(std::string_view)> fault;
+  return fault;
+}
+
+}  // namespace
+
+void SetStateWriteFault(std::function<std::size_t(std::string_view bytes)> fault) {
+  const std::lock_guard<std::mutex> lock(FaultMutex());
+  Fault() = std::move(fault);
+}
+
+std::size_t StateWriteAllowance(std::string_view bytes) {
+  const std::lock_guard<std::mutex> lock(FaultMutex());
+  return Fault() ? Fault()(bytes) : kNoStateFault;
+}
+
+}  // namespace fenmarrow

@@ -1,0 +1,78 @@
+// The renames of one batch side by side: on a share each rename waits for
+// round trips, and many in flight hide them, as many readers hide the
+// listings'. The results come back in list order, as if the batch had gone
+// one by one.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+#include "fsquery/file_path.h"
+#include "fsquery/thread_group.h"
+#include "tagging/folder_rename.h"
+
+namespace fenmarrow {
+
+// One rename of a batch: the folder `from` of the base folder gets `to`.
+struct RenameOrder {
+  NativeString from;
+  NativeString to;
+};
+
+// The most renames in flight at once. On a share with 5 ms round trips 16
+// renames at once took about as long as 32 (bench/results.md), and every
+// one more holds a thread.
+inline constexpr int kMostRenamesAtOnce = 16;
+
+class BatchRenamer {
+ public:
+  using Finished = std::function<void(std::size_t index, RenameResult result)>;
+
+  // Renames in `base`, each as RenameFolderWaiting does with `wait` (its
+  // keep_going is not used: a rename of a batch ends its wait at a stop).
+  // `at_once` renames side by side, or, when 0, a few per core, growing to
+  // kMostRenamesAtOnce while renames are slow (a share). With 1, each rename
+  // runs on the calling thread, one after another in list order, a stop
+  // seen before each one.
+  BatchRenamer(const FilePath& base, RenameWait wait, int at_once = 0);
+  // Waits for the renames in flight, as `stop_wait` of Run allowed.
+  ~BatchRenamer();
+  BatchRenamer(const BatchRenamer&) = delete;
+  BatchRenamer& operator=(const BatchRenamer&) = delete;
+
+  // Gives every order its new name, several at once, and returns each
+  // result in the orders' order: nullopt for one never started because
+  // `stop` came first (those started go to their end), or left in flight
+  // past `stop_wait` after a stop (a share that stopped answering; it may
+  // still happen). Orders whose names meet (one's new name is another's old
+  // or new name, letter case folded as NameKey folds it) go one after
+  // another in list order, so that the batch ends as if it went one by one.
+  // The calling thread runs `pump` at least every 50 ms meanwhile, and
+  // `finished(i, result)` for each order as it finishes, in the order they
+  // finish, soon after.
+  // ({A → A [1P-1 B], B → B [2P-2 B]}) → {kRenamed, kRenamed}.
+  std::vector<std::optional<RenameResult>> Run(
+      std::span<const RenameOrder> orders, const std::stop_token& stop,
+      const std::function<void()>& pump, const Finished& finished,
+      std::optional<std::chrono::milliseconds> stop_wait = std::nullopt);
+
+  struct State;
+
+ private:
+  std::vector<std::optional<RenameResult>> RunOneByOne(std::span<const RenameOrder> orders,
+                                                       const std::stop_token& stop,
+                                                       const std::function<void()>& pump,
+                                                       const Finished& finished);
+
+  std::shared_ptr<State> state_;
+  std::unique_ptr<ThreadGroup> threads_;
+  bool left_behind_ = false;  // a stop left renames in flight
+};
+
+}  // namespace fenmarrow
