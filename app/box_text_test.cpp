@@ -114,14 +114,15 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
 TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
   using R = SetVerdict;
   const std::string cause =
-      kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "只读的磁盘";
+      kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "共享或安全设置";
   static const struct {
     const char* label;
     std::int32_t renamed;
     std::vector<std::pair<std::u16string, SetVerdict>> failures;
-    std::string starts;  // the box's first lines
-    bool sentence;       // the permission sentence is there
-    const char* listed;  // the listing's header, or nullptr for none
+    std::string starts;      // the box's first lines
+    bool sentence;           // the permission sentence is there
+    const char* listed;      // the listing's header, or nullptr for none
+    bool card_hint = false;  // what to do about a write-protected volume is said
   } kCases[] = {
       {"every rename refused",
        0,
@@ -162,6 +163,7 @@ TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
     const std::string text = Utf8(CompletionText(report));
     EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
     EXPECT_EQ(text.find(cause) != std::string::npos, c.sentence) << text;
+    EXPECT_EQ(text.find("写保护开关") != std::string::npos, c.card_hint) << text;
     EXPECT_EQ(text.find("以下") != std::string::npos, c.listed != nullptr) << text;
     if (c.listed != nullptr) {
       EXPECT_NE(text.find(c.listed), std::string::npos) << text;

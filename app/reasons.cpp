@@ -77,8 +77,9 @@ constexpr Row<PathStyle> kPermissionCauses[] = {
       u"the folder may be protected (Controlled Folder Access, a security suite) or you may "
       u"lack the rights to change it"}},
     {PathStyle::kPosix,
-     {u"程序所在的文件夹可能在只读的磁盘上，也可能当前用户没有修改它的权限。",
-      u"the folder may be on a read-only disk, or you may lack the rights to change it"}},
+     {u"程序所在的文件夹可能受到共享或安全设置的保护，也可能当前用户没有修改它的权限。",
+      u"the folder may be protected by the share's or the system's settings, or you may lack "
+      u"the rights to change it"}},
 };
 
 template <typename Key, std::size_t kSize>

@@ -14,6 +14,7 @@ enum class SetVerdict {
   kTargetExists,
   kSourceMissing,
   kAccessDenied,
+  kWriteProtected,
   kInUse,
   kNameTooLong,
   kNameInvalid,
@@ -45,6 +46,8 @@ constexpr SetVerdict VerdictOf(RenameResult result) {
       return SetVerdict::kSourceMissing;
     case RenameResult::kAccessDenied:
       return SetVerdict::kAccessDenied;
+    case RenameResult::kWriteProtected:
+      return SetVerdict::kWriteProtected;
     case RenameResult::kInUse:
       return SetVerdict::kInUse;
     case RenameResult::kNameTooLong:

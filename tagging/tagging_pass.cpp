@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "tagging/pass_refusal.h"
 #include "tagging/read_ahead.h"
 #include "tagging/size_text.h"
 #include "tagging/tag_rule.h"
@@ -166,27 +167,7 @@ std::int32_t CountSets(const FilePath& base, const SystemFolders& facts) {
 }
 
 bool EveryRenameRefusedForPermission(const PassReport& report) {
-  if (report.renamed > 0) return false;
-  bool refused = false;
-  for (const FolderFailure& failure : report.failures) {
-    switch (failure.reason) {
-      case SetVerdict::kAccessDenied:
-        refused = true;
-        break;
-      // What a rename that was tried may answer besides.
-      case SetVerdict::kTargetExists:
-      case SetVerdict::kSourceMissing:
-      case SetVerdict::kInUse:
-      case SetVerdict::kNameTooLong:
-      case SetVerdict::kNameInvalid:
-      case SetVerdict::kNewNameRefused:
-      case SetVerdict::kFailed:
-        return false;
-      default:
-        break;
-    }
-  }
-  return refused;
+  return EveryRenameRefusedWith(report, SetVerdict::kAccessDenied);
 }
 
 bool ChangesName(const SetPlan& plan) {

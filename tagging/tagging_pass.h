@@ -176,10 +176,10 @@ std::int32_t CountSets(const FilePath& base, const SystemFolders& facts);
 
 // Whether the pass tried to rename sets and every one of those renames was
 // refused for lack of permission (kAccessDenied), none made: the folder is
-// protected or read-only as a whole, which one sentence says better than a
-// line per set. Sets left alone before any rename (unreadable, kept) do not
-// count either way. {failures: A kAccessDenied, B kSystemFolder} → true;
-// {renamed 1, failures: A kAccessDenied} → false.
+// protected as a whole, which one sentence says better than a line per set
+// (EveryRenameRefusedWith, pass_refusal.h). Sets left alone before any rename (unreadable, kept) do
+// not count either way. {failures: A kAccessDenied, B kSystemFolder} → true; {renamed 1, failures:
+// A kAccessDenied} → false.
 bool EveryRenameRefusedForPermission(const PassReport& report);
 
 // Lists the subfolders of `base` once, then visits each exactly once, in
