@@ -5,12 +5,13 @@
 namespace fenmarrow {
 namespace {
 
-// The sets that are read: every one whose name is text.
+// The sets that are read: every one not left alone unread (PlanWithoutScan),
+// the same rule Next follows, so that each scan meets its own set.
 std::vector<NativeString> ScannedNames(const std::vector<DirEntry>& sets) {
   std::vector<NativeString> names;
   names.reserve(sets.size());
   for (const DirEntry& entry : sets) {
-    if (NameIsText(entry.native_name)) names.push_back(entry.native_name);
+    if (!PlanWithoutScan(entry)) names.push_back(entry.native_name);
   }
   return names;
 }

@@ -22,6 +22,9 @@ enum class SetVerdict {
   kFailed,
   // What the pass found before any rename.
   kNameNotRepresentable,  // a name that no rule can tag: bytes that are no text
+  kShownUnderStandIn,     // the share shows a made-up short name in place of one
+                          // its clients cannot be shown: renaming it would lose
+                          // the real name (stand_in_name.h)
   kFolderUnreadable,      // the folder could not be listed, so no tag was built
   kContentUnreadable,     // something inside could not be read whole (a folder,
                           // a listing that ended on an error)

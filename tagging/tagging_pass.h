@@ -120,9 +120,10 @@ bool ChangesName(const SetPlan& plan);
 SetPlan PlanSet(const FilePath& base, const DirEntry& entry, const ScanOptions& options);
 
 // PlanSet in two steps, for sets read elsewhere: the plan of a set that is
-// not to be read at all (its name is no text), else nullopt; and the plan
-// from the set's scan. (bytes 0xFF 0xFE on Linux) → {kept_because
-// kNameNotRepresentable}; ("Summer") → nullopt.
+// not to be read at all (its name is no text, or is a share's stand-in for
+// one), else nullopt; and the plan from the set's scan. (bytes 0xFF 0xFE on
+// Linux) → {kept_because kNameNotRepresentable}; ("CMXG54~S") →
+// {kept_because kShownUnderStandIn}; ("Summer") → nullopt.
 std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry);
 SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan);
 
