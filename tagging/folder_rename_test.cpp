@@ -1,7 +1,8 @@
 // The rename of one set: never over what holds the new name, on a file
 // system that refuses to replace by itself and on one where only the check
-// made first stands in the way; and the 260-character limit a tag may push a
-// path to.
+// made first stands in the way; a refusal that stays (no right, a volume
+// that takes no change) told from a brief lock; and the 260-character limit
+// a tag may push a path to.
 #include "tagging/folder_rename.h"
 
 #include <gtest/gtest.h>
