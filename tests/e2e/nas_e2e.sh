@@ -157,6 +157,9 @@ case_renamed_during_the_pass() {
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.01
   done
+  # The pass may have ended between a look and the next: what it renamed
+  # then shows now, and the set is found gone from under mv below.
+  if [ -z "$renamed_at" ] && ls "$server/$folder" | grep -q '\]$'; then renamed_at=end; fi
   if [ -n "$renamed_at" ] && mv -T "$server/$folder/$target" "$server/$folder/$target moved" \
     2>/dev/null; then
     moved=yes
