@@ -10,7 +10,7 @@ namespace fenmarrow {
 
 // Whether the pass tried to rename sets and every one of those renames was
 // refused with `why`, none made. Sets left alone before any rename
-// (unreadable, kept, shown under a stand-in) count either way; a rename
+// (unreadable, kept, shown under a stand-in) do not count either way; a rename
 // answered otherwise (taken, gone, in use, refused for another reason) makes
 // it false.
 // ({failures: A kWriteProtected, B kSystemFolder}, kWriteProtected) → true;
