@@ -115,14 +115,15 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
 TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
   using R = SetVerdict;
   const std::string cause =
-      kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "只读的磁盘";
+      kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "共享或安全设置";
   static const struct {
     const char* label;
     std::int32_t renamed;
     std::vector<std::pair<std::u16string, SetVerdict>> failures;
-    std::string starts;  // the box's first lines
-    bool sentence;       // the permission sentence is there
-    const char* listed;  // the listing's header, or nullptr for none
+    std::string starts;      // the box's first lines
+    bool sentence;           // the permission sentence is there
+    const char* listed;      // the listing's header, or nullptr for none
+    bool card_hint = false;  // what to do about a write-protected volume is said
   } kCases[] = {
       {"every rename refused",
        0,
@@ -148,6 +149,26 @@ TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
        "Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限",
        false,
        "以下 1 个"},
+      {"every rename met a write-protected volume",
+       0,
+       {{u"A", R::kWriteProtected}, {u"B", R::kWriteProtected}},
+       "Done\n\n磁盘处于写保护或只读状态，2 个文件夹保留了原来的名称。",
+       false,
+       nullptr,
+       true},
+      {"every rename write-protected, and a stand-in listed as ever",
+       0,
+       {{u"CMXG54~S", R::kShownUnderStandIn}, {u"B", R::kWriteProtected}},
+       "Done\n\n磁盘处于写保护或只读状态，1 个文件夹保留了原来的名称。",
+       false,
+       "以下 1 个文件夹保留了原来的名称：\nCMXG54~S：共享只显示了替代名称",
+       true},
+      {"one write-protected, one refused: a line each",
+       0,
+       {{u"A", R::kWriteProtected}, {u"B", R::kAccessDenied}},
+       "Done\n\n以下 2 个文件夹保留了原来的名称：\nA：磁盘处于写保护或只读状态\nB：没有权限",
+       false,
+       "以下 2 个"},
       {"nothing to rename but an unreadable set",
        0,
        {{u"A", R::kFolderUnreadable}},
@@ -163,6 +184,7 @@ TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
     const std::string text = Utf8(CompletionText(report));
     EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
     EXPECT_EQ(text.find(cause) != std::string::npos, c.sentence) << text;
+    EXPECT_EQ(text.find("写保护开关") != std::string::npos, c.card_hint) << text;
     EXPECT_EQ(text.find("以下") != std::string::npos, c.listed != nullptr) << text;
     if (c.listed != nullptr) {
       EXPECT_NE(text.find(c.listed), std::string::npos) << text;

@@ -144,6 +144,11 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
   if (EveryRenameRefusedForPermission(report)) {
     console.err(u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: " +
                 English(PermissionCause(kNativePathStyle)) + u"\n");
+  } else if (EveryRenameRefusedWith(report, SetVerdict::kWriteProtected)) {
+    console.err(
+        u"fenmarrow: 磁盘处于写保护或只读状态 / every rename was refused, the disk or "
+        u"share is write-protected or read-only: " +
+        English(kWriteProtectCause) + u"\n");
   }
   console.out(DecimalText(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
               DecimalText(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +

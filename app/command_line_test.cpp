@@ -283,33 +283,52 @@ TEST_F(AppFolder, LibrariesInHiddenOrSystemFoldersAreRefusedByClickAndCommandLin
   }
 }
 
-TEST_F(AppFolder, CommandLineTellsAPermissionRefusalOnce) {
+TEST_F(AppFolder, CommandLineTellsARefusalOfEveryRenameOnce) {
   if (kNativePathStyle != PathStyle::kWindows) {
     GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); Linux "
-                    "refusals are real ones, in the faults suite";
+                    "refusals are real ones, in the faults suite and the share's end-to-end test";
   }
-  File("A/a.jpg", 10);
-  File("B/b.jpg", 10);
-  TestJournal journal;
-  const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(base_), std::nullopt};
-  // Controlled Folder Access: the rename and the open that a rename makes are
-  // both denied (ERROR_ACCESS_DENIED).
-  ConsoleLog log;
-  int status = 0;
-  {
-    const ScopedCallFailure rename(FaultyCall::kMoveFileEx, 5, kEveryCall);
-    const ScopedCallFailure open(FaultyCall::kCreateFile, 5, kEveryCall);
-    status = RunCommandLine(Line(CommandMode::kTag), program, journal.get(), LoggingConsole(log));
+  static const struct {
+    const char* label;
+    std::uint32_t rename_error;  // Win32 error codes by value, as winerror.h has them
+    std::uint32_t open_error;
+    const char* line;  // A's line
+    const char* once;  // what standard error says once for the pass
+  } kCases[] = {
+      // Controlled Folder Access: the rename and the opens that tell a
+      // refusal from a lock are all denied (ERROR_ACCESS_DENIED).
+      {"Controlled Folder Access", 5, 5, "A (left alone: access denied)\n",
+       "every rename was refused for lack of permission: the folder may be protected "
+       "(Controlled Folder Access"},
+      // A card's lock switch (ERROR_WRITE_PROTECT): the rename itself says so.
+      {"a write-protected card", 19, 19,
+       "A (left alone: the disk or share is write-protected or read-only)\n",
+       "every rename was refused, the disk or share is write-protected or read-only: a memory "
+       "card's lock switch"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    UseBase(root() / c.label);
+    File("A/a.jpg", 10);
+    File("B/b.jpg", 10);
+    TestJournal journal;
+    const BaseFolderState program = {BaseFolderState::Status::kEntered, PathOf(base_),
+                                     std::nullopt};
+    ConsoleLog log;
+    int status = 0;
+    {
+      const ScopedCallFailure rename(FaultyCall::kMoveFileEx, c.rename_error, kEveryCall);
+      const ScopedCallFailure open(FaultyCall::kCreateFile, c.open_error, kEveryCall);
+      status = RunCommandLine(Line(CommandMode::kTag), program, journal.get(), LoggingConsole(log));
+    }
+    EXPECT_EQ(status, kExitSomeLeft);
+    EXPECT_EQ(Names(), (std::set<std::string>{"A/", "B/"}));
+    EXPECT_NE(log.out.find(c.line), std::string::npos) << log.out;
+    EXPECT_NE(log.out.find("2 sets: 0 renamed, 0 already tagged, 2 left alone.\n"),
+              std::string::npos)
+        << log.out;
+    EXPECT_NE(log.err.find(c.once), std::string::npos) << log.err;
   }
-  EXPECT_EQ(status, kExitSomeLeft);
-  EXPECT_EQ(Names(), (std::set<std::string>{"A/", "B/"}));
-  EXPECT_NE(log.out.find("A (left alone: access denied)\n"), std::string::npos) << log.out;
-  EXPECT_NE(log.out.find("2 sets: 0 renamed, 0 already tagged, 2 left alone.\n"), std::string::npos)
-      << log.out;
-  EXPECT_NE(log.err.find("every rename was refused for lack of permission: the folder may be "
-                         "protected (Controlled Folder Access"),
-            std::string::npos)
-      << log.err;
 }
 
 }  // namespace

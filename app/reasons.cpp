@@ -15,12 +15,17 @@ constexpr Row<SetVerdict> kRenameReasons[] = {
      {u"已有同名的文件或文件夹", u"a file or folder already has the new name"}},
     {SetVerdict::kSourceMissing, {u"文件夹已不存在", u"the folder is gone"}},
     {SetVerdict::kAccessDenied, {u"没有权限", u"access denied"}},
+    {SetVerdict::kWriteProtected,
+     {u"磁盘处于写保护或只读状态", u"the disk or share is write-protected or read-only"}},
     {SetVerdict::kInUse, {u"文件夹或其中的文件正被使用，或没有权限", u"in use by another program"}},
     {SetVerdict::kNameTooLong, {u"新名称太长", u"the new name is too long"}},
     {SetVerdict::kNameInvalid,
      {u"新名称含有不允许的字符", u"the new name has characters the disk does not allow"}},
     {SetVerdict::kNameNotRepresentable,
      {u"名称含有无法处理的字符", u"the name has characters that cannot be handled"}},
+    {SetVerdict::kShownUnderStandIn,
+     {u"共享只显示了替代名称（原名含有 Windows 不允许的字符），为避免丢失原名而保留",
+      u"the share shows it under a stand-in name; renaming it would lose its real name"}},
     {SetVerdict::kFolderUnreadable, {u"无法读取该文件夹", u"the folder cannot be read"}},
     {SetVerdict::kContentUnreadable, {u"部分内容无法读取", u"part of its content cannot be read"}},
     {SetVerdict::kTreeTooDeep,
@@ -77,8 +82,9 @@ constexpr Row<PathStyle> kPermissionCauses[] = {
       u"the folder may be protected (Controlled Folder Access, a security suite) or you may "
       u"lack the rights to change it"}},
     {PathStyle::kPosix,
-     {u"程序所在的文件夹可能在只读的磁盘上，也可能当前用户没有修改它的权限。",
-      u"the folder may be on a read-only disk, or you may lack the rights to change it"}},
+     {u"程序所在的文件夹可能受到共享或安全设置的保护，也可能当前用户没有修改它的权限。",
+      u"the folder may be protected by the share's or the system's settings, or you may lack "
+      u"the rights to change it"}},
 };
 
 template <typename Key, std::size_t kSize>

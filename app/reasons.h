@@ -37,7 +37,15 @@ inline constexpr Reason kBusyReason = {u"另一个窗口或程序正在处理这
 
 // What may have refused every rename of a pass for permission, on the
 // platform that runs it: Windows names Controlled Folder Access, Linux a
-// read-only disk; both, missing rights.
+// share's or the system's protection; both, missing rights.
 Reason PermissionCause(PathStyle style);
+
+// Every rename of a pass was refused because the volume takes no change:
+// what it may be, and what the user can do.
+inline constexpr Reason kWriteProtectCause = {
+    u"如果是存储卡，请把它侧面的写保护开关拨到解锁的位置；光盘上的文件夹无法改名；"
+    u"共享文件夹可能被设为只读。",
+    u"a memory card's lock switch, a CD, or a disk or share that is mounted or shared "
+    u"read-only"};
 
 }  // namespace fenmarrow

@@ -1,6 +1,7 @@
 #include "app/window_texts.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,22 @@ std::u16string ReasonText(SetVerdict reason) {
 std::u16string PermissionText(std::int32_t sets) {
   return u"没有权限为这里的文件夹改名，" + DecimalText(sets) + u" 个文件夹保留了原来的名称。" +
          std::u16string(PermissionCause(kNativePathStyle).chinese);
+}
+
+// Every rename of a pass was refused because the volume takes no change.
+std::u16string WriteProtectText(std::int32_t sets) {
+  return u"磁盘处于写保护或只读状态，" + DecimalText(sets) + u" 个文件夹保留了原来的名称。" +
+         std::u16string(kWriteProtectCause.chinese);
+}
+
+// The refusal that every rename of the pass met, said once for all of them
+// (nullopt when the renames met none, or several kinds).
+std::optional<SetVerdict> RefusalOfEveryRename(const PassReport& report) {
+  if (EveryRenameRefusedForPermission(report)) return SetVerdict::kAccessDenied;
+  if (EveryRenameRefusedWith(report, SetVerdict::kWriteProtected)) {
+    return SetVerdict::kWriteProtected;
+  }
+  return std::nullopt;
 }
 
 std::u16string BusyText(const std::u16string& folder) {
@@ -91,12 +108,13 @@ std::u16string CompletionText(const PassReport& report) {
     text += u"\n\n读取程序所在的文件夹时出错，部分文件夹可能没有处理。";
   }
   std::vector<FolderFailure> listed = report.failures;
-  if (EveryRenameRefusedForPermission(report)) {
+  if (const std::optional<SetVerdict> refusal = RefusalOfEveryRename(report)) {
     // One sentence for the sets that could not be renamed, not a line each.
-    const auto refused = std::stable_partition(listed.begin(), listed.end(), [](const auto& f) {
-      return f.reason != SetVerdict::kAccessDenied;
-    });
-    text += u"\n\n" + PermissionText(static_cast<std::int32_t>(listed.end() - refused));
+    const auto refused = std::stable_partition(listed.begin(), listed.end(),
+                                               [&](const auto& f) { return f.reason != *refusal; });
+    const auto count = static_cast<std::int32_t>(listed.end() - refused);
+    text += u"\n\n" + (*refusal == SetVerdict::kAccessDenied ? PermissionText(count)
+                                                             : WriteProtectText(count));
     listed.erase(refused, listed.end());
   }
   if (listed.empty()) return text;

@@ -166,21 +166,30 @@ void ExpectBoxListsLeftAlone(const PassOutcome& outcome, std::size_t left_alone,
   }
 }
 
-void ExpectBoxSaysPermissionRefused(const PassOutcome& outcome, std::size_t refused) {
+void ExpectBoxSaysEveryRenameRefused(const PassOutcome& outcome, std::size_t refused,
+                                     SetVerdict why) {
   EXPECT_EQ(outcome.boxes_shown, 1);
   EXPECT_EQ(outcome.report.renamed, 0);
   EXPECT_EQ(outcome.report.failures.size(), refused);
   for (const FolderFailure& failure : outcome.report.failures) {
-    EXPECT_EQ(failure.reason, SetVerdict::kAccessDenied);
+    EXPECT_EQ(failure.reason, why);
   }
-  const std::string cause = test::IsWindowsBuild() ? "受控文件夹访问" : "只读的磁盘";
-  EXPECT_EQ(outcome.box.rfind("Done\n\n没有权限为这里的文件夹改名，" + std::to_string(refused) +
-                                  " 个文件夹保留了原来的名称。",
-                              0),
+  const bool permission = why == SetVerdict::kAccessDenied;
+  const std::string sentence =
+      permission ? "没有权限为这里的文件夹改名，" : "磁盘处于写保护或只读状态，";
+  const std::string cause = !permission              ? "写保护开关"
+                            : test::IsWindowsBuild() ? "受控文件夹访问"
+                                                     : "共享或安全设置";
+  EXPECT_EQ(outcome.box.rfind(
+                "Done\n\n" + sentence + std::to_string(refused) + " 个文件夹保留了原来的名称。", 0),
             0u)
       << outcome.box;
   EXPECT_NE(outcome.box.find(cause), std::string::npos) << outcome.box;
   EXPECT_EQ(outcome.box.find("以下"), std::string::npos) << outcome.box;
+}
+
+void ExpectBoxSaysPermissionRefused(const PassOutcome& outcome, std::size_t refused) {
+  ExpectBoxSaysEveryRenameRefused(outcome, refused, SetVerdict::kAccessDenied);
 }
 
 void Faults::MakeAll(const std::vector<FileSpec>& files) {

@@ -84,6 +84,12 @@ void ExpectBoxListsLeftAlone(const PassOutcome& outcome, std::size_t left_alone,
 // with the likely causes, and lists no set for it.
 void ExpectBoxSaysPermissionRefused(const PassOutcome& outcome, std::size_t refused);
 
+// Every rename of the pass was refused with `why` (kAccessDenied or
+// kWriteProtected): the box says so once, with what the user can do, and
+// lists no set for it.
+void ExpectBoxSaysEveryRenameRefused(const PassOutcome& outcome, std::size_t refused,
+                                     SetVerdict why);
+
 // A file under the base folder and its size, for the cases' tables. A path
 // ending with "/" is an empty folder.
 struct FileSpec {

@@ -186,21 +186,33 @@ TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
     const char* label;
     std::uint32_t rename_error;
     int rename_failures;
-    std::uint32_t open_error;  // 0: the open is made
+    std::uint32_t open_error;  // 0: the opens are made
     int open_failures;
-    bool renamed;  // both sets end up with their tags
-    bool waited;   // the test's clock moved on
+    int opens_made_first;  // opens made before the failures begin
+    bool renamed;          // both sets end up with their tags
+    bool waited;           // the test's clock moved on
+    SetVerdict refusal;    // when not renamed: why, said once for the pass
     const char* box_says;
   } kRefusals[] = {
       {"Controlled Folder Access: the rename and the open denied", kAccessDenied, kEveryCall,
-       kAccessDenied, kEveryCall, false, false, "受控文件夹访问"},
-      {"a read-only share", kWriteProtect, kEveryCall, 0, 0, false, false, "受控文件夹访问"},
-      {"a file inside held open for a moment: the open is allowed", kAccessDenied, 3, 0, 0, true,
-       true, nullptr},
-      {"the folder itself held open for a moment", kAccessDenied, 2, kSharingViolation, 2, true,
-       true, nullptr},
-      {"a share that will not take the new name", kPathNotFound, kEveryCall, 0, 0, false, false,
-       "磁盘不接受新的名称"},
+       kAccessDenied, kEveryCall, 0, false, false, SetVerdict::kAccessDenied, "受控文件夹访问"},
+      // The folder may go, but its parent takes no new folder: a share whose
+      // root lets no one add one. The first set's folder opens; every open
+      // after that is denied.
+      {"the folder that holds the sets lets no one add a folder", kAccessDenied, kEveryCall,
+       kAccessDenied, kEveryCall, 1, false, false, SetVerdict::kAccessDenied, "受控文件夹访问"},
+      {"a write-protected card, or a read-only share", kWriteProtect, kEveryCall, 0, 0, 0, false,
+       false, SetVerdict::kWriteProtected, "写保护开关"},
+      {"a write-protected card whose opens are refused too", kAccessDenied, kEveryCall,
+       kWriteProtect, kEveryCall, 1, false, false, SetVerdict::kWriteProtected, "写保护开关"},
+      {"a file inside held open for a moment: the opens are allowed", kAccessDenied, 3, 0, 0, 0,
+       true, true, SetVerdict::kDone, nullptr},
+      {"the folder itself held open for a moment", kAccessDenied, 2, kSharingViolation, 2, 0, true,
+       true, SetVerdict::kDone, nullptr},
+      {"another program holds the folder that holds the sets for a moment", kAccessDenied, 2,
+       kSharingViolation, 2, 1, true, true, SetVerdict::kDone, nullptr},
+      {"a share that will not take the new name", kPathNotFound, kEveryCall, 0, 0, 0, false, false,
+       SetVerdict::kNewNameRefused, "磁盘不接受新的名称"},
   };
   int row = 0;
   for (const auto& c : kRefusals) {
@@ -216,7 +228,8 @@ TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
     PassOutcome outcome;
     {
       const ScopedCallFailure rename(FaultyCall::kMoveFileEx, c.rename_error, c.rename_failures);
-      const ScopedCallFailure open(FaultyCall::kCreateFile, c.open_error, c.open_failures);
+      const ScopedCallFailure open(FaultyCall::kCreateFile, c.open_error, c.open_failures,
+                                   c.opens_made_first);
       outcome = RunPassIn(base_, hooks);
     }
     ExpectNothingLost(before, Take(base_));
@@ -230,11 +243,12 @@ TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
       continue;
     }
     EXPECT_EQ(Names(), std::set<std::string>({"A/", "B/", "Tagged [1P-30 B]/"}));
-    if (c.rename_error == kPathNotFound) {
+    if (c.refusal == SetVerdict::kNewNameRefused) {
       ExpectBoxListsLeftAlone(outcome, 2, {"A", "B"}, c.box_says);
       EXPECT_EQ(outcome.box.find(kFolderGone), std::string::npos) << outcome.box;
     } else {
-      ExpectBoxSaysPermissionRefused(outcome, 2);
+      ExpectBoxSaysEveryRenameRefused(outcome, 2, c.refusal);
+      EXPECT_NE(outcome.box.find(c.box_says), std::string::npos) << outcome.box;
     }
   }
 }

@@ -129,6 +129,15 @@ static const struct {
      0,
      0,
      nullptr},
+    // What a share shows in place of "Cosplay: 夏天" and "What? Trip": each
+    // rename would lose a real name on the server, on any volume.
+    {"names a share shows under a stand-in",
+     "base",
+     {{"CMXG54~S/a.jpg", 10}, {"WDNDH1~V/b.jpg", 20}, {"ok/c.jpg", 10}},
+     {"CMXG54~S/", "WDNDH1~V/", "ok [1P-10 B]/"},
+     2,
+     2,
+     "CMXG54~S：共享只显示了替代名称（原名含有 Windows 不允许的字符），为避免丢失原名而保留"},
     {"a base folder with spaces and Chinese in its path",
      "我的 照片 库/base folder",
      {{"Summer/a.jpg", 10}, {"专辑 [旧]/b.jpg", 20}},

@@ -93,7 +93,8 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
   } kMounts[] = {
       // On tmpfs the collision must still be refused by the file system.
       {"tmpfs", false, 1, kNameTaken},
-      // Every rename refused for permission: one sentence, no line per set.
+      // Every rename refused by a volume that takes no change: one sentence,
+      // no line per set.
       {"read-only bind mount", true, 3, nullptr},
   };
   // A's new name is taken by A [old]'s.
@@ -121,7 +122,7 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
     const Snapshot after = Take(base_);
     ExpectNothingLost(before, after);
     if (c.read_only) {
-      ExpectBoxSaysPermissionRefused(outcome, c.left_alone);
+      ExpectBoxSaysEveryRenameRefused(outcome, c.left_alone, SetVerdict::kWriteProtected);
     } else {
       ExpectBoxListsLeftAlone(outcome, c.left_alone, LeftAloneExactNames(before, after), c.reason);
       EXPECT_TRUE(Names().count("B [1P-5 B]/"));

@@ -7,6 +7,7 @@ namespace {
 
 struct Injection {
   std::atomic<int> remaining{0};
+  std::atomic<int> made_first{0};
   std::atomic<std::uint32_t> error{0};
 };
 
@@ -16,9 +17,10 @@ Injection& Of(FaultyCall call) { return injections[static_cast<int>(call)]; }
 
 }  // namespace
 
-void InjectCallFailure(FaultyCall call, std::uint32_t error, int times) {
+void InjectCallFailure(FaultyCall call, std::uint32_t error, int times, int made_first) {
   Injection& injection = Of(call);
   injection.error.store(error, std::memory_order_relaxed);
+  injection.made_first.store(made_first > 0 ? made_first : 0, std::memory_order_relaxed);
   // Release: a thread that sees the count sees the error with it.
   injection.remaining.store(error != 0 && times > 0 ? times : 0, std::memory_order_release);
 }
@@ -34,6 +36,13 @@ void ClearCallFailures() {
 std::uint32_t TakeCallFailure(FaultyCall call) {
   Injection& injection = Of(call);
   int left = injection.remaining.load(std::memory_order_relaxed);
+  if (left <= 0) return 0;
+  // The calls to be made before the failures begin.
+  for (int first = injection.made_first.load(std::memory_order_relaxed); first > 0;) {
+    if (injection.made_first.compare_exchange_weak(first, first - 1, std::memory_order_relaxed)) {
+      return 0;
+    }
+  }
   while (left > 0) {
     const int after = left == kEveryCall ? left : left - 1;
     if (injection.remaining.compare_exchange_weak(left, after, std::memory_order_acquire,

@@ -13,17 +13,21 @@ namespace fenmarrow {
 
 enum class FaultyCall {
   kMoveFileEx,    // the rename of a set
-  kCreateFile,    // the open that tells a permission refusal from a lock
+  kCreateFile,    // the opens that tell a permission refusal from a lock: the
+                  // folder's, then the folder that holds it
   kFindNextFile,  // every listing after its first entry
 };
 
 inline constexpr int kEveryCall = INT_MAX;
 
-// The next `times` calls of `call` are not made and fail with `error`, a
-// Win32 error code other than 0, on whichever thread makes them.
+// After `made_first` calls of `call` are made as usual, the next `times` are
+// not made and fail with `error`, a Win32 error code other than 0, on
+// whichever thread makes them.
 // (kMoveFileEx, ERROR_ACCESS_DENIED, 2) → the next two renames answer FALSE
 // with GetLastError() == ERROR_ACCESS_DENIED, the third is made.
-void InjectCallFailure(FaultyCall call, std::uint32_t error, int times);
+// (kCreateFile, ERROR_ACCESS_DENIED, 1, 1) → the next open is made, the one
+// after it fails.
+void InjectCallFailure(FaultyCall call, std::uint32_t error, int times, int made_first = 0);
 
 // How many injected failures of `call` are still to come.
 int PendingCallFailures(FaultyCall call);
@@ -38,8 +42,8 @@ std::uint32_t TakeCallFailure(FaultyCall call);
 // An injection for one scope of a test, cleared when it ends.
 class ScopedCallFailure {
  public:
-  ScopedCallFailure(FaultyCall call, std::uint32_t error, int times) {
-    InjectCallFailure(call, error, times);
+  ScopedCallFailure(FaultyCall call, std::uint32_t error, int times, int made_first = 0) {
+    InjectCallFailure(call, error, times, made_first);
   }
   ~ScopedCallFailure() { ClearCallFailures(); }
   ScopedCallFailure(const ScopedCallFailure&) = delete;

@@ -1,29 +1,41 @@
 #include "journal/pass_report.h"
 
 namespace fenmarrow {
+namespace {
 
-bool EveryRenameRefusedForPermission(const PassReport& report) {
+// Whether `verdict` is what a rename that was tried answered.
+bool IsRenameAnswer(SetVerdict verdict) {
+  switch (verdict) {
+    case SetVerdict::kTargetExists:
+    case SetVerdict::kSourceMissing:
+    case SetVerdict::kAccessDenied:
+    case SetVerdict::kWriteProtected:
+    case SetVerdict::kInUse:
+    case SetVerdict::kNameTooLong:
+    case SetVerdict::kNameInvalid:
+    case SetVerdict::kNewNameRefused:
+    case SetVerdict::kFailed:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool EveryRenameRefusedWith(const PassReport& report, SetVerdict why) {
   if (report.renamed > 0) return false;
   bool refused = false;
   for (const FolderFailure& failure : report.failures) {
-    switch (failure.reason) {
-      case SetVerdict::kAccessDenied:
-        refused = true;
-        break;
-      // What a rename that was tried may answer besides.
-      case SetVerdict::kTargetExists:
-      case SetVerdict::kSourceMissing:
-      case SetVerdict::kInUse:
-      case SetVerdict::kNameTooLong:
-      case SetVerdict::kNameInvalid:
-      case SetVerdict::kNewNameRefused:
-      case SetVerdict::kFailed:
-        return false;
-      default:
-        break;
-    }
+    if (!IsRenameAnswer(failure.reason)) continue;
+    if (failure.reason != why) return false;
+    refused = true;
   }
   return refused;
+}
+
+bool EveryRenameRefusedForPermission(const PassReport& report) {
+  return EveryRenameRefusedWith(report, SetVerdict::kAccessDenied);
 }
 
 }  // namespace fenmarrow

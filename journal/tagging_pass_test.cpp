@@ -134,6 +134,31 @@ TEST_F(PassFixture, TagsNamesBeyondCodePage936AsTheyAre) {
   EXPECT_EQ(Pass().renamed, 0);
 }
 
+// A share shows a folder whose real name Windows forbids under a made-up
+// short name; renaming that renames the real folder, whose name is then
+// lost. Such a set is left alone before anything of it is read.
+TEST_F(PassFixture, SetShownUnderAStandInNameIsLeftAloneUnread) {
+  // Sizes that tell each set's scan from another's.
+  File("CMXG54~S/a.jpg", 10);
+  File("AB~1.JPG/b.jpg", 20);
+  File("Summer/c.jpg", 30);
+  std::mutex mutex;
+  std::set<std::string> listed;
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView folder) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    listed.insert(FolderName(folder));
+  };
+  PassHooks hooks;
+  hooks.probe = &probe;
+  const PassReport report = Pass(hooks);
+  EXPECT_EQ(Names(), std::set<std::string>({"CMXG54~S/", "AB~1.JPG/", "Summer [1P-30 B]/"}));
+  EXPECT_EQ(FailuresOf(report), (test::Failures{{"CMXG54~S", SetVerdict::kShownUnderStandIn},
+                                                {"AB~1.JPG", SetVerdict::kShownUnderStandIn}}));
+  EXPECT_EQ(report.renamed, 1);
+  EXPECT_EQ(listed, std::set<std::string>{"Summer"});
+}
+
 TEST_F(PassFixture, ReadsEachSetOnceAndWritesNothingPartial) {
   File("A/a.jpg", 1);
   File("A/sub/b.jpg", 2);

@@ -14,6 +14,7 @@ packages=(
   python3 dpkg-dev desktop-file-utils
   gdu
   python3-fusepy
+  samba smbnetfs iproute2
 )
 
 missing=()

@@ -21,7 +21,9 @@ enum class RenameResult {
   kSourceMissing,   // the folder is gone, or is no longer a folder
   kAccessDenied,    // no right to rename it, and waiting will not give one: a
                     // protected folder (Controlled Folder Access), a deny rule,
-                    // a read-only disk or share
+                    // a share that lets no one add a folder
+  kWriteProtected,  // the volume takes no change at all: a card's lock switch, a
+                    // CD, a read-only mount or share
   kInUse,           // another program holds it or a file in it open
   kNameTooLong,     // over 255 UTF-16 units (Windows) or 255 bytes (Linux)
   kNameInvalid,     // characters the file system does not allow

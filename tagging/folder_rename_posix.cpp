@@ -26,8 +26,10 @@ RenameResult FromErrno(int error) {
       return RenameResult::kSourceMissing;
     case EACCES:
     case EPERM:
-    case EROFS:
       return RenameResult::kAccessDenied;
+    // A read-only mount, a card's lock switch, a share that takes no change.
+    case EROFS:
+      return RenameResult::kWriteProtected;
     case EBUSY:
       return RenameResult::kInUse;
     case ENAMETOOLONG:

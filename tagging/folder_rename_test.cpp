@@ -1,20 +1,26 @@
 // The rename of one set: never over what holds the new name, on a file
 // system that refuses to replace by itself and on one where only the check
-// made first stands in the way; and the 260-character limit a tag may push a
-// path to.
+// made first stands in the way; a refusal that stays (no right, a volume
+// that takes no change) told from a brief lock; and the 260-character limit
+// a tag may push a path to.
 #include "tagging/folder_rename.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fsquery/call_faults.h"
 #include "tagging/folder_rename_seam.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"
+#include "test_support/platform_fixture.h"
 #include "test_support/skipped_rows.h"
 #include "test_support/temp_tree.h"
 
@@ -28,7 +34,10 @@ using test::Utf8Path;
 // again after each test.
 class FolderRename : public test::LibraryTest {
  protected:
-  void TearDown() override { SimulateRenameWithoutNoReplace(false); }
+  void TearDown() override {
+    SimulateRenameWithoutNoReplace(false);
+    for (const fs::path& at : mounts_) test::Unmount(at);
+  }
 
   // Renames old_name to new_name in `folder` (under the base folder), either
   // way of renaming.
@@ -45,6 +54,8 @@ class FolderRename : public test::LibraryTest {
   static NativeString AsciiName(std::string_view name) {
     return NativeString(name.begin(), name.end());
   }
+
+  std::vector<fs::path> mounts_;  // undone when the test ends
 };
 
 std::string WayOf(bool without_no_replace) {
@@ -134,6 +145,107 @@ TEST_F(FolderRename, ThatOnlyChangesLetterCase) {
       }
     }
   }
+}
+
+// What a real PC answers and Wine cannot, injected at the Win32 calls: a
+// rename denied, then the opens that tell a refusal that stays from a brief
+// lock (the folder's for DELETE, then its parent's for adding a folder).
+// Error codes by value, as winerror.h has them.
+TEST_F(FolderRename, TellsARefusalThatStaysFromABriefLock) {
+  if (!test::IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (MoveFileExW, CreateFileW); Linux's "
+                    "refusals are real ones (OnAReadOnlyMountIsWriteProtected)";
+  }
+  constexpr std::uint32_t kAccessDenied = 5;
+  constexpr std::uint32_t kWriteProtect = 19;
+  constexpr std::uint32_t kSharingViolation = 32;
+  static const struct {
+    const char* label;
+    std::uint32_t rename_error;
+    std::uint32_t open_error;  // 0: both opens are made
+    int opens_made_first;      // opens made before the one that fails
+    RenameResult result;
+  } kCases[] = {
+      {"the folder may not go", kAccessDenied, kAccessDenied, 0, RenameResult::kAccessDenied},
+      {"the folder is on a write-protected card", kAccessDenied, kWriteProtect, 0,
+       RenameResult::kWriteProtected},
+      {"the folder may go, but its parent takes no new folder", kAccessDenied, kAccessDenied, 1,
+       RenameResult::kAccessDenied},
+      {"the parent is on a write-protected card", kAccessDenied, kWriteProtect, 1,
+       RenameResult::kWriteProtected},
+      {"another program has the folder open", kAccessDenied, kSharingViolation, 0,
+       RenameResult::kInUse},
+      {"another program has the parent open", kAccessDenied, kSharingViolation, 1,
+       RenameResult::kInUse},
+      {"both opens allowed: something inside holds it", kAccessDenied, 0, 0, RenameResult::kInUse},
+      {"the rename itself meets a write-protected card", kWriteProtect, 0, 0,
+       RenameResult::kWriteProtected},
+  };
+  int row = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = "row" + std::to_string(++row);
+    File(folder + "/S/a.jpg", 5);
+    {
+      const ScopedCallFailure rename(FaultyCall::kMoveFileEx, c.rename_error, 1);
+      const ScopedCallFailure open(FaultyCall::kCreateFile, c.open_error, 1, c.opens_made_first);
+      EXPECT_EQ(Rename(folder, "S", "S [1P-5 B]", false), c.result);
+      EXPECT_EQ(PendingCallFailures(FaultyCall::kMoveFileEx), 0);
+      EXPECT_EQ(PendingCallFailures(FaultyCall::kCreateFile), 0) << "an open was never made";
+    }
+    EXPECT_EQ(test::Names(base_ / folder), std::set<std::string>{"S/"});
+  }
+}
+
+// A rename needs the right to add a folder to the set's parent as well as
+// DELETE on the set: a parent that denies it refuses every rename for good,
+// which must not be waited for as a brief lock.
+TEST_F(FolderRename, ParentThatDeniesAddingAFolderIsRefusedAtOnce) {
+  File("S/a.jpg", 5);
+  std::unique_ptr<test::Scoped> rule;
+  if (auto denied = test::DenyAddingSubfolders(base_, &rule); !denied) {
+    GTEST_SKIP() << "cannot deny adding a subfolder here: " << denied.message();
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point now{};
+  Clock::duration waited{};
+  RenameWait wait;
+  wait.now = [&now] { return now; };
+  wait.sleep = [&](Clock::duration pause) {
+    now += pause;
+    waited += pause;
+  };
+  const RenameResult result =
+      RenameFolderWaiting(test::PathOf(base_), AsciiName("S"), AsciiName("S [1P-5 B]"), wait);
+  rule.reset();
+  test::ExpectOnRealWindows(
+      "a set whose parent denies adding a folder is refused at once",
+      "Wine keeps a folder's access rules but does not enforce them",
+      [&] {
+        EXPECT_EQ(result, RenameResult::kAccessDenied);
+        EXPECT_EQ(waited, Clock::duration::zero());
+        EXPECT_EQ(Names(), std::set<std::string>{"S/"});
+      },
+      [&] {
+        EXPECT_EQ(result, RenameResult::kRenamed);
+        EXPECT_EQ(Names(), std::set<std::string>{"S [1P-5 B]/"});
+      });
+}
+
+// A volume that takes no change at all (a card's lock switch, a CD, a
+// read-only mount or share) is told from a lack of rights.
+TEST_F(FolderRename, OnAReadOnlyMountIsWriteProtected) {
+  const fs::path source = root() / "source";
+  const fs::path mount_point = root() / "read-only";
+  ASSERT_TRUE(test::MakeFolders(source / "S"));
+  ASSERT_TRUE(test::MakeFolders(mount_point));
+  if (auto mounted = test::BindReadOnly(source, mount_point); !mounted) {
+    GTEST_SKIP() << "cannot mount a folder read-only here: " << mounted.message();
+  }
+  mounts_.push_back(mount_point);
+  EXPECT_EQ(RenameFolder(test::PathOf(mount_point), AsciiName("S"), AsciiName("S [0 B]")),
+            RenameResult::kWriteProtected);
+  EXPECT_EQ(test::Names(source), std::set<std::string>{"S/"});
 }
 
 TEST(PathLimit, FindsWhenATagPushesAPathTo260Units) {

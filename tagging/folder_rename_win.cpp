@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -26,9 +27,10 @@ RenameResult FromLastError(DWORD error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return RenameResult::kSourceMissing;
-    case ERROR_WRITE_PROTECT:
     case ERROR_ACCESS_DENIED:
       return RenameResult::kAccessDenied;
+    case ERROR_WRITE_PROTECT:
+      return RenameResult::kWriteProtected;
     // What a brief lock looks like, worth another try. (Access denied may be
     // one too: see TellDeniedRename.)
     case ERROR_SHARING_VIOLATION:
@@ -53,32 +55,53 @@ BOOL MoveFolder(const std::wstring& source, const std::wstring& target) {
   return MoveFileExW(source.c_str(), target.c_str(), 0);
 }
 
-// Opens the folder as a rename would, with full sharing so that no program
-// holding it is disturbed; INVALID_HANDLE_VALUE and the error when it cannot.
-// A test may inject the failure.
-HANDLE OpenForRename(const std::wstring& folder) {
+// Opens the folder `path` for `access`, with full sharing so that no
+// program holding it is disturbed; INVALID_HANDLE_VALUE and the error when
+// it cannot. A test may inject the failure.
+HANDLE OpenFolder(const std::wstring& path, DWORD access) {
   if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kCreateFile)) {
     SetLastError(injected);
     return INVALID_HANDLE_VALUE;
   }
-  return CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The folder that holds `path` (a \\?\ path, as LongPath makes it) as
+// CreateFileW opens it: a drive's or a share's root keeps its backslash,
+// without which \\?\C: would be the volume itself.
+// L"\\\\?\\C:\\sets\\Summer" → L"\\\\?\\C:\\sets"; L"\\\\?\\S:\\Summer" → L"\\\\?\\S:\\".
+std::wstring ParentFolder(const std::wstring& path) {
+  const std::u16string parent =
+      DirNameOf(std::u16string(path.begin(), path.end()), PathStyle::kWindows);
+  return std::wstring(parent.begin(), parent.end());
+}
+
+// Whether an open refused with `error` tells a refusal that stays.
+std::optional<RenameResult> LastingRefusal(DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) return RenameResult::kAccessDenied;
+  if (error == ERROR_WRITE_PROTECT) return RenameResult::kWriteProtected;
+  return std::nullopt;
 }
 
 // The rename was denied. That is how Windows answers both a folder with a
 // file held open inside it, which goes in a moment, and a refusal that stays:
 // Controlled Folder Access guarding Pictures, a security suite, a deny rule,
-// a read-only share. The open a rename makes tells them apart: allowed, the
-// folder itself may move and something inside holds it (kInUse, worth
-// waiting for); denied as well, the rename never will be (kAccessDenied,
-// reported at once). A sharing violation means another program has the
-// folder itself open.
+// a share that lets no one add a folder. A rename needs DELETE on the folder
+// and the right to add a subfolder to the folder that holds it; opening
+// each for that right tells them apart. Both allowed, the folder may move
+// and something inside holds it (kInUse, worth waiting for); either denied,
+// the rename never will be (reported at once). Any other failure of an open
+// (a sharing violation: another program has the folder open; a folder gone
+// meanwhile) is taken for a lock, and the next try looks again.
 RenameResult TellDeniedRename(const std::wstring& source) {
-  const ScopedHandle folder(OpenForRename(source));
-  if (folder.is_valid()) return RenameResult::kInUse;
-  const DWORD error = GetLastError();
-  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? RenameResult::kAccessDenied
-                                                                      : RenameResult::kInUse;
+  {
+    const ScopedHandle folder(OpenFolder(source, DELETE));
+    if (!folder.is_valid()) return LastingRefusal(GetLastError()).value_or(RenameResult::kInUse);
+  }
+  const ScopedHandle parent(OpenFolder(ParentFolder(source), FILE_ADD_SUBDIRECTORY));
+  if (!parent.is_valid()) return LastingRefusal(GetLastError()).value_or(RenameResult::kInUse);
+  return RenameResult::kInUse;
 }
 
 // Why MoveFileExW failed with `error`, the source having been found just

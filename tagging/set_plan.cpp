@@ -4,6 +4,7 @@
 
 #include "tagging/folder_rename.h"
 #include "tagging/size_text.h"
+#include "tagging/stand_in_name.h"
 #include "tagging/tag_rule.h"
 
 namespace fenmarrow {
@@ -49,12 +50,21 @@ bool ChangesName(const SetPlan& plan) {
 
 std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry) {
   // Bytes that are no text (Linux) or a lone surrogate (Windows): no rule
-  // can say where a tag would go.
-  if (NameIsText(entry.native_name)) return std::nullopt;
+  // can say where a tag would go. A share's stand-in for a real name: its
+  // rename would lose that name for good, on any volume, as a share cannot
+  // always be told from a local disk.
+  std::optional<SetVerdict> kept;
+  if (!NameIsText(entry.native_name)) {
+    kept = SetVerdict::kNameNotRepresentable;
+  } else if (LooksLikeStandInName(entry.native_name)) {
+    kept = SetVerdict::kShownUnderStandIn;
+  } else {
+    return std::nullopt;
+  }
   SetPlan plan;
   plan.old_name = entry.native_name;
   plan.display_name = NameForDisplay(entry.native_name);
-  plan.kept_because = SetVerdict::kNameNotRepresentable;
+  plan.kept_because = kept;
   return plan;
 }
 

@@ -14,6 +14,7 @@ enum class SetVerdict {
   kTargetExists,
   kSourceMissing,
   kAccessDenied,
+  kWriteProtected,
   kInUse,
   kNameTooLong,
   kNameInvalid,
@@ -21,6 +22,9 @@ enum class SetVerdict {
   kFailed,
   // What the pass found before any rename.
   kNameNotRepresentable,  // a name that no rule can tag: bytes that are no text
+  kShownUnderStandIn,     // the share shows a made-up short name in place of one
+                          // its clients cannot be shown: renaming it would lose
+                          // the real name (stand_in_name.h)
   kFolderUnreadable,      // the folder could not be listed, so no tag was built
   kContentUnreadable,     // something inside could not be read whole (a folder,
                           // a listing that ended on an error)
@@ -45,6 +49,8 @@ constexpr SetVerdict VerdictOf(RenameResult result) {
       return SetVerdict::kSourceMissing;
     case RenameResult::kAccessDenied:
       return SetVerdict::kAccessDenied;
+    case RenameResult::kWriteProtected:
+      return SetVerdict::kWriteProtected;
     case RenameResult::kInUse:
       return SetVerdict::kInUse;
     case RenameResult::kNameTooLong:

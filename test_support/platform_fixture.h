@@ -132,6 +132,13 @@ class Scoped {
 // refuses with EBUSY. Linux has no share modes, so a file cannot be held.
 AssertionResult HoldAgainstRename(const std::filesystem::path& path, std::unique_ptr<Scoped>* held);
 
+// Keeps everyone from adding a subfolder to `folder` while `rule` lives, as
+// a share's or an administrator's deny rule does: on Windows a rule that
+// denies FILE_ADD_SUBDIRECTORY to Everyone. Linux has no such right apart
+// from writing the folder, which root is never refused: it fails there.
+AssertionResult DenyAddingSubfolders(const std::filesystem::path& folder,
+                                     std::unique_ptr<Scoped>* rule);
+
 // Makes the user's Pictures folder `folder` while `change` lives: on Windows
 // through the known folder's registry value, on Linux through a
 // user-dirs.dirs in `config` with XDG_CONFIG_HOME pointing there.

@@ -275,6 +275,11 @@ AssertionResult BindReadOnly(const fs::path& from, const fs::path& at) {
 
 void Unmount(const fs::path& at) { umount2(at.c_str(), MNT_DETACH); }
 
+AssertionResult DenyAddingSubfolders(const fs::path&, std::unique_ptr<Scoped>*) {
+  return AssertionFailure() << "Linux has no right to add a subfolder apart from writing the "
+                               "folder, and no deny rules";
+}
+
 namespace {
 
 class ScopedMount : public Scoped {

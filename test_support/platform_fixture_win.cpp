@@ -2,11 +2,14 @@
 // After windows.h:
 #include <knownfolders.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <winioctl.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support/platform_fixture.h"
@@ -317,6 +320,41 @@ AssertionResult HoldAgainstRename(const fs::path& path, std::unique_ptr<Scoped>*
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Failed("CreateFileW");
   *held = std::make_unique<ScopedHandle>(handle);
+  return AssertionSuccess();
+}
+
+namespace {
+
+// Sets a folder's access rules, given in SDDL; back to everyone's full
+// rights when it goes, so that the tree can be removed.
+class ScopedAccessRules : public Scoped {
+ public:
+  explicit ScopedAccessRules(std::wstring path) : path_(std::move(path)) {}
+  ~ScopedAccessRules() override { Set(L"D:(A;OICI;FA;;;WD)"); }
+
+  AssertionResult Set(const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR rules = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &rules,
+                                                              nullptr)) {
+      return Failed("ConvertStringSecurityDescriptorToSecurityDescriptorW");
+    }
+    const BOOL set = SetFileSecurityW(path_.c_str(), DACL_SECURITY_INFORMATION, rules);
+    LocalFree(rules);
+    return set ? AssertionSuccess() : Failed("SetFileSecurityW");
+  }
+
+ private:
+  std::wstring path_;
+};
+
+}  // namespace
+
+AssertionResult DenyAddingSubfolders(const fs::path& folder, std::unique_ptr<Scoped>* rule) {
+  auto rules = std::make_unique<ScopedAccessRules>(LiteralText(folder));
+  // FILE_ADD_SUBDIRECTORY (0x4) denied on the folder itself, everything
+  // else allowed to everyone.
+  if (AssertionResult set = rules->Set(L"D:(D;;0x4;;;WD)(A;OICI;FA;;;WD)"); !set) return set;
+  *rule = std::move(rules);
   return AssertionSuccess();
 }
 
