@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/tag_check.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "tagging/journaled_pass.h"
@@ -72,6 +73,10 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
                          const WindowSide& window) {
   if (!controller.BeginPass()) return ClickOutcome::kIgnoredDuringPass;
   if (!LibraryReady(controller, base, window)) return ClickOutcome::kRefused;
+  if (!ConfirmTagging(controller, base, window)) {
+    FinishPass(controller, window);
+    return ClickOutcome::kDeclined;
+  }
 
   PassHooks hooks = WindowHooks(controller, window);
   hooks.stop_wait = kCloseWait;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/library.h"
+#include "app/tag_question.h"
 
 namespace fenmarrow {
 
@@ -64,6 +65,13 @@ struct WindowSide {
   std::function<void(int exit_code)> post_quit;
   // Puts the tip that shows when the pointer rests on the button.
   std::function<void(const std::u16string& tip)> set_button_tip;
+  // A modal box with the program's caption that asks whether to tag what
+  // does not look like a picture library (TagQuestionText), with the
+  // buttons 是 / 否 / 预览…; returns the one chosen, kNo when it was closed.
+  std::function<AskAnswer(const std::u16string& text)> ask_to_tag;
+  // Opens the preview of the library, once the click that asks for it has
+  // returned (a click may not start a second pass from within itself).
+  std::function<void()> open_preview;
   // The rename journal every pass writes first and undo reads; owned by the
   // window, outlives it.
   RenameJournal* journal = nullptr;
@@ -73,6 +81,8 @@ enum class ClickOutcome {
   kPassRan,            // a pass ran to its end, or until the window closed
   kIgnoredDuringPass,  // a pass already runs: no second one
   kRefused,            // the base folder is not current: nothing tagged
+  kDeclined,           // asked first, the user chose not to tag (or to preview
+                       // first), or the window closed before the question
 };
 
 // A click on "执行": runs one tagging pass on the program's folder with the

@@ -73,6 +73,9 @@ struct WindowLog {
   std::vector<std::string> boxes;
   std::vector<std::string> box_captions;
   std::vector<std::string> tips;
+  std::vector<std::string> questions;  // asked before tagging
+  AskAnswer answer = AskAnswer::kYes;  // what the user answers them
+  int previews = 0;                    // previews opened
   int closes = 0;
   std::vector<int> quits;
   TestJournal journal;
@@ -99,6 +102,11 @@ inline WindowSide LoggingSide(WindowLog& log, const PassController& controller) 
     log.quits.push_back(code);
   };
   side.set_button_tip = [&log](const std::u16string& tip) { log.tips.push_back(Utf8(tip)); };
+  side.ask_to_tag = [&log](const std::u16string& text) {
+    log.questions.push_back(Utf8(text));
+    return log.answer;
+  };
+  side.open_preview = [&log] { ++log.previews; };
   side.journal = &log.journal.get();
   return side;
 }

@@ -1,0 +1,60 @@
+// Whether a click should ask before it tags, and what it asks: a program
+// started in the wrong folder (Downloads, the Desktop) would otherwise
+// rename every folder there at once. A real picture library, whose sets
+// hold pictures and videos, is never asked. Neither Qt nor windows.h here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/preview_feed.h"
+
+namespace fenmarrow {
+
+// The answer to the question, from its three buttons 是 / 否 / 预览….
+enum class AskAnswer {
+  kYes,      // tag them
+  kNo,       // rename nothing
+  kPreview,  // rename nothing, open the preview
+};
+
+// The user's own folders a library may be, as the system names them.
+enum class UserPlace { kNone, kDesktop, kDownloads, kDocuments };
+
+// What the question is decided by.
+struct TagFacts {
+  std::int32_t to_rename = 0;   // sets the click would rename
+  std::int32_t with_media = 0;  // of those, the ones holding a picture or a video
+  UserPlace place = UserPlace::kNone;
+};
+
+// The facts of a preview's rows: the rows that would be renamed, and those
+// of them with pictures or videos. ({A renamed 2P, B renamed 0P-0V, C up to
+// date 3P}, kNone) → {2, 1, kNone}.
+TagFacts FactsOf(const std::vector<PreviewRow>& rows, UserPlace place);
+
+// Whether to ask: something would be renamed, and fewer than half of it
+// holds a picture or a video, or the library is the Desktop, Downloads or
+// Documents itself. {40, 3, kNone} → true; {40, 20, kNone} → false;
+// {2, 2, kDesktop} → true; {0, 0, kDesktop} → false.
+bool ShouldAsk(const TagFacts& facts);
+
+// The question, u"" when there is none: why, then whether to go on.
+// {40, 3, kNone} → u"这里的 40 个文件夹中只有 3 个含有图片或视频。仍要为这 40
+// 个文件夹加标签吗？"; {5, 5, kDesktop} → u"这个文件夹是你的桌面。仍要为这 5
+// 个文件夹加标签吗？"
+std::u16string TagQuestionText(const TagFacts& facts);
+
+// What the command line, which does not ask, prints on standard error before
+// it goes on; u"" when the window would not ask. {40, 3, kNone} →
+// u"fenmarrow: 这里的 40 个文件夹中只有 3 个含有图片或视频。 / only 3 of the
+// 40 folders to tag hold a picture or a video; tagging them all the same\n"
+std::u16string TagWarningLine(const TagFacts& facts);
+
+// The button texts of the question's box, in the order shown.
+inline constexpr std::u16string_view kAskYesText = u"是";
+inline constexpr std::u16string_view kAskNoText = u"否";
+inline constexpr std::u16string_view kAskPreviewText = u"预览…";
+
+}  // namespace fenmarrow
