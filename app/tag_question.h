@@ -52,9 +52,14 @@ std::u16string TagQuestionText(const TagFacts& facts);
 // 40 folders to tag hold a picture or a video; tagging them all the same\n"
 std::u16string TagWarningLine(const TagFacts& facts);
 
-// The button texts of the question's box, in the order shown.
+// The question's buttons in the order shown, by name (as the box log
+// records the answer) and as labelled, with the letter that presses each
+// from the keyboard, as Chinese Windows labels its own: 是(Y), 否(N).
 inline constexpr std::u16string_view kAskYesText = u"是";
 inline constexpr std::u16string_view kAskNoText = u"否";
 inline constexpr std::u16string_view kAskPreviewText = u"预览…";
+inline constexpr std::u16string_view kAskYesLabel = u"是(&Y)";
+inline constexpr std::u16string_view kAskNoLabel = u"否(&N)";
+inline constexpr std::u16string_view kAskPreviewLabel = u"预览(&P)…";
 
 }  // namespace fenmarrow
