@@ -12,13 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ask_box_win.h"
 #include "app/box_win.h"
 #include "app/dpi_win.h"
 #include "app/fonts_win.h"
 #include "app/main_window_win.h"
+#include "app/preview_list.h"
+#include "app/preview_window_win.h"
 #include "app/resources.h"
 #include "app/window_actions.h"
 #include "app/window_layout.h"
+#include "app/window_menus_win.h"
 #include "app/window_texts.h"
 #include "fsquery/win_path.h"
 #include "tagging/rename_journal.h"
@@ -32,11 +36,13 @@ constexpr wchar_t kLabelClass[] = L"FenmarrowLabel";
 // 按钮1. Not IDOK (1): Enter must not act as a click on a button that is not
 // the default one.
 constexpr int kButtonId = 100;
-// Ctrl+Z, from the accelerator table.
+// Ctrl+Z and Ctrl+P, from the accelerator table and the context menu.
 constexpr int kUndoId = 101;
+constexpr int kPreviewId = 102;
 // The system menu's item; such ids stay below 0xF000 and keep their low four
 // bits clear, which the system uses.
 constexpr UINT kSystemUndoId = 0x0010;
+constexpr UINT kSystemPreviewId = 0x0020;
 // WM_COPYGLOBALDATA, which a drag from another process sends with
 // WM_DROPFILES; no header names it.
 constexpr UINT kCopyGlobalData = 0x0049;
@@ -175,6 +181,16 @@ ScreenArea OpeningMonitor() {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+// The preview of the library; its 执行 clicks the button. Not during a
+// pass, which would change what it reads.
+void OpenPreviewOf(const MainWindow& main) {
+  if (main.controller.running()) return;
+  const HWND window = main.window;
+  OpenPreviewWindow(
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)), window, main.base,
+      [window] { PostMessageW(window, WM_COMMAND, MAKEWPARAM(kButtonId, BN_CLICKED), 0); });
+}
+
 // The paths of a drop from Explorer; the drop is released.
 std::vector<std::u16string> TakeDroppedPaths(HDROP drop) {
   std::vector<std::u16string> paths;
@@ -208,13 +224,28 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         HandleUndo(main->controller, main->base, main->side);
         return 0;
       }
+      if (LOWORD(wparam) == kPreviewId && HIWORD(wparam) <= 1) {  // a menu, or an accelerator
+        OpenPreviewOf(*main);
+        return 0;
+      }
       break;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kSystemUndoId) {
         HandleUndo(main->controller, main->base, main->side);
         return 0;
       }
+      if ((wparam & 0xFFF0) == kSystemPreviewId) {
+        OpenPreviewOf(*main);
+        return 0;
+      }
       break;
+    case WM_CONTEXTMENU: {
+      // A right click on the window or its button, Shift+F10 or the menu key.
+      const int chosen = TrackContextMenu(window, main->button, lparam, kUndoId, kPreviewId);
+      if (chosen == kUndoId) HandleUndo(main->controller, main->base, main->side);
+      if (chosen == kPreviewId) OpenPreviewOf(*main);
+      return 0;
+    }
     case WM_DROPFILES:
       HandleDrop(main->controller, main->base, TakeDroppedPaths(reinterpret_cast<HDROP>(wparam)),
                  main->side);
@@ -336,10 +367,10 @@ struct AcceleratorTraits {
 };
 using ScopedAccelerators = ScopedGeneric<HACCEL, AcceleratorTraits>;
 
-// Ctrl+Z for undo.
+// Ctrl+Z for undo, Ctrl+P for the preview.
 ScopedAccelerators MakeAccelerators() {
-  ACCEL undo = {FCONTROL | FVIRTKEY, 'Z', kUndoId};
-  return ScopedAccelerators(CreateAcceleratorTableW(&undo, 1));
+  ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'Z', kUndoId}, {FCONTROL | FVIRTKEY, 'P', kPreviewId}};
+  return ScopedAccelerators(CreateAcceleratorTableW(keys, 2));
 }
 
 // Undo also from the system menu, which leaves the window's layout as it
@@ -370,6 +401,7 @@ int RunMessageLoop(const MainWindow& main, const ScopedAccelerators& accelerator
         TranslateAcceleratorW(main.window, accelerators.get(), &message)) {
       continue;
     }
+    if (PreviewDialogMessage(&message)) continue;
     if (!IsDialogMessageW(main.window, &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -418,6 +450,13 @@ void LendSide(MainWindow& main, RenameJournal& journal) {
   main.side.post_quit = [](int code) { PostQuitMessage(code); };
   main.side.pump_messages = [&main] { PumpWindowMessages(main.controller); };
   main.side.set_button_tip = [&main](const std::u16string& tip) { SetButtonTip(main, tip); };
+  main.side.ask_to_tag = [&main](const std::u16string& text) {
+    return AskBox(main.window, text, std::u16string(kBoxCaption));
+  };
+  // Once the click that asked has returned.
+  main.side.open_preview = [&main] {
+    PostMessageW(main.window, WM_COMMAND, MAKEWPARAM(kPreviewId, 0), 0);
+  };
   main.side.journal = &journal;
 }
 
@@ -430,7 +469,8 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   main.base = library;
   const ScopedAccelerators accelerators = MakeAccelerators();
 
-  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX controls = {sizeof(controls),
+                                   ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
   if (!RegisterClasses(instance)) return 1;
 
@@ -441,6 +481,8 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   main.tip = MakeButtonTip(main, instance);
 
   AddUndoAndDrops(main.window);
+  AddToSystemMenu(main.window, kSystemPreviewId, (Wide(kPreviewMenuText) + L"\tCtrl+P").c_str(),
+                  kSystemUndoId);
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);

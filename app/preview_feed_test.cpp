@@ -227,12 +227,12 @@ TEST_F(AppFolder, APreviewThatCannotReadTheLibrarySaysWhy) {
   };
   const BaseFolderState not_entered = {BaseFolderState::Status::kCannotEnter,
                                        PathOf(std::u16string(u"D:\\相册"))};
-  std::vector<Case> cases = {
-      {"not entered", not_entered, BaseFolderProblemText(not_entered)},
-      {"gone since",
-       {BaseFolderState::Status::kEntered, PathOf((base_ / "gone").u16string())},
-       u"无法读取这个文件夹。"},
-  };
+  std::vector<Case> cases;
+  cases.push_back({"not entered", not_entered, BaseFolderProblemText(not_entered)});
+  BaseFolderState gone;
+  gone.status = BaseFolderState::Status::kEntered;
+  gone.folder = PathOf((base_ / "gone").u16string());
+  cases.push_back({"gone since", gone, u"无法读取这个文件夹。"});
   std::optional<test::ScopedEnv> home;
   if (!test::IsWindowsBuild()) {
     // On Linux the home folder comes from HOME; a click there is refused.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/preview_layout.h"
 #include "app/preview_list.h"
 #include "test_support/app_window.h"
 
@@ -160,15 +161,61 @@ TEST(Preview, TheLogBlockListsEveryRowInListOrderWhateverTheSort) {
 
 TEST(Preview, TheStatusLineShowsTheReadingThenItsEnd) {
   static const struct {
-    PreviewFeed::Progress progress;
-    std::string status;
+    std::int32_t read, total;
+    bool finished;
+    const char16_t* problem;
+    const char* status;
   } kCases[] = {
-      {{0, 0, false, u""}, "正在读取 0/0"},
-      {{12, 120, false, u""}, "正在读取 12/120"},
-      {{120, 120, true, u""}, "已读取 120 个文件夹"},
-      {{0, 0, true, u"无法读取这个文件夹。"}, "无法读取这个文件夹。"},
+      {0, 0, false, u"", "正在读取 0/0"},
+      {12, 120, false, u"", "正在读取 12/120"},
+      {120, 120, true, u"", "已读取 120 个文件夹"},
+      {0, 0, true, u"无法读取这个文件夹。", "无法读取这个文件夹。"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(Utf8(PreviewStatusText(c.progress)), c.status);
+  for (const auto& c : kCases) {
+    PreviewFeed::Progress progress;
+    progress.read = c.read;
+    progress.total = c.total;
+    progress.finished = c.finished;
+    progress.problem = c.problem;
+    EXPECT_EQ(Utf8(PreviewStatusText(progress)), c.status);
+  }
+}
+
+bool operator==(const ControlPlace& a, const ControlPlace& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+// The Win32 preview's places, at 96 and 144 DPI and when shrunk.
+TEST(Preview, TheLayoutScalesWithTheDpiAndFollowsTheSize) {
+  static const struct {
+    int width, height, dpi;
+    PreviewPlaces places;
+  } kCases[] = {
+      {760,
+       420,
+       96,
+       {{10, 10, 740, 20}, {10, 36, 740, 340}, {10, 386, 634, 20}, {654, 382, 96, 28}}},
+      {1140,
+       630,
+       144,
+       {{15, 15, 1110, 30}, {15, 54, 1110, 510}, {15, 579, 951, 30}, {981, 573, 144, 42}}},
+      // Dragged wider and lower: the list takes it all; the button stays in
+      // its corner.
+      {900,
+       500,
+       96,
+       {{10, 10, 880, 20}, {10, 36, 880, 420}, {10, 466, 774, 20}, {794, 462, 96, 28}}},
+      // Smaller than it can be: nothing gets a negative size.
+      {40, 40, 96, {{10, 10, 20, 20}, {10, 36, 20, 0}, {10, 6, 0, 20}, {-66, 2, 96, 28}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
+    const PreviewPlaces places = PreviewLayout(c.width, c.height, c.dpi);
+    EXPECT_TRUE(places.status == c.places.status);
+    EXPECT_TRUE(places.list == c.places.list);
+    EXPECT_TRUE(places.totals == c.places.totals);
+    EXPECT_TRUE(places.run == c.places.run);
+  }
 }
 
 }  // namespace

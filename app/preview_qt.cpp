@@ -25,6 +25,7 @@
 #include "app/box_log.h"
 #include "app/library.h"
 #include "app/preview_feed.h"
+#include "app/preview_layout.h"
 #include "app/preview_list.h"
 
 namespace fenmarrow {
@@ -33,11 +34,6 @@ namespace {
 QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// The column widths to begin with, in logical pixels (Qt scales them).
-constexpr int kColumnWidths[] = {200, 220, 56, 56, 80, 170};
-constexpr int kPreviewWidth = 820;
-constexpr int kPreviewHeight = 440;
 
 // The table's view of a PreviewList, which it does not own.
 class PreviewModel : public QAbstractTableModel {
@@ -111,7 +107,8 @@ class PreviewDialog : public QDialog {
     setWindowTitle(ToQString(kPreviewCaption));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    resize(kPreviewWidth, kPreviewHeight);
+    // Logical pixels, which Qt scales for the screen.
+    resize(kPreviewClient.width, kPreviewClient.height);
     Lay();
     feed_.emplace(library, [this] {
       // Dropped by Qt should the window be gone before it runs.
@@ -136,8 +133,8 @@ class PreviewDialog : public QDialog {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(true);
-    for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i) {
-      table_.setColumnWidth(i, kColumnWidths[i]);
+    for (int i = 0; i < static_cast<int>(std::size(kPreviewColumnWidths)); ++i) {
+      table_.setColumnWidth(i, kPreviewColumnWidths[i]);
     }
     QObject::connect(header, &QHeaderView::sectionClicked, this,
                      [this](int section) { SortBy(kPreviewColumns[section]); });
