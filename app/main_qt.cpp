@@ -11,11 +11,13 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -130,6 +132,12 @@ class MainWindow : public QWidget {
     QObject::connect(&preview_, &QAction::triggered, [this] { OpenPreviewOfLibrary(); });
     addAction(&preview_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Shift+F10 opens that menu too, below the button, as it does on
+    // Windows and in most Linux desktops' programs (Qt knows only the menu
+    // key).
+    QObject::connect(&context_keys_, &QShortcut::activated, [this] {
+      QMenu::exec(actions(), button_.mapToGlobal(QPoint(0, button_.height())), nullptr, this);
+    });
 
     // A folder dropped onto the window becomes the library of the next click.
     setAcceptDrops(true);
@@ -252,6 +260,7 @@ class MainWindow : public QWidget {
   QPushButton button_{this};
   QAction undo_{this};
   QAction preview_{this};
+  QShortcut context_keys_{QKeySequence(Qt::SHIFT | Qt::Key_F10), this};
 };
 
 void WriteUtf8(std::FILE* stream, std::u16string_view text) {

@@ -14,7 +14,7 @@ inline constexpr PixelSize kPreviewClient = {760, 420};
 inline constexpr PixelSize kPreviewMinClient = {420, 220};
 
 // The columns' widths to begin with, left to right (kPreviewColumns).
-inline constexpr int kPreviewColumnWidths[] = {200, 220, 56, 56, 80, 140};
+inline constexpr int kPreviewColumnWidths[] = {190, 210, 50, 50, 80, 140};
 
 struct PreviewPlaces {
   ControlPlace status;

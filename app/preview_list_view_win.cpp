@@ -47,6 +47,20 @@ void ScaleListColumns(void* list_view, int old_dpi, int new_dpi) {
   }
 }
 
+void StretchLastColumn(void* list_view, int dpi) {
+  const HWND list = static_cast<HWND>(list_view);
+  RECT client;
+  if (list == nullptr || !GetClientRect(list, &client)) return;
+  const std::size_t last = std::size(kPreviewColumns) - 1;
+  int others = 0;
+  for (std::size_t i = 0; i < last; ++i) {
+    others += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
+  }
+  const int least = ScaleToDpi(kPreviewColumnWidths[last], dpi);
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, last,
+               MAKELPARAM(std::max(least, static_cast<int>(client.right) - others), 0));
+}
+
 std::vector<std::size_t> SelectedShownRows(void* list_view) {
   const HWND list = static_cast<HWND>(list_view);
   std::vector<std::size_t> rows;

@@ -19,6 +19,10 @@ void* MakePreviewListView(void* parent, int id, int dpi);
 // The columns' widths from `old_dpi` to `new_dpi`, as the user left them.
 void ScaleListColumns(void* list_view, int old_dpi, int new_dpi);
 
+// The last column to the list's right edge, as the width left over; no
+// narrower than it was made.
+void StretchLastColumn(void* list_view, int dpi);
+
 // The rows selected, by where they are shown (0 at the top).
 std::vector<std::size_t> SelectedShownRows(void* list_view);
 

@@ -128,6 +128,8 @@ class PreviewDialog : public QDialog {
     table_.setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_.setTabKeyNavigation(false);  // Tab leaves the table for the button
     table_.verticalHeader()->hide();
+    // Rows as tall as their text and a little air, as in a file manager.
+    table_.verticalHeader()->setDefaultSectionSize(table_.fontMetrics().height() + 8);
     table_.setWordWrap(false);
     QHeaderView* header = table_.horizontalHeader();
     header->setSectionsClickable(true);

@@ -72,6 +72,7 @@ void Layout(const Preview& preview) {
   Place(preview.list, places.list);
   Place(preview.totals, places.totals);
   Place(preview.run, places.run);
+  StretchLastColumn(preview.list, preview.dpi);
 }
 
 // Fonts for `dpi`, the columns scaled from the DPI before, and the places.
@@ -106,6 +107,8 @@ void TakeRows(Preview& preview) {
     }
     preview.rows.Add(std::move(rows));
     ShowRows(preview.list, preview.rows, selected);
+    // A scroll bar may have come with them.
+    StretchLastColumn(preview.list, preview.dpi);
   }
   SetText(preview.status, PreviewStatusText(progress));
   SetText(preview.totals, preview.rows.TotalsText());
