@@ -109,6 +109,50 @@ std::string EnglishOf(const std::u16string& chinese) {
   return "<no such reason: " + Utf8(chinese) + ">";
 }
 
+// The row of a set says what the dry run's line of it says.
+void ExpectAsTheDryRunSays(const PreviewRow& row, const DryLine& line) {
+  if (!line.new_name.empty()) {
+    EXPECT_EQ(row.fate, Fate::kRenamed);
+    EXPECT_EQ(Utf8(row.new_name), line.new_name);
+    EXPECT_EQ(row.reason, u"");
+  } else {
+    EXPECT_EQ(row.fate, line.already_tagged ? Fate::kUpToDate : Fate::kLeftAlone);
+    EXPECT_EQ(row.new_name, u"");
+    EXPECT_EQ(EnglishOf(row.reason), line.already_tagged ? "already tagged" : line.left_alone);
+  }
+}
+
+// The names of `folder` in the order it lists them, as both the dry run and
+// the preview show them (a name that is no text with U+FFFD).
+std::vector<std::string> DisplayedListingOrder(const fs::path& folder) {
+  std::vector<test::FolderEntry> entries;
+  EXPECT_TRUE(test::ListFolder(folder, &entries));
+  std::vector<std::string> names;
+  for (const test::FolderEntry& entry : entries) {
+    names.push_back(Utf8(NameForDisplay(NativeString(entry.name.begin(), entry.name.end()))));
+  }
+  return names;
+}
+
+// What the dry run cannot show: the counts of a set read whole, and none
+// for a name that is no text, which is not read at all.
+void ExpectWhatTheDryRunCannotShow(const std::vector<PreviewRow>& rows, bool broken_name) {
+  for (const PreviewRow& row : rows) {
+    if (row.folder == u"Summer") {
+      EXPECT_EQ(row.pictures, 1);
+      EXPECT_EQ(row.videos, 1);
+      EXPECT_EQ(row.bytes, 1024);
+      EXPECT_EQ(row.size_text, u"1 KB");
+    } else if (row.folder == u"Taken") {
+      EXPECT_EQ(row.reason, RenameReason(SetVerdict::kTargetExists).chinese);
+      EXPECT_EQ(row.pictures, 1);
+    } else if (broken_name && row.folder.find(u'\uFFFD') != std::u16string::npos) {
+      EXPECT_EQ(row.reason, RenameReason(SetVerdict::kNameNotRepresentable).chinese);
+      EXPECT_FALSE(row.pictures || row.bytes);
+    }
+  }
+}
+
 TEST_F(AppFolder, PreviewRowsAgreeWithTheDryRunSetBySet) {
   File("Summer/a.jpg", 1000);
   File("Summer/b.mp4", 24);
@@ -173,45 +217,15 @@ TEST_F(AppFolder, PreviewRowsAgreeWithTheDryRunSetBySet) {
     }
     const auto line = lines.find(folder);
     ASSERT_NE(line, lines.end()) << "a row the dry run does not have";
-    if (!line->second.new_name.empty()) {
-      EXPECT_EQ(row.fate, Fate::kRenamed);
-      EXPECT_EQ(Utf8(row.new_name), line->second.new_name);
-      EXPECT_EQ(row.reason, u"");
-    } else {
-      EXPECT_EQ(row.fate, line->second.already_tagged ? Fate::kUpToDate : Fate::kLeftAlone);
-      EXPECT_EQ(row.new_name, u"");
-      EXPECT_EQ(EnglishOf(row.reason),
-                line->second.already_tagged ? "already tagged" : line->second.left_alone);
-    }
+    ExpectAsTheDryRunSays(row, line->second);
   }
   // In list order, the dry run's sets and the folders passed over alike.
-  std::vector<test::FolderEntry> entries;
-  ASSERT_TRUE(test::ListFolder(base_, &entries));
   std::vector<std::string> listed;
-  for (const test::FolderEntry& entry : entries) {
-    // As both show a name that is no text.
-    const std::string name =
-        Utf8(NameForDisplay(NativeString(entry.name.begin(), entry.name.end())));
+  for (const std::string& name : DisplayedListingOrder(base_)) {
     if (lines.count(name) != 0 || passed_over.count(name) != 0) listed.push_back(name);
   }
   EXPECT_EQ(order, listed);
-
-  // What the dry run cannot show: the counts of a set read whole, and none
-  // for a name that is no text, which is not read at all.
-  for (const PreviewRow& row : feed.rows) {
-    if (row.folder == u"Summer") {
-      EXPECT_EQ(row.pictures, 1);
-      EXPECT_EQ(row.videos, 1);
-      EXPECT_EQ(row.bytes, 1024);
-      EXPECT_EQ(row.size_text, u"1 KB");
-    } else if (row.folder == u"Taken") {
-      EXPECT_EQ(row.reason, RenameReason(SetVerdict::kTargetExists).chinese);
-      EXPECT_EQ(row.pictures, 1);
-    } else if (!broken.empty() && row.folder.find(u'\uFFFD') != std::u16string::npos) {
-      EXPECT_EQ(row.reason, RenameReason(SetVerdict::kNameNotRepresentable).chinese);
-      EXPECT_FALSE(row.pictures || row.bytes);
-    }
-  }
+  ExpectWhatTheDryRunCannotShow(feed.rows, !broken.empty());
   // Nothing was renamed.
   for (const char* name : {"Summer", "Taken", "Empty", "专辑 [旧]"}) {
     EXPECT_TRUE(fs::is_directory(base_ / test::Utf8Path(name))) << name;

@@ -40,6 +40,7 @@ void* MakePreviewListView(void* parent_handle, int id, int dpi) {
 
 void ScaleListColumns(void* list_view, int old_dpi, int new_dpi) {
   const HWND list = static_cast<HWND>(list_view);
+  if (list == nullptr || old_dpi <= 0) return;
   for (std::size_t i = 0; i < std::size(kPreviewColumns); ++i) {
     const int width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
     if (width <= 0) continue;  // no such column
@@ -64,6 +65,7 @@ void StretchLastColumn(void* list_view, int dpi) {
 std::vector<std::size_t> SelectedShownRows(void* list_view) {
   const HWND list = static_cast<HWND>(list_view);
   std::vector<std::size_t> rows;
+  if (list == nullptr) return rows;  // no list view could be made
   int item = -1;
   while ((item = static_cast<int>(
               SendMessageW(list, LVM_GETNEXTITEM, item, MAKELPARAM(LVNI_SELECTED, 0)))) >= 0) {
@@ -94,6 +96,7 @@ void ShowSortArrow(HWND list, const PreviewList& sorted) {
 
 void ShowRows(void* list_view, const PreviewList& list, const std::vector<std::size_t>& selected) {
   const HWND view = static_cast<HWND>(list_view);
+  if (view == nullptr) return;
   // Keeps the scroll position as rows come; fails only without memory, and
   // the list then shows the rows it had.
   SendMessageW(view, LVM_SETITEMCOUNT, list.size(), LVSICF_NOSCROLL);
