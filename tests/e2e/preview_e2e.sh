@@ -6,6 +6,7 @@
 #     context menu, from a right click on the button and from Shift+F10;
 #   - the block it logs agrees with --dry-run of the same library, set by set,
 #     and with the rows the sample library must give;
+#   - Ctrl+C copies its rows, sorted as a click on a heading sorts them;
 #   - its 执行 tags what it showed;
 #   - a click in a folder of subfolders without pictures asks first: 否
 #     leaves every name as it was, 是 tags;
@@ -92,6 +93,7 @@ for way in $ways; do
     pv_shot "$preview" "$shots/$shot_name.png"
     python3 "$here/shot_check.py" preview "$shots/$shot_name.png" ||
       e2e_fail "the preview's text is not drawn as characters"
+    pv_check_copy_and_sort "$preview" "$E2E_TMP/block-$way.txt" "preview by $way"
   fi
   pv_close_preview "$preview" || e2e_fail "the preview opened by $way would not close by Esc"
 done

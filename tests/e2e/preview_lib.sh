@@ -341,3 +341,78 @@ pv_wine_in_high_contrast() {
   e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end in high contrast"
   E2E_PROGRAM_PID=
 }
+
+# Builds the helper that reads the X clipboard, as a program pastes.
+pv_build_x_clip() {
+  cc -O2 -o "$E2E_TMP/x_clip" "$here/x_clip.c" -lX11 || e2e_die "cannot build x_clip"
+}
+
+# The preview's heading, as Ctrl+C puts it above the rows.
+pv_heading() { printf '文件夹\t新名称\t图片\t视频\t大小\t原因'; }
+
+# Ctrl+C in PREVIEW, nothing selected; prints the clipboard once it holds
+# the preview's rows and differs from PREVIOUS (a copy made before), line
+# ends made Unix ones.
+pv_copy() {
+  local preview=$1 previous=$2 i text
+  pv_activate "$preview" 600 18
+  xdotool key ctrl+c
+  for i in $(seq 1 100); do
+    if text=$("$E2E_TMP/x_clip" 2>/dev/null | tr -d '\r') &&
+      [ "$(printf '%s\n' "$text" | head -n1)" = "$(pv_heading)" ] && [ "$text" != "$previous" ]; then
+      printf '%s\n' "$text"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# The rows of BLOCK sorted by size as the preview sorts them: by bytes, a
+# folder not read first, equal ones in list order; "desc" reverses.
+pv_sorted_by_size() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+units = {"B": 1, "KB": 1024, "MB": 1024 ** 2, "GB": 1024 ** 3}
+rows = [line.rstrip("\n") for line in open(sys.argv[1], encoding="utf-8")]
+def size(row):
+    text = row.split("\t")[4]
+    if not text:
+        return -1
+    number, unit = text.split(" ")
+    return float(number) * units[unit]
+for row in sorted(rows, key=size, reverse=sys.argv[2] == "desc"):
+    print(row)
+PY
+}
+
+# Ctrl+C with nothing selected copies every row as shown, under the heading;
+# a click on the size heading sorts by bytes, a second click reverses.
+pv_check_copy_and_sort() {
+  local preview=$1 block=$2 what=$3 copied expected order
+  pv_build_x_clip
+  if ! copied=$(pv_copy "$preview" ""); then
+    e2e_fail "$what: Ctrl+C put no rows on the clipboard"
+    return 0
+  fi
+  expected=$(pv_heading; printf '\n'; cat "$block")
+  if [ "$copied" != "$expected" ]; then
+    e2e_fail "$what: Ctrl+C did not copy every row as shown (expected < > copied)"
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$copied") >&2 || true
+  fi
+  for order in asc desc; do
+    # The size column's heading: 10 + 190 + 210 + 50 + 50 pixels in, at 96 DPI.
+    xdotool mousemove --window "$preview" 550 47 click 1
+    if ! copied=$(pv_copy "$preview" "$copied"); then
+      e2e_fail "$what: the order did not change after a click on 大小 ($order)"
+      continue
+    fi
+    expected=$(pv_heading; printf '\n'; pv_sorted_by_size "$block" "$order")
+    if [ "$copied" != "$expected" ]; then
+      e2e_fail "$what: not sorted by size ($order) (expected < > copied)"
+      diff <(printf '%s\n' "$expected") <(printf '%s\n' "$copied") >&2 || true
+    else
+      e2e_log "$what: Ctrl+C copied the rows sorted by size ($order)"
+    fi
+  done
+}
