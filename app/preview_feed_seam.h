@@ -12,7 +12,8 @@ namespace fenmarrow {
 // runs (PassHooks::probe: folders named from the library, "Summer",
 // "Summer/sub", called from the readers); nullopt, as by default, passes
 // none. Its functions must own what they capture: a reader blocked in one
-// may outlive the feed.
+// may outlive the feed. ({listing_opened: wait on a gate for "B/sub"}) →
+// the next feed's reading of B stays in that listing until the gate opens.
 void SetPreviewProbe(std::optional<ScanProbe> probe);
 
 }  // namespace fenmarrow

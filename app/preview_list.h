@@ -41,13 +41,15 @@ inline constexpr std::u16string_view kPreviewMenuText = u"预览…";
 class PreviewList {
  public:
   // Adds rows that follow the ones added before in list order; a sorted
-  // list keeps its sort.
+  // list keeps its sort. ({B}, then {A}) → list order B, A; sorted by
+  // folder, A is shown first.
   void Add(std::vector<PreviewRow> rows);
 
   std::size_t size() const { return rows_.size(); }
   // The row shown at `shown` (0 at the top).
   const PreviewRow& Row(std::size_t shown) const { return rows_[order_[shown]]; }
-  // Where the row shown at `shown` came in list order, and back.
+  // Where the row shown at `shown` came in list order, and back: {B, A}
+  // sorted by folder → ListIndex(0) == 1, ShownIndex(0) == 1.
   std::size_t ListIndex(std::size_t shown) const { return order_[shown]; }
   std::size_t ShownIndex(std::size_t list_index) const;
 
@@ -74,6 +76,8 @@ class PreviewList {
   // The rows `shown` (every row when empty), in the order given, as
   // tab-separated text under a line of headings, each line ending with
   // `newline`. A tab or line break inside a name becomes a space.
+  // ({0}, u"\r\n") with Summer shown first →
+  // u"文件夹\t新名称\t图片\t视频\t大小\t原因\r\nSummer\tSummer [1P-10 B]\t1\t0\t10 B\t\r\n"
   std::u16string CopyText(std::span<const std::size_t> shown, std::u16string_view newline) const;
 
   // The block the preview appends to FENMARROW_BOX_LOG once every set is

@@ -15,12 +15,15 @@ struct BaseFolderState;
 // main window's button does. One preview at a time: opening it again
 // closes the one before and reads afresh. False when the window could not
 // be made. `instance` is the program's HINSTANCE.
+// (instance, main window, {kEntered, u"D:\\图库"}, click) → true, a window
+// "预览" over the main one listing D:\图库.
 bool OpenPreviewWindow(void* instance, void* owner, const BaseFolderState& library,
                        std::function<void()> run_pass);
 
 // For the message loop: the open preview's keyboard (Tab between the list
 // and the button, Enter for "执行", Esc, Ctrl+C). True when the message
-// was the preview's and has been handled.
+// was the preview's and has been handled. (Esc in the preview's list) →
+// true, the preview closes; (a click on the main window) → false.
 bool PreviewDialogMessage(void* message);
 
 }  // namespace fenmarrow

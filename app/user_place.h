@@ -21,6 +21,9 @@ struct UserPlaceFolder {
 // Windows: the known folders, wherever they were moved. Linux: the XDG user
 // folders of $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), and
 // ~/Desktop for a desktop that file leaves unnamed, as xdg-user-dir does.
+// (Ann on Windows) → {{kDesktop, u"C:\\Users\\Ann\\Desktop"}, {kDownloads,
+// u"C:\\Users\\Ann\\Downloads"}, {kDocuments, u"D:\\文档"}} where she moved
+// Documents to D:.
 std::vector<UserPlaceFolder> UserPlaceFolders();
 
 // Which of `places` `library` is, however either is written (ComparableKey:
