@@ -15,4 +15,11 @@ bool AppendBoxToLog(const std::filesystem::path& log, const std::u16string& text
   return static_cast<bool>(out);
 }
 
+bool AppendTextToLog(const std::filesystem::path& log, const std::u16string& text) {
+  std::ofstream out(log, std::ios::binary | std::ios::app);
+  out << Utf16ToUtf8(text).value_or("<not UTF-16>");
+  out.close();
+  return static_cast<bool>(out);
+}
+
 }  // namespace fenmarrow

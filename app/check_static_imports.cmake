@@ -7,6 +7,9 @@ set(late_calls
     GetDpiForWindow AdjustWindowRectExForDpi SystemParametersInfoForDpi GetDpiForSystem
     GetSystemMetricsForDpi SetProcessDpiAwarenessContext SetThreadDpiAwarenessContext
     EnableNonClientDpiScaling GetDpiForMonitor)
+# Only comctl32 version 6 exports these: linked, the program would not load
+# where the system binds version 5 (no manifest honoured, an old Windows).
+list(APPEND late_calls TaskDialogIndirect TaskDialog)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -47,6 +50,6 @@ foreach(call IN LISTS late_calls)
 endforeach()
 list(LENGTH names count)
 if(found)
-  message(FATAL_ERROR "imported at load time, missing before Windows 10: ${found}")
+  message(FATAL_ERROR "imported at load time, missing on some Windows: ${found}")
 endif()
 message(STATUS "${count} imports, none of: ${late_calls}")

@@ -11,13 +11,16 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -36,6 +39,8 @@
 #include "app/box_log.h"
 #include "app/command_line.h"
 #include "app/library.h"
+#include "app/preview_list.h"
+#include "app/preview_qt.h"
 #include "app/start_up.h"
 #include "app/window_actions.h"
 #include "app/window_layout.h"
@@ -62,6 +67,35 @@ std::optional<std::u16string> AskForLibrary(QWidget* parent) {
       QDir::homePath());
   if (folder.isEmpty()) return std::nullopt;
   return folder.toStdU16String();
+}
+
+// The question before tagging what does not look like a picture library:
+// 是 / 否 / 预览…, 否 for Esc and the close button. Logged with the answer.
+AskAnswer AskToTag(QWidget* parent, const std::u16string& text) {
+  const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG");
+  if (!log.isEmpty()) AppendBoxToLog(log.toStdU16String(), text, std::u16string(kBoxCaption));
+  QMessageBox box(QMessageBox::Question, ToQString(kBoxCaption), ToQString(text),
+                  QMessageBox::NoButton, parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  QPushButton* yes = box.addButton(ToQString(kAskYesLabel), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(ToQString(kAskNoLabel), QMessageBox::NoRole);
+  QPushButton* preview = box.addButton(ToQString(kAskPreviewLabel), QMessageBox::ActionRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  AskAnswer answer = AskAnswer::kNo;
+  std::u16string_view said = kAskNoText;
+  if (box.clickedButton() == yes) {
+    answer = AskAnswer::kYes;
+    said = kAskYesText;
+  } else if (box.clickedButton() == preview) {
+    answer = AskAnswer::kPreview;
+    said = kAskPreviewText;
+  }
+  if (!log.isEmpty()) {
+    AppendBoxToLog(log.toStdU16String(), std::u16string(said), std::u16string(kAnswerLogCaption));
+  }
+  return answer;
 }
 
 class MainWindow : public QWidget {
@@ -96,7 +130,20 @@ class MainWindow : public QWidget {
     QObject::connect(&undo_, &QAction::triggered,
                      [this] { HandleUndo(controller_, base_, side_); });
     addAction(&undo_);
+    // The preview: Ctrl+P, and the item after undo in the same menu, which
+    // a right click on the button opens too.
+    preview_.setText(ToQString(kPreviewMenuText));
+    preview_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    preview_.setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(&preview_, &QAction::triggered, [this] { OpenPreviewOfLibrary(); });
+    addAction(&preview_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Shift+F10 opens that menu too, below the button, as it does on
+    // Windows and in most Linux desktops' programs (Qt knows only the menu
+    // key).
+    QObject::connect(&context_keys_, &QShortcut::activated, [this] {
+      QMenu::exec(actions(), button_.mapToGlobal(QPoint(0, button_.height())), nullptr, this);
+    });
 
     // A folder dropped onto the window becomes the library of the next click.
     setAcceptDrops(true);
@@ -173,6 +220,11 @@ class MainWindow : public QWidget {
       box.setWindowModality(Qt::ApplicationModal);
       box.exec();
     };
+    side_.ask_to_tag = [this](const std::u16string& text) { return AskToTag(this, text); };
+    // Once the click that asked has returned.
+    side_.open_preview = [this] {
+      QTimer::singleShot(0, this, [this] { OpenPreviewOfLibrary(); });
+    };
     side_.pump_messages = [] { QCoreApplication::processEvents(); };
     side_.close_window = [this] { close(); };
     side_.post_quit = [](int code) { QCoreApplication::exit(code); };
@@ -188,6 +240,16 @@ class MainWindow : public QWidget {
     side_.post = [mail = mail_](std::function<void()> work) { mail->Post(std::move(work)); };
     LendTips(side_);
     side_.journal = &journal;
+  }
+
+  // Not during a pass: the preview would read the library while it changes.
+  void OpenPreviewOfLibrary() {
+    if (controller_.running()) return;
+    OpenPreview(this, base_, [this](ShownNames shown) {
+      QTimer::singleShot(0, this, [this, shown = std::move(shown)] {
+        HandleClick(controller_, base_, side_, &shown);
+      });
+    });
   }
 
   void OnClick() {
@@ -216,6 +278,8 @@ class MainWindow : public QWidget {
   QLabel credit_{this};
   QPushButton button_{this};
   QAction undo_{this};
+  QAction preview_{this};
+  QShortcut context_keys_{QKeySequence(Qt::SHIFT | Qt::Key_F10), this};
 };
 
 void WriteUtf8(std::FILE* stream, std::u16string_view text) {

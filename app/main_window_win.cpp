@@ -9,18 +9,23 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/ask_box_win.h"
 #include "app/box_win.h"
 #include "app/dpi_win.h"
 #include "app/fonts_win.h"
 #include "app/main_window_win.h"
+#include "app/preview_list.h"
+#include "app/preview_window_win.h"
 #include "app/resources.h"
 #include "app/window_actions.h"
 #include "app/window_layout.h"
 #include "app/window_mail.h"
+#include "app/window_menus_win.h"
 #include "app/window_texts.h"
 #include "fsquery/win_path.h"
 #include "journal/rename_journal.h"
@@ -34,11 +39,15 @@ constexpr wchar_t kLabelClass[] = L"FenmarrowLabel";
 // 按钮1. Not IDOK (1): Enter must not act as a click on a button that is not
 // the default one.
 constexpr int kButtonId = 100;
-// Ctrl+Z, from the accelerator table.
+// Ctrl+Z and Ctrl+P, from the accelerator table and the context menu.
 constexpr int kUndoId = 101;
+constexpr int kPreviewId = 102;
+// The click a preview's "执行" posts, with what it showed kept in the window.
+constexpr int kPreviewRunId = 103;
 // The system menu's item; such ids stay below 0xF000 and keep their low four
 // bits clear, which the system uses.
 constexpr UINT kSystemUndoId = 0x0010;
+constexpr UINT kSystemPreviewId = 0x0020;
 // WM_COPYGLOBALDATA, which a drag from another process sends with
 // WM_DROPFILES; no header names it.
 constexpr UINT kCopyGlobalData = 0x0049;
@@ -107,6 +116,8 @@ struct MainWindow {
   PassController controller;
   WindowSide side;
   std::shared_ptr<WindowMail> mail;
+  // What the preview showed, for the click its "执行" posted.
+  std::optional<ShownNames> shown;
 
   std::u16string_view title_face;
   std::u16string_view credit_face;
@@ -181,6 +192,18 @@ ScreenArea OpeningMonitor() {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+// The preview of the library; its 执行 clicks the button. Not during a
+// pass, which would change what it reads.
+void OpenPreviewOf(MainWindow& main) {
+  if (main.controller.running()) return;
+  const HWND window = main.window;
+  OpenPreviewWindow(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)), window,
+                    main.base, [&main, window](ShownNames shown) {
+                      main.shown = std::move(shown);
+                      PostMessageW(window, WM_COMMAND, MAKEWPARAM(kPreviewRunId, 0), 0);
+                    });
+}
+
 // The paths of a drop from Explorer; the drop is released.
 std::vector<std::u16string> TakeDroppedPaths(HDROP drop) {
   std::vector<std::u16string> paths;
@@ -210,8 +233,17 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         HandleClick(main->controller, main->base, main->side);
         return 0;
       }
+      if (LOWORD(wparam) == kPreviewRunId && main->shown) {
+        const ShownNames shown = *std::exchange(main->shown, std::nullopt);
+        HandleClick(main->controller, main->base, main->side, &shown);
+        return 0;
+      }
       if (LOWORD(wparam) == kUndoId && HIWORD(wparam) == 1) {  // 1: from an accelerator
         HandleUndo(main->controller, main->base, main->side);
+        return 0;
+      }
+      if (LOWORD(wparam) == kPreviewId && HIWORD(wparam) <= 1) {  // a menu, or an accelerator
+        OpenPreviewOf(*main);
         return 0;
       }
       break;
@@ -220,7 +252,18 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         HandleUndo(main->controller, main->base, main->side);
         return 0;
       }
+      if ((wparam & 0xFFF0) == kSystemPreviewId) {
+        OpenPreviewOf(*main);
+        return 0;
+      }
       break;
+    case WM_CONTEXTMENU: {
+      // A right click on the window or its button, Shift+F10 or the menu key.
+      const int chosen = TrackContextMenu(window, main->button, lparam, kUndoId, kPreviewId);
+      if (chosen == kUndoId) HandleUndo(main->controller, main->base, main->side);
+      if (chosen == kPreviewId) OpenPreviewOf(*main);
+      return 0;
+    }
     case WM_DROPFILES:
       HandleDrop(main->controller, main->base, TakeDroppedPaths(reinterpret_cast<HDROP>(wparam)),
                  main->side);
@@ -346,10 +389,10 @@ struct AcceleratorTraits {
 };
 using ScopedAccelerators = ScopedGeneric<HACCEL, AcceleratorTraits>;
 
-// Ctrl+Z for undo.
+// Ctrl+Z for undo, Ctrl+P for the preview.
 ScopedAccelerators MakeAccelerators() {
-  ACCEL undo = {FCONTROL | FVIRTKEY, 'Z', kUndoId};
-  return ScopedAccelerators(CreateAcceleratorTableW(&undo, 1));
+  ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'Z', kUndoId}, {FCONTROL | FVIRTKEY, 'P', kPreviewId}};
+  return ScopedAccelerators(CreateAcceleratorTableW(keys, 2));
 }
 
 // Undo also from the system menu, which leaves the window's layout as it
@@ -380,6 +423,7 @@ int RunMessageLoop(const MainWindow& main, const ScopedAccelerators& accelerator
         TranslateAcceleratorW(main.window, accelerators.get(), &message)) {
       continue;
     }
+    if (PreviewDialogMessage(&message)) continue;
     if (!IsDialogMessageW(main.window, &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -434,6 +478,13 @@ void LendSide(MainWindow& main, RenameJournal& journal) {
       [window = main.window] { PostMessageW(window, kMailMessage, 0, 0); });
   main.side.post = [mail = main.mail](std::function<void()> work) { mail->Post(std::move(work)); };
   LendTips(main.side);
+  main.side.ask_to_tag = [&main](const std::u16string& text) {
+    return AskBox(main.window, text, std::u16string(kBoxCaption));
+  };
+  // Once the click that asked has returned.
+  main.side.open_preview = [&main] {
+    PostMessageW(main.window, WM_COMMAND, MAKEWPARAM(kPreviewId, 0), 0);
+  };
   main.side.journal = &journal;
 }
 
@@ -446,7 +497,8 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   main.base = library;
   const ScopedAccelerators accelerators = MakeAccelerators();
 
-  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX controls = {sizeof(controls),
+                                   ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
   if (!RegisterClasses(instance)) return 1;
 
@@ -458,6 +510,8 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   main.side.tips->Show(main.base, std::nullopt, false);
 
   AddUndoAndDrops(main.window);
+  AddToSystemMenu(main.window, kSystemPreviewId, (Wide(kPreviewMenuText) + L"\tCtrl+P").c_str(),
+                  kSystemUndoId);
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);

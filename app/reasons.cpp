@@ -60,6 +60,12 @@ constexpr Row<BaseRefusal> kRefusalReasons[] = {
       u"a hidden folder, or one inside a hidden folder"}},
 };
 
+constexpr Row<KeptAsIs> kKeptAsIsReasons[] = {
+    {KeptAsIs::kUpToDate, {u"已有标签", u"already tagged"}},
+    {KeptAsIs::kHidden, {u"隐藏的文件夹", u"a hidden folder"}},
+    {KeptAsIs::kLinked, {u"链接的文件夹", u"a link to a folder"}},
+};
+
 // kNone has no English: the command line names no journal problem then.
 constexpr Row<JournalError> kJournalReasons[] = {
     {JournalError::kNone, {u"重命名记录出错", u""}},
@@ -102,6 +108,8 @@ Reason RenameReason(SetVerdict verdict) {
 }
 
 Reason RefusalReason(BaseRefusal why) { return Find(kRefusalReasons, why, {u"", u""}); }
+
+Reason KeptAsIsReason(KeptAsIs why) { return Find(kKeptAsIsReasons, why, {u"", u""}); }
 
 Reason JournalReason(JournalError error) {
   return Find(kJournalReasons, error, {u"重命名记录出错", u"rename journal"});

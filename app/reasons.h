@@ -31,6 +31,19 @@ Reason RefusalReason(BaseRefusal why);
 // {u"无法写入重命名记录", u"cannot write the rename journal"}.
 Reason JournalReason(JournalError error);
 
+// Why the preview shows a folder that keeps its name though the pass would
+// not call it left alone: it carries its fresh tag already, or the pass
+// passes over it without a word, as no picture set.
+enum class KeptAsIs {
+  kUpToDate,  // its name ends with the very tag it would get
+  kHidden,    // hidden (a dot name on Linux, the hidden or system mark on Windows)
+  kLinked,    // a link or junction to a folder
+};
+
+// kUpToDate → {u"已有标签", u"already tagged"}; kLinked → {u"链接的文件夹",
+// u"a link to a folder"}.
+Reason KeptAsIsReason(KeptAsIs why);
+
 // Another window or program runs a pass or an undo over the library.
 inline constexpr Reason kBusyReason = {u"另一个窗口或程序正在处理这个文件夹",
                                        u"another pass or undo over this folder is running"};

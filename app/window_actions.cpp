@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/click_pass.h"
+#include "app/user_place.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "journal/journaled_pass.h"
@@ -75,14 +77,25 @@ PassHooks WindowHooks(const PassController& controller, const WindowSide& window
 }  // namespace
 
 ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base,
-                         const WindowSide& window) {
+                         const WindowSide& window, const ShownNames* shown) {
   if (!controller.BeginPass()) return ClickOutcome::kIgnoredDuringPass;
   if (!LibraryReady(controller, base, window)) return ClickOutcome::kRefused;
 
   PassHooks hooks = WindowHooks(controller, window);
   hooks.stop_wait = kCloseWait;
-  const PassReport report =
-      RunJournaledPass(*base.library, hooks, *window.journal, JournalTimeNow());
+  const auto ask = [&window](const std::u16string& question) {
+    const AskAnswer answer = window.ask_to_tag(question);
+    if (answer == AskAnswer::kPreview) window.open_preview();
+    return answer == AskAnswer::kYes;
+  };
+  const ClickPass pass = RunClickPass(*base.library, hooks, *window.journal,
+                                      UserPlaceOf(*base.library, UserPlaceFolders()), ask, shown);
+  if (pass.declined) {
+    window.set_button_caption(std::u16string(kButtonText));
+    FinishPass(controller, window);
+    return ClickOutcome::kDeclined;
+  }
+  const PassReport& report = pass.report;
   // A window that is closing shows no box, and does not list the library
   // again for the tip: it may be a share that stopped answering, which is
   // what the close may be about.
@@ -91,7 +104,9 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
     FinishPass(controller, window);
     return ClickOutcome::kPassRan;
   }
-  window.show_box(PassBoxText(report, base.folder, *window.journal), std::u16string(kBoxCaption));
+  window.show_box(
+      PassBoxText(report, base.folder, *window.journal) + NotAsShownText(pass.not_as_shown),
+      std::u16string(kBoxCaption));
   window.set_button_caption(std::u16string(kButtonText));
   // The report counted the sets: the tip needs no listing, which on a share
   // that stopped answering would hold the window.

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/click_pass.h"
 #include "app/library.h"
+#include "app/tag_question.h"
 #include "app/tip_counter.h"
 
 namespace fenmarrow {
@@ -79,6 +81,13 @@ struct WindowSide {
   std::function<void(std::function<void()> work)> post;
   // The button's tip with its count, made by LendTips from the two above.
   std::shared_ptr<TipCounter> tips;
+  // A modal box with the program's caption that asks whether to tag what
+  // does not look like a picture library (TagQuestionText), with the
+  // buttons 是 / 否 / 预览…; returns the one chosen, kNo when it was closed.
+  std::function<AskAnswer(const std::u16string& text)> ask_to_tag;
+  // Opens the preview of the library, once the click that asks for it has
+  // returned (a click may not start a second pass from within itself).
+  std::function<void()> open_preview;
   // The rename journal every pass writes first and undo reads; owned by the
   // window, outlives it.
   RenameJournal* journal = nullptr;
@@ -92,16 +101,21 @@ enum class ClickOutcome {
   kPassRan,            // a pass ran to its end, or until the window closed
   kIgnoredDuringPass,  // a pass already runs: no second one
   kRefused,            // the base folder is not current: nothing tagged
+  kDeclined,           // asked first, the user chose not to tag (or to preview
+                       // first), or the window closed before the question
 };
 
-// A click on "执行": runs one tagging pass on the program's folder with the
-// progress on the button, the window pumped while sets are read, the
-// completion box, and the close/quit requests that came during it; or tells
-// in a box why nothing was tagged.
+// A click on "执行": runs one tagging pass on the library with the progress
+// on the button, the window pumped while sets are read, the completion box,
+// and the close/quit requests that came during it; or tells in a box why
+// nothing was tagged. Before the first rename it asks (ask_to_tag) when the
+// library does not look like a picture library, and "否" renames nothing.
+// From a preview's "执行" (`shown`: what it showed), nothing is asked, and
+// the box names each set given another name than the one shown.
 // A base folder holding "Summer" → kPassRan, folder renamed, box "Done",
 // button back to u"执行".
 ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base,
-                         const WindowSide& window);
+                         const WindowSide& window, const ShownNames* shown = nullptr);
 
 // Ctrl+Z or the menu item: takes back the last pass over the library and
 // shows the undo box. Ignored while a pass runs; a library that was not

@@ -138,6 +138,16 @@ std::u16string PassBoxText(const PassReport& report, const FilePath& library,
               : u"已改名 " + DecimalText(report.renamed) + u" 个文件夹，其余的没有改名。");
 }
 
+std::u16string NotAsShownText(const std::vector<NameNotAsShown>& sets) {
+  if (sets.empty()) return u"";
+  std::u16string text = u"\n\n以下 " + DecimalText(static_cast<std::int64_t>(sets.size())) +
+                        u" 个文件夹的新名称与预览中的不同：";
+  AppendListed(text, sets.size(), [&sets](std::size_t i) {
+    return sets[i].name + u" → " + sets[i].given + u"（预览中为 " + sets[i].shown + u"）";
+  });
+  return text;
+}
+
 std::u16string PassedOverText(std::int32_t passes) {
   return u"较新的 " + DecimalText(passes) + u" 次处理没有改名，已跳过。";
 }

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/click_pass.h"
 #include "app/library.h"
 #include "fsquery/file_path.h"
 
@@ -46,6 +48,13 @@ std::u16string CompletionText(const PassReport& report);
 // u"另一个窗口或程序正在处理这个文件夹：\nD:\\图库\n\n没有改动任何文件夹的名称。"
 std::u16string PassBoxText(const PassReport& report, const FilePath& library,
                            const RenameJournal& journal);
+
+// After a pass from a preview: the sets given another name than the one
+// the preview showed (their content changed since), a line each, the first
+// ten and how many more; u"" for none. {Summer, shown "Summer [1P-10 B]",
+// given "Summer [2P-20 B]"} → u"\n\n以下 1 个文件夹的新名称与预览中的不同：\nSummer →
+// Summer [2P-20 B]（预览中为 Summer [1P-10 B]）".
+std::u16string NotAsShownText(const std::vector<NameNotAsShown>& sets);
 
 // Why an undo took back an older pass: the later ones renamed nothing.
 // 1 → u"较新的 1 次处理没有改名，已跳过。"

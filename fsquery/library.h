@@ -74,6 +74,11 @@ class Library {
   FolderIdentity identity_;
 };
 
+// What the file system calls the folder at `folder`, asked without
+// resolving its path (a stat; a handle's information on Windows); unknown
+// when it cannot be reached. Two links to one folder → the same identity.
+FolderIdentity IdentityOf(const FilePath& folder);
+
 // How many folders Library::Open has resolved in this process, for the tests
 // that count the program's resolutions of its library.
 std::int64_t LibraryResolutions();

@@ -28,6 +28,12 @@ FolderIdentity IdentityOf(const struct stat& st) {
 
 std::int64_t LibraryResolutions() { return resolutions.load(); }
 
+FolderIdentity IdentityOf(const FilePath& folder) {
+  struct stat st;
+  if (folder.empty() || stat(folder.value().c_str(), &st) != 0) return {};
+  return IdentityOf(st);
+}
+
 std::optional<Library> Library::Open(const FilePath& folder) {
   if (folder.empty()) return std::nullopt;
   resolutions.fetch_add(1);

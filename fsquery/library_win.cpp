@@ -73,6 +73,12 @@ std::wstring FinalPathOf(HANDLE folder) {
 
 std::int64_t LibraryResolutions() { return resolutions.load(); }
 
+FolderIdentity IdentityOf(const FilePath& folder) {
+  if (folder.empty()) return {};
+  const ScopedHandle handle(OpenToAsk(Wide(folder.value())));
+  return handle.is_valid() ? IdentityOf(handle.get()) : FolderIdentity{};
+}
+
 std::optional<Library> Library::Open(const FilePath& folder) {
   if (folder.empty()) return std::nullopt;
   const std::optional<FilePath> absolute = MakeAbsolute(folder);

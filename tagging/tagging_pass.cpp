@@ -1,5 +1,6 @@
 #include "tagging/tagging_pass.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <thread>
@@ -80,8 +81,8 @@ std::int32_t CountSets(const Library& library, const SystemFolders& facts) {
   return opening.outcome == PassOpening::Outcome::kReady ? opening.sets : 0;
 }
 
-TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks)
-    : library_(library), hooks_(hooks) {
+TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks, std::size_t batch)
+    : library_(library), hooks_(hooks), batch_(std::max<std::size_t>(batch, 1)) {
   const SystemFolders facts = hooks.system_folders ? *hooks.system_folders : ReadSystemFolders();
   opening_ = OpenPass(library, facts);
   if (opening_.outcome != PassOpening::Outcome::kReady) return;
@@ -124,7 +125,7 @@ std::optional<std::vector<SetPlan>> TaggingPass::NextBatch() {
     return !Stopped();
   };
   std::size_t changing = 0;
-  while (changing < kRenameBatch && handed_out_ < sets_.size()) {
+  while (changing < batch_ && handed_out_ < sets_.size()) {
     std::optional<SetPlan> plan = reading_->Next(keep_waiting, kPumpInterval);
     if (!plan || Stopped()) return std::nullopt;
     ++handed_out_;

@@ -113,8 +113,11 @@ std::int32_t CountSets(const Library& library, const SystemFolders& facts);
 
 class TaggingPass {
  public:
-  // Opens the pass (OpenPass); reading begins with the first batch.
-  TaggingPass(const Library& library, const PassHooks& hooks);
+  // Opens the pass (OpenPass); reading begins with the first batch. A batch
+  // holds up to `batch` sets that change a name: kRenameBatch for a pass
+  // whose renames are recorded a batch at a time, 1 for a dry run, whose
+  // sets are told as soon as they are read.
+  TaggingPass(const Library& library, const PassHooks& hooks, std::size_t batch = kRenameBatch);
   // Stops the readers and waits for them as hooks.stop_wait allows.
   ~TaggingPass();
   TaggingPass(const TaggingPass&) = delete;
@@ -124,8 +127,7 @@ class TaggingPass {
   const PassOpening& opening() const { return opening_; }
 
   // The next sets in list order, read whole and planned: as many as it
-  // takes for kRenameBatch of them to change a name, or to the end of the
-  // list. Empty once every set was handed out; nullopt when the stop came
+  // takes for a batch of them to change a name, or to the end of the list. Empty once every set was handed out; nullopt when the stop came
   // first (the sets being read are then left as they are).
   // (70 sets to tag) → 32, 32, 6 plans, then {}.
   std::optional<std::vector<SetPlan>> NextBatch();
@@ -140,6 +142,7 @@ class TaggingPass {
 
   const Library& library_;
   const PassHooks& hooks_;
+  const std::size_t batch_;
   PassOpening opening_;
   std::vector<DirEntry> sets_;  // the sets of opening_.folders, in order
   std::unique_ptr<ReadAhead> reading_;

@@ -79,6 +79,9 @@ struct WindowLog {
   std::vector<std::string> boxes;
   std::vector<std::string> box_captions;
   std::vector<std::string> tips;
+  std::vector<std::string> questions;  // asked before tagging
+  AskAnswer answer = AskAnswer::kYes;  // what the user answers them
+  int previews = 0;                    // previews opened
   int closes = 0;
   std::vector<int> quits;
   TestJournal journal;
@@ -119,6 +122,11 @@ inline WindowSide LoggingSide(WindowLog& log, const PassController& controller) 
   // runs it, as a message loop would.
   side.post = [mail = log.mail](std::function<void()> work) { mail->Post(std::move(work)); };
   LendTips(side);
+  side.ask_to_tag = [&log](const std::u16string& text) {
+    log.questions.push_back(Utf8(text));
+    return log.answer;
+  };
+  side.open_preview = [&log] { ++log.previews; };
   side.journal = &log.journal.get();
   return side;
 }

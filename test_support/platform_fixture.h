@@ -146,6 +146,12 @@ AssertionResult PointPicturesAt(const std::filesystem::path& folder,
                                 const std::filesystem::path& config,
                                 std::unique_ptr<Scoped>* change);
 
+// The same for the user's Desktop: the Desktop known folder on Windows,
+// XDG_DESKTOP_DIR on Linux.
+AssertionResult PointDesktopAt(const std::filesystem::path& folder,
+                               const std::filesystem::path& config,
+                               std::unique_ptr<Scoped>* change);
+
 // --- The environment ------------------------------------------------------
 
 // The variable's value, nullopt when it is not set.

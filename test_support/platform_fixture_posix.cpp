@@ -315,16 +315,32 @@ AssertionResult HoldAgainstRename(const fs::path& path, std::unique_ptr<Scoped>*
   return AssertionSuccess();
 }
 
-AssertionResult PointPicturesAt(const fs::path& folder, const fs::path& config,
-                                std::unique_ptr<Scoped>* change) {
+namespace {
+
+// A user-dirs.dirs in `config` that names `folder` as `key`, read from now
+// on through XDG_CONFIG_HOME.
+AssertionResult PointUserDirAt(const char* key, const fs::path& folder, const fs::path& config,
+                               std::unique_ptr<Scoped>* change) {
   std::error_code error;
   fs::create_directories(config, error);
   std::ofstream out(config / "user-dirs.dirs", std::ios::binary | std::ios::trunc);
-  out << "XDG_PICTURES_DIR=\"" << folder.string() << "\"\n";
+  out << key << "=\"" << folder.string() << "\"\n";
   out.close();
   if (!out) return AssertionFailure() << "cannot write " << (config / "user-dirs.dirs");
   *change = std::make_unique<ScopedVariable>("XDG_CONFIG_HOME", config.string());
   return AssertionSuccess();
+}
+
+}  // namespace
+
+AssertionResult PointPicturesAt(const fs::path& folder, const fs::path& config,
+                                std::unique_ptr<Scoped>* change) {
+  return PointUserDirAt("XDG_PICTURES_DIR", folder, config, change);
+}
+
+AssertionResult PointDesktopAt(const fs::path& folder, const fs::path& config,
+                               std::unique_ptr<Scoped>* change) {
+  return PointUserDirAt("XDG_DESKTOP_DIR", folder, config, change);
 }
 
 std::optional<std::string> GetEnv(const char* name) {

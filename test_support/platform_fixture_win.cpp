@@ -364,45 +364,50 @@ constexpr wchar_t kUserShellFolders[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 constexpr wchar_t kPicturesValue[] = L"My Pictures";
 
-std::wstring PicturesKnownFolder() {
+constexpr wchar_t kDesktopValue[] = L"Desktop";
+
+std::wstring KnownFolder(const KNOWNFOLDERID& id) {
   PWSTR path = nullptr;
   std::wstring text;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DONT_VERIFY, nullptr, &path)) &&
-      path != nullptr) {
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path != nullptr) {
     text = path;
   }
   CoTaskMemFree(path);
   return text;
 }
 
-// Points the Pictures known folder elsewhere, and back when it goes.
-class ScopedPictures : public Scoped {
+// Points a known folder (its value in User Shell Folders) elsewhere, and
+// back when it goes.
+class ScopedKnownFolder : public Scoped {
  public:
+  explicit ScopedKnownFolder(const wchar_t* value) : value_(value) {}
+
   AssertionResult Point(const std::wstring& folder) {
     wchar_t old[32768];
     DWORD size = sizeof(old);
-    had_value_ = RegGetValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue,
+    had_value_ = RegGetValueW(HKEY_CURRENT_USER, kUserShellFolders, value_,
                               RRF_RT_REG_EXPAND_SZ | RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr, old,
                               &size) == ERROR_SUCCESS;
     if (had_value_) old_ = old;
     const LSTATUS set =
-        RegSetKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue, REG_EXPAND_SZ,
-                        folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        RegSetKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, value_, REG_EXPAND_SZ, folder.c_str(),
+                        static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
     if (set != ERROR_SUCCESS) return AssertionFailure() << "RegSetKeyValueW failed, error " << set;
     changed_ = true;
     return AssertionSuccess();
   }
-  ~ScopedPictures() override {
+  ~ScopedKnownFolder() override {
     if (!changed_) return;
     if (had_value_) {
-      RegSetKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue, REG_EXPAND_SZ,
-                      old_.c_str(), static_cast<DWORD>((old_.size() + 1) * sizeof(wchar_t)));
+      RegSetKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, value_, REG_EXPAND_SZ, old_.c_str(),
+                      static_cast<DWORD>((old_.size() + 1) * sizeof(wchar_t)));
     } else {
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, kPicturesValue);
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, value_);
     }
   }
 
  private:
+  const wchar_t* value_;
   bool changed_ = false;
   bool had_value_ = false;
   std::wstring old_;
@@ -410,18 +415,33 @@ class ScopedPictures : public Scoped {
 
 }  // namespace
 
+namespace {
+
+AssertionResult PointKnownFolderAt(const wchar_t* value, const KNOWNFOLDERID& id,
+                                   const char* id_name, const fs::path& folder,
+                                   std::unique_ptr<Scoped>* change) {
+  auto known = std::make_unique<ScopedKnownFolder>(value);
+  const std::wstring text = LiteralText(folder).substr(4);
+  if (AssertionResult pointed = known->Point(text); !pointed) return pointed;
+  const std::wstring now = KnownFolder(id);
+  if (CompareStringOrdinal(now.c_str(), -1, text.c_str(), -1, TRUE) != CSTR_EQUAL) {
+    return AssertionFailure() << "SHGetKnownFolderPath(" << id_name
+                              << ") does not follow the registry value here";
+  }
+  *change = std::move(known);
+  return AssertionSuccess();
+}
+
+}  // namespace
+
 AssertionResult PointPicturesAt(const fs::path& folder, const fs::path&,
                                 std::unique_ptr<Scoped>* change) {
-  auto pictures = std::make_unique<ScopedPictures>();
-  const std::wstring text = LiteralText(folder).substr(4);
-  if (AssertionResult pointed = pictures->Point(text); !pointed) return pointed;
-  const std::wstring now = PicturesKnownFolder();
-  if (CompareStringOrdinal(now.c_str(), -1, text.c_str(), -1, TRUE) != CSTR_EQUAL) {
-    return AssertionFailure()
-           << "SHGetKnownFolderPath(FOLDERID_Pictures) does not follow the registry value here";
-  }
-  *change = std::move(pictures);
-  return AssertionSuccess();
+  return PointKnownFolderAt(kPicturesValue, FOLDERID_Pictures, "FOLDERID_Pictures", folder, change);
+}
+
+AssertionResult PointDesktopAt(const fs::path& folder, const fs::path&,
+                               std::unique_ptr<Scoped>* change) {
+  return PointKnownFolderAt(kDesktopValue, FOLDERID_Desktop, "FOLDERID_Desktop", folder, change);
 }
 
 std::optional<std::string> GetEnv(const char* name) {

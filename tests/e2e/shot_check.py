@@ -20,6 +20,15 @@
         The window at 96 DPI under a dark high-contrast scheme (a black
         button face, white button text): the title and the credit line are
         drawn in light ink on the dark face, not black on black.
+    shot_check.py preview SHOT
+        The preview window: its heading, rows, totals and button are drawn
+        as real characters (ink, no tofu box among it) on many lines.
+    shot_check.py preview-contrast SHOT
+        The preview under a dark high-contrast scheme (black window and
+        button faces, white text): mostly dark, with light text in it.
+    shot_check.py scale SHOT_96 SHOT_SCALED SCALE
+        The same window at 96 DPI and at SCALE times that: its size is SCALE
+        times as large, within two pixels.
 
 The width rule: a Chinese character (East Asian wide) takes one em, any
 other character about half of one, and "?" too. The em is taken from the
@@ -301,6 +310,49 @@ def check_contrast(path):
     return failures
 
 
+# The preview lists a dozen rows under its heading, above its totals.
+PREVIEW_LEAST_LINES = 8
+PREVIEW_LEAST_LIGHT = 300
+
+
+def check_preview(path):
+    rows, _, failures = check_text(path)
+    # Lines of text down the first column, clear of the lines a table may
+    # draw between its columns; a row's border is a band too thin for text.
+    width = len(rows[0])
+    strip = [row[20:width // 5] for row in rows]
+    lines = sum(1 for top, bottom in ink_bands(strip, len(strip[0])) if bottom - top >= 4)
+    print(f"  {lines} lines of text (want at least {PREVIEW_LEAST_LINES})")
+    if lines < PREVIEW_LEAST_LINES:
+        failures.append(f"only {lines} lines of text drawn")
+    return failures
+
+
+def check_preview_contrast(path):
+    width, height, rows = load(path)
+    values = sorted(v for row in rows for v in row)
+    face = values[len(values) // 2]
+    light = sum(1 for v in values if v > LIGHT)
+    print(f"  face {face}, {light} light pixels (want a face under {DARK} and at least "
+          f"{PREVIEW_LEAST_LIGHT})")
+    if face >= DARK:
+        return ["the preview is not dark: the scheme did not apply"]
+    if light < PREVIEW_LEAST_LIGHT:
+        return ["the preview's text is not light on the dark scheme"]
+    return []
+
+
+def check_scale(shot_96, shot_scaled, scale):
+    small, big = load(shot_96)[:2], load(shot_scaled)[:2]
+    failures = []
+    for what, a, b in (("width", small[0], big[0]), ("height", small[1], big[1])):
+        ok = abs(b - a * scale) <= 2
+        print(f"  {what}: {a} at 96 DPI -> {b} (want {a * scale:g} +-2){'' if ok else '  FAIL'}")
+        if not ok:
+            failures.append(f"the {what} did not scale")
+    return failures
+
+
 def main(argv):
     if len(argv) == 5 and argv[1] == "layout":
         failures = check_layout(argv[2], argv[3], float(argv[4]))
@@ -311,6 +363,12 @@ def main(argv):
         failures += check_text_against_log(rows, argv[3])
     elif len(argv) == 3 and argv[1] == "contrast":
         failures = check_contrast(argv[2])
+    elif len(argv) == 3 and argv[1] == "preview":
+        failures = check_preview(argv[2])
+    elif len(argv) == 3 and argv[1] == "preview-contrast":
+        failures = check_preview_contrast(argv[2])
+    elif len(argv) == 5 and argv[1] == "scale":
+        failures = check_scale(argv[2], argv[3], float(argv[4]))
     else:
         sys.stderr.write(__doc__)
         return 2
