@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/reasons.h"
+#include "app/tag_question.h"
+#include "app/user_place.h"
 #include "app/window_texts.h"
 #include "journal/journaled_pass.h"
 #include "journal/rename_journal.h"
@@ -168,8 +170,13 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
   // refusals alike, and renames nothing.
   PassRun run(library, dry_run ? RenameMode::kCheck : RenameMode::kRename,
               dry_run ? nullptr : &journal, JournalTimeNow(), hooks);
+  // What the window would ask about before it tags; the command line does
+  // not ask, so that scripts keep working, but says it.
+  TagFacts facts;
+  facts.place = UserPlaceOf(library, UserPlaceFolders());
   while (std::optional<std::vector<VisitedSet>> batch = run.Next()) {
     for (const VisitedSet& set : *batch) {
+      CountSet(set.plan, facts);
       progress.Clear();
       console.out(SetLine(set.plan, set.verdict));
       ++counts.sets;
@@ -184,6 +191,7 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
   }
   const PassReport report = run.Finish();
   progress.Clear();
+  if (!dry_run && report.ending == PassEnding::kRanToEnd) console.err(TagWarningLine(facts));
   return TellOutcome(report, counts, dry_run, library.path(), journal, console);
 }
 

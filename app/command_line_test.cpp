@@ -187,6 +187,57 @@ TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
   }
 }
 
+// On Linux a folder's name is any bytes: one that is no UTF-8 is taken as
+// given, as it is when the program sits in it.
+TEST_F(AppFolder, AFolderWhoseNameIsNoTextIsTakenAsGiven) {
+  if (test::IsWindowsBuild()) GTEST_SKIP() << "Windows names are UTF-16 units, always text";
+  const fs::path odd = base_ / fs::path(std::string("lib\xFF"));
+  ASSERT_TRUE(test::MakeFolderExact(odd) && test::MakeFolderExact(odd / "Summer") &&
+              test::MakeFileExact(odd / "Summer" / "a.jpg", "0123456789"));
+  const NativeString given(odd.native().begin(), odd.native().end());
+  TestJournal journal;
+  static const struct {
+    const NativeChar* option;
+    CommandMode mode;
+  } kRuns[] = {{FILE_PATH_LITERAL("--dry-run"), CommandMode::kDryRun},
+               {FILE_PATH_LITERAL("--tag"), CommandMode::kTag},
+               {FILE_PATH_LITERAL("--undo"), CommandMode::kUndo}};
+  for (const auto& [option, mode] : kRuns) {
+    CommandLine line = ParseCommandLine({NativeString(option), given});
+    ASSERT_EQ(line.mode, mode);
+    ASSERT_TRUE(line.folder.has_value());
+    EXPECT_EQ(line.folder->value(), given);
+    ResolveFolder(line);
+    ConsoleLog console;
+    EXPECT_EQ(RunCommandLine(line, {}, journal.get(), LoggingConsole(console)), kExitAllTagged)
+        << console.err;
+    EXPECT_EQ(test::Names(odd),
+              std::set<std::string>{mode == CommandMode::kTag ? "Summer [1P-10 B]/" : "Summer/"})
+        << console.out;
+  }
+}
+
+// What the window asks before it tags folders without pictures, --tag says
+// on standard error, and goes on.
+TEST_F(AppFolder, TagWarnsOfFoldersWithoutPicturesAndGoesOn) {
+  File("setup/setup.exe", 100);
+  File("report/report.docx", 10);
+  File("Summer/a.jpg", 10);
+  TestJournal journal;
+  for (const CommandMode mode : {CommandMode::kDryRun, CommandMode::kTag}) {
+    ConsoleLog console;
+    EXPECT_EQ(
+        RunCommandLine(Line(mode, base_.u16string()), {}, journal.get(), LoggingConsole(console)),
+        kExitAllTagged);
+    const bool warned =
+        console.err.find("只有 1 个含有图片或视频") != std::string::npos &&
+        console.err.find("only 1 of the 3 folders to tag hold a picture") != std::string::npos;
+    EXPECT_EQ(warned, mode == CommandMode::kTag) << console.err;
+  }
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"setup [100 B]/", "report [10 B]/", "Summer [1P-10 B]/"}));
+}
+
 TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
   File("A/a.jpg", 1);
   TestJournal journal;

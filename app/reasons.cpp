@@ -54,6 +54,17 @@ constexpr Row<BaseRefusal> kRefusalReasons[] = {
     {BaseRefusal::kInsideSystemFolder,
      {u"程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。",
       u"it lies inside a folder the system relies on"}},
+    {BaseRefusal::kInArchive,
+     {u"程序是从压缩包中直接打开的，它所在的只是压缩软件的临时文件夹，会在程序关闭后被删除。"
+      u"为了安全，没有改动任何文件夹的名称。请先把压缩包解压到一个文件夹，再运行解压出来的程序。",
+      u"the program was opened straight from an archive, in the archive program's temporary "
+      u"folder: extract the archive to a folder first"}},
+    {BaseRefusal::kCameraCard,
+     {u"这里是相机或手机存储卡上相机使用的位置（卡的根目录有 DCIM 文件夹）。为了让相机仍能找到"
+      u"它的照片和视频，没有改动任何文件夹的名称。请先把照片复制到电脑上的文件夹，再为复制好的"
+      u"文件夹加标签。",
+      u"a camera's card (its root holds DCIM), where renaming would hide the pictures from the "
+      u"camera: copy them to a folder first"}},
     {BaseRefusal::kHiddenFolder,
      {u"程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的"
       u"名称。",

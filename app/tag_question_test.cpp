@@ -99,8 +99,8 @@ TEST(TagQuestion, CountsTheSetsToBeRenamedAndEverySetRead) {
   CountSet(Planned(2, 0, true), facts);
   CountSet(Planned(0, 1, true), facts);
   CountSet(Planned(0, 0, true), facts);
-  CountSet(Planned(5, 0, false), facts);                               // already tagged
-  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);      // read, kept
+  CountSet(Planned(5, 0, false), facts);                                  // already tagged
+  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);         // read, kept
   CountSet(Planned(0, 0, false, SetVerdict::kShownUnderStandIn), facts);  // not read
   SetPlan cut = Planned(9, 0, true);
   cut.scan.why = ScanProblem::kContentUnreadable;  // short counts say nothing
@@ -129,8 +129,8 @@ TEST(TagQuestion, IsSettledAsNotAskedOnceNoUnreadSetCouldChangeIt) {
       {{30, 30, UserPlace::kDesktop, 30, 30}, 0, false},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.facts.to_rename << " to rename, " << c.unread
-                                    << " unread");
+    SCOPED_TRACE(testing::Message()
+                 << c.facts.to_rename << " to rename, " << c.unread << " unread");
     EXPECT_EQ(SureNotToAsk(c.facts, c.unread), c.settled);
     // Settled means: whatever the unread sets hold, no question.
     if (c.settled) {

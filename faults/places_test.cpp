@@ -130,7 +130,12 @@ TEST_F(Faults, BaseFolderOnTmpfsOrReadOnlyMount) {
   }
 }
 
-TEST_F(Faults, ACamerasDcimAtTheRootOfAMountedCardIsKept) {
+// A camera's card: at its root cameras keep folders of their own (DCIM,
+// MISC for print orders, PRIVATE and AVCHD for the video index), and a
+// renamed one hides the pictures from the camera. The card, and every
+// camera's folder on it, is refused whole; a folder of the user's there is
+// a library like any other.
+TEST_F(Faults, ACamerasCardIsRefusedWhole) {
   const fs::path card = root() / "CARD";
   ASSERT_TRUE(test::MakeFolders(card));
   if (auto mounted = test::MountTmpfs(card); !mounted) {
@@ -139,19 +144,33 @@ TEST_F(Faults, ACamerasDcimAtTheRootOfAMountedCardIsKept) {
   mounts_.push_back(card);
   UseBase(card);
   File("DCIM/100CANON/IMG_0001.jpg", 10);
+  File("MISC/AUTPRINT.MRK", 1);
+  File("PRIVATE/AVCHD/BDMV/INDEX.BDM", 1);
   File("Trip/a.jpg", 20);
   File("Trip/DCIM/b.jpg", 30);  // not at the card's root: inside a set
-  const Snapshot before = Take(base_);
-  const PassOutcome outcome = RunPassIn(base_);
-  ExpectNothingLost(before, Take(base_));
-  EXPECT_EQ(Names(), std::set<std::string>({"DCIM/", "Trip [1P-50 B]/"}));
-  ExpectBoxListsLeftAlone(outcome, 1, {"DCIM"}, "DCIM：系统使用的文件夹");
-
-  // A folder of the card is no volume root: its DCIM is a set.
-  UseBase(card / "Trip [1P-50 B]");
-  const PassOutcome inside = RunPassIn(base_);
-  EXPECT_EQ(Names(), std::set<std::string>({"a.jpg", "DCIM [1P-30 B]/"}));
-  ExpectBoxListsLeftAlone(inside, 0, {}, nullptr);
+  static const struct {
+    const char* base;  // below the card, "" for its root
+    bool refused;
+  } kBases[] = {
+      {"", true}, {"DCIM", true}, {"PRIVATE", true}, {"PRIVATE/AVCHD", true}, {"Trip", false}};
+  for (const auto& c : kBases) {
+    SCOPED_TRACE(c.base);
+    UseBase(std::string(c.base).empty() ? card : card / c.base);
+    const Snapshot before = Take(base_);
+    const std::set<std::string> names = Names();
+    const PassOutcome outcome = RunPassIn(base_);
+    ExpectNothingLost(before, Take(base_));
+    if (c.refused) {
+      EXPECT_EQ(outcome.report.ending, PassEnding::kBaseRefused);
+      EXPECT_EQ(outcome.report.refusal, BaseRefusal::kCameraCard);
+      EXPECT_EQ(Names(), names);
+      EXPECT_NE(outcome.box.find("DCIM"), std::string::npos) << outcome.box;
+      EXPECT_NE(outcome.box.find("没有改动任何文件夹的名称"), std::string::npos) << outcome.box;
+    } else {
+      EXPECT_EQ(Names(), std::set<std::string>({"a.jpg", "DCIM [1P-30 B]/"}));
+      ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
+    }
+  }
 }
 
 TEST_F(Faults, HiddenSystemAndLinkedFoldersAreNoSets) {

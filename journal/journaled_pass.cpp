@@ -34,8 +34,8 @@ PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal
   }
   // A dry run tells each set as soon as it is read: it records nothing
   // that a batch would save flushes of.
-  planner_ = std::make_unique<TaggingPass>(library, hooks,
-                                           mode == RenameMode::kCheck ? 1 : kRenameBatch);
+  planner_ =
+      std::make_unique<TaggingPass>(library, hooks, mode == RenameMode::kCheck ? 1 : kRenameBatch);
   const PassOpening& opening = planner_->opening();
   report_.ending = EndingOf(opening.outcome);
   report_.refusal = opening.refusal;

@@ -50,14 +50,16 @@ TEST_F(PassOverSystemFolders, KeepsWindowsFoldersInPicturesAndACamerasDcim) {
                                                 {"Camera Roll", SetVerdict::kSystemFolder},
                                                 {"Saved Pictures", SetVerdict::kSystemFolder}}));
 
-  // Where the base is the root of a volume (a card), its DCIM is the camera's.
+  // Where the base is the root of a volume holding DCIM, it is a camera's
+  // card, refused whole: its folders are the camera's.
   File("card/DCIM/100CANON/IMG_1.jpg", 10);
   File("card/Trip/t.jpg", 10);
   facts.volume_roots.push_back(FinalPath(base_ / "card"));
   const PassReport card =
       RunTaggingPass(Library::Open(test::PathOf(base_ / "card")).value(), hooks);
-  EXPECT_EQ(test::Names(base_ / "card"), std::set<std::string>({"DCIM/", "Trip [1P-10 B]/"}));
-  EXPECT_EQ(FailuresOf(card), (test::Failures{{"DCIM", SetVerdict::kSystemFolder}}));
+  EXPECT_EQ(card.ending, PassEnding::kBaseRefused);
+  EXPECT_EQ(card.refusal, BaseRefusal::kCameraCard);
+  EXPECT_EQ(test::Names(base_ / "card"), std::set<std::string>({"DCIM/", "Trip/"}));
 }
 
 TEST_F(PassOverSystemFolders, SkipsHiddenFoldersAndKeepsTheSystemsOwn) {

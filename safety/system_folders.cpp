@@ -67,6 +67,7 @@ BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts,
       return BaseRefusal::kInsideSystemFolder;
     }
   }
+  if (InArchiveCopy(base, facts)) return BaseRefusal::kInArchive;
   const std::size_t marks_from =
       std::max(RootLength(key, facts.rules), allowed_depth == 0 ? 0 : allowed_depth + 1);
   if (mark_of && HiddenOnTheWay(key, marks_from, facts, mark_of)) return BaseRefusal::kHiddenFolder;

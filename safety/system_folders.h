@@ -24,6 +24,10 @@ enum class BaseRefusal {
   kInsideSystemFolder,  // below one of the system's trees: C:\Windows\..., AppData\...,
                         // /usr/share/..., /var/lib/...
   kHiddenFolder,        // hidden itself, or below a hidden folder: ~/.config, ~/.local/share
+  kInArchive,           // a temporary copy an archive program made to open the program
+                        // from inside a zip or rar: %TEMP%\Temp1_x.zip\..., Rar$EXa...
+  kCameraCard,          // the root of a camera's card (it holds DCIM), or a camera's
+                        // folder there: E:\, E:\DCIM, E:\PRIVATE\AVCHD
 };
 
 struct SystemFolders {
@@ -49,6 +53,10 @@ struct SystemFolders {
   // that /home links to below /var): what lies below them is no system's.
   // Refused entries that match exactly still are.
   std::vector<std::u16string> allowed_trees;
+  // The temporary folders archive programs open a program from inside an
+  // archive in: the user's temporary folder (Windows), /tmp, /var/tmp and
+  // $TMPDIR (Linux).
+  std::vector<std::u16string> temp_folders;
 };
 
 // How the platform marks a folder hidden.
@@ -60,8 +68,9 @@ enum class HiddenMark {
 
 // Whether the pass must refuse `base` (its full path), and why: a refused
 // folder itself, then a folder below a refused tree (unless it lies in an
-// allowed one), then a base that is hidden or lies below a hidden folder as
-// `mark_of` tells for each folder on the way. Roots do not count (the root
+// allowed one), then a copy that an archive program made in a temporary
+// folder (InArchiveCopy), then a base that is hidden or lies below a hidden
+// folder as `mark_of` tells for each folder on the way. Roots do not count (the root
 // of a Windows drive carries both marks), nor do the folders above an
 // allowed tree, nor the system mark of a kept folder (Windows may set it on
 // Pictures to show its desktop.ini). An empty `mark_of` looks at nothing.
@@ -70,6 +79,24 @@ enum class HiddenMark {
 // (u"/home/ann/.config", Linux facts, dot names hidden) → kHiddenFolder.
 BaseRefusal RefusedBase(std::u16string_view base, const SystemFolders& facts,
                         const std::function<HiddenMark(std::u16string_view folder)>& mark_of = {});
+
+// Whether `base` lies in a folder that an archive program made in one of
+// the temporary folders to open a program straight from an archive, which
+// it deletes once the program ends: Explorer's Temp1_x.zip, WinRAR's
+// Rar$EXa…, 7-Zip's 7zO…, Bandizip's BNZ.…, HaoZip's HZ$…, 360's 360zip$….
+// (u"C:\Users\ann\AppData\Local\Temp\Temp1_写真集.zip\写真集", facts with that
+// temp folder) → true; (u"C:\Users\ann\AppData\Local\Temp\Fotos") → false.
+bool InArchiveCopy(std::u16string_view base, const SystemFolders& facts);
+
+// Whether `base` is a camera's card or a camera's folder on one: a volume
+// root (a drive's root, a mounted volume) that holds a DCIM folder, or the
+// folders cameras write at such a root (DCIM, MISC, PRIVATE, AVCHD, MP_ROOT)
+// or anything below them. Renaming anything there would hide the pictures
+// and videos from the camera. `is_folder` tells whether a folder exists.
+// (u"E:\" holding DCIM) → true; (u"E:\PRIVATE\AVCHD") → true;
+// (u"E:\Trips" on that card) → false; (u"E:\" with no DCIM) → false.
+bool OnCameraCard(std::u16string_view base, const SystemFolders& facts,
+                  const std::function<bool(std::u16string_view folder)>& is_folder);
 
 // How this platform marks the folder at `path` (a full path): its name on
 // Linux, its attributes on Windows; kNone when they cannot be read.

@@ -93,6 +93,10 @@ SystemFolders ReadSystemFolders() {
   }
   facts.refused.push_back({u"/", BaseRefusal::kSystemRoot});
   for (const char* place : kUsersPlaces) AddBothForms(facts.allowed_trees, place);
+  // Where archive managers open what they show from inside an archive.
+  for (const char* temp : {"/tmp", "/var/tmp"}) AddBothForms(facts.temp_folders, temp);
+  const char* tmpdir = getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/') AddBothForms(facts.temp_folders, tmpdir);
   // A home placed below a tree (/var/lib/someone) is its user's all the same.
   if (!home.empty() && home != "/") AddBothForms(facts.allowed_trees, home);
   if (const auto mounts = ReadWhole("/proc/self/mountinfo")) {

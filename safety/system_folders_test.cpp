@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ SystemFolders WindowsFacts() {
                    {u"C:\\Users\\Ann", BaseRefusal::kUserHome},
                    {u"C:\\", BaseRefusal::kSystemRoot}};
   facts.allowed_trees = {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\"};
+  facts.temp_folders = {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\"};
   return facts;
 }
 
@@ -57,7 +59,86 @@ SystemFolders PosixFacts() {
       {u"/var/tmp", BaseRefusal::kSystemFolder},   {u"/home", BaseRefusal::kSystemFolder},
       {u"/home/ann", BaseRefusal::kUserHome},      {u"/", BaseRefusal::kSystemRoot}};
   facts.allowed_trees = {u"/var/tmp", u"/var/home"};
+  facts.temp_folders = {u"/tmp", u"/var/tmp"};
   return facts;
+}
+
+// A program opened straight from an archive runs from a folder the archive
+// program made in the temporary folder, and deleted once it ends: nothing
+// there is the user's library.
+TEST(SystemFolders, RefusesACopyAnArchiveProgramMadeToOpenTheProgram) {
+  const SystemFolders windows = WindowsFacts();
+  const SystemFolders posix = PosixFacts();
+  static const struct {
+    std::u16string_view base;
+    bool on_windows;
+    bool refused;
+  } kCases[] = {
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_写真集.zip\\写真集", true, true},
+      {u"c:/users/ann/appdata/local/temp/TEMP2_x.ZIP", true, true},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Rar$EXa4412.27561\\写真集", true, true},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\7zO8C2F1A3B\\写真集", true, true},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\BNZ.5f4e3c2b\\写真集", true, true},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\HZ$D.320.1234\\写真集", true, true},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\360zip$Temp\\360$0\\写真集", true, true},
+      // The user's own folders in the temporary one, and names alike elsewhere.
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Fotos", true, false},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\7zOtter", true, false},
+      {u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp_x", true, false},
+      {u"D:\\Rar$EXa4412.27561\\写真集", true, false},
+      {u"D:\\相册\\Temp1_x.zip", true, false},
+      {u"/tmp/Rar$EXa1.2/lib", false, true},
+      {u"/tmp/photos", false, false},
+      {u"/home/ann/Temp1_x.zip/lib", false, false},
+  };
+  for (const auto& c : kCases) {
+    const SystemFolders& facts = c.on_windows ? windows : posix;
+    SCOPED_TRACE(Utf8Of(fs::path(std::u16string(c.base))));
+    EXPECT_EQ(InArchiveCopy(c.base, facts), c.refused);
+    EXPECT_EQ(RefusedBase(c.base, facts) == BaseRefusal::kInArchive, c.refused);
+  }
+}
+
+// A camera's card: its root holding DCIM, and the folders cameras write
+// there, with all below them; a folder of the user's on the card is no
+// camera's.
+TEST(SystemFolders, KnowsACamerasCardAndItsFolders) {
+  const SystemFolders windows = WindowsFacts();
+  const SystemFolders posix = PosixFacts();
+  // What exists: a card E: and a mounted one, each with DCIM; a disk F:
+  // with none.
+  const std::set<std::u16string> folders = {u"E:\\DCIM", u"/media/ann/CARD/DCIM",
+                                            u"/mnt/my card/DCIM"};
+  const auto is_folder = [&folders](std::u16string_view path) {
+    return folders.count(std::u16string(path)) != 0;
+  };
+  static const struct {
+    std::u16string_view base;
+    bool on_windows;
+    bool card;
+  } kCases[] = {
+      {u"E:\\", true, true},
+      {u"e:/", true, true},
+      {u"E:\\DCIM", true, true},
+      {u"E:\\dcim\\100CANON", true, true},
+      {u"E:\\MISC", true, true},
+      {u"E:\\PRIVATE\\AVCHD\\BDMV", true, true},
+      {u"E:\\MP_ROOT", true, true},
+      {u"E:\\Trips", true, false},
+      {u"E:\\Trips\\DCIM", true, false},
+      {u"F:\\", true, false},
+      {u"F:\\DCIM", true, false},
+      {u"/media/ann/CARD", false, true},
+      {u"/media/ann/CARD/PRIVATE", false, true},
+      {u"/mnt/my card/", false, true},
+      {u"/media/ann/CARD/Trips", false, false},
+      {u"/media/ann", false, false},
+      {u"/home/ann/DCIM", false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Utf8Of(fs::path(std::u16string(c.base))));
+    EXPECT_EQ(OnCameraCard(c.base, c.on_windows ? windows : posix, is_folder), c.card);
+  }
 }
 
 TEST(SystemFolders, RefusesTheSystemsOwnBaseFolders) {
@@ -92,7 +173,9 @@ TEST(SystemFolders, RefusesTheSystemsOwnBaseFolders) {
       {true, u"C:\\Users\\Ann\\AppData\\Local\\SomeApp", BaseRefusal::kInsideSystemFolder},
       {true, u"C:\\Users\\Ann\\AppData\\Local", BaseRefusal::kSystemFolder},
       {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp", BaseRefusal::kSystemFolder},
-      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_photos.zip", BaseRefusal::kNone},
+      // A zip opened in Explorer: a temporary copy, not the user's library.
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_photos.zip", BaseRefusal::kInArchive},
+      {true, u"C:\\Users\\Ann\\AppData\\Local\\Temp\\photos", BaseRefusal::kNone},
       {true, u"C:\\Program Files2\\x", BaseRefusal::kNone},
       {true, u"C:\\Users\\Ann\\Pictures\\2024", BaseRefusal::kNone},
       {false, u"/usr/share/pictures", BaseRefusal::kInsideSystemFolder},

@@ -127,6 +127,7 @@ SystemFolders ReadSystemFolders() {
     const std::u16string temp_path(temp.begin(), temp.end());
     facts.refused.push_back({temp_path, BaseRefusal::kSystemFolder});
     facts.allowed_trees.push_back(temp_path);
+    facts.temp_folders.push_back(temp_path);
   }
   // The root of the drive that holds Windows: "C:\".
   const std::u16string key = PathKey(windows, PathStyle::kWindows);

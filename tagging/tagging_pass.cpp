@@ -29,11 +29,16 @@ std::vector<std::u16string> PathsForTheRules(const Library& library) {
 }  // namespace
 
 BaseRefusal RefusalOf(const Library& library, const SystemFolders& facts) {
+  const auto is_folder = [](std::u16string_view path) {
+    const std::optional<FilePath> folder = FilePath::FromUtf16(path);
+    return folder && IsFolder(*folder);
+  };
   for (const std::u16string& path : PathsForTheRules(library)) {
     if (const BaseRefusal why = RefusedBase(path, facts, ReadHiddenMark);
         why != BaseRefusal::kNone) {
       return why;
     }
+    if (OnCameraCard(path, facts, is_folder)) return BaseRefusal::kCameraCard;
   }
   return BaseRefusal::kNone;
 }

@@ -99,7 +99,10 @@ struct PassOpening {
 };
 
 // The refusal the safety rules give `library` as a base folder, judged by
-// its path and by its final path: either refuses it.
+// its path and by its final path: either refuses it. A camera's card is
+// refused whole (OnCameraCard): cameras write folders of their own at its
+// root, which no list could name them all, and the sets there are the
+// camera's, not a library's.
 BaseRefusal RefusalOf(const Library& library, const SystemFolders& facts);
 
 // What a pass over `library` would find now: refused, unreadable, or its
@@ -127,8 +130,8 @@ class TaggingPass {
   const PassOpening& opening() const { return opening_; }
 
   // The next sets in list order, read whole and planned: as many as it
-  // takes for a batch of them to change a name, or to the end of the list. Empty once every set was handed out; nullopt when the stop came
-  // first (the sets being read are then left as they are).
+  // takes for a batch of them to change a name, or to the end of the list. Empty once every set was
+  // handed out; nullopt when the stop came first (the sets being read are then left as they are).
   // (70 sets to tag) → 32, 32, 6 plans, then {}.
   std::optional<std::vector<SetPlan>> NextBatch();
 
