@@ -214,6 +214,34 @@ TEST_F(JournalLibrary, FlushesOncePerBatchAndRenamesOnlyWhatIsOnTheDisk) {
   }
 }
 
+// A share may make a rename and then lose the answer (a reconnect, a
+// replayed request that answers "not found"): the folders are looked at
+// before the mark is written, and the rename counts as made, for the box
+// and for undo.
+TEST_F(JournalLibrary, ARenameThatHappenedDespiteAnErrorIsMarkedMade) {
+  File("A/a.jpg", 1);
+  const std::set<std::string> before = Names();
+  // The server renames the folder as the request arrives, and the client
+  // then finds its source gone.
+  bool made = false;
+  SetRenameObserver([&](NativeStringView from, NativeStringView to) {
+    if (made) return;
+    made = true;
+    fs::rename(base_ / fs::path(NativeString(from)), base_ / fs::path(NativeString(to)));
+  });
+  const PassReport report = Pass();
+  SetRenameObserver(nullptr);
+  EXPECT_EQ(report.renamed, 1);
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(Names(), std::set<std::string>{"A [1P-1 B]/"});
+  const std::vector<JournalPass> passes = ParseJournal(JournalText());
+  ASSERT_EQ(passes.size(), 1u);
+  ASSERT_EQ(passes[0].renames.size(), 1u);
+  EXPECT_EQ(passes[0].renames[0].outcome, JournalOutcome::kRenamed);
+  EXPECT_EQ(Undo().restored, 1);
+  EXPECT_EQ(Names(), before);
+}
+
 // The renames of a batch are side by side: a rename held on the disk (a
 // share's round trips) does not hold the others back.
 TEST_F(JournalLibrary, RenamesOfABatchRunSideBySide) {

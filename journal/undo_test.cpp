@@ -70,6 +70,60 @@ TEST_F(JournalLibrary, UndoTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(Names(), after_undo);
 }
 
+// A set refused on every pass (its new name taken) makes each pass write a
+// line; the passes that renamed nothing are passed over, and undo takes
+// back the last one that did rename something.
+TEST_F(JournalLibrary, UndoPassesOverPassesThatRenamedNothing) {
+  File("A/a.jpg", 100);
+  File("B/b.jpg", 100);
+  File("B [1P-100 B]", 1);  // B's new name is taken: B is left alone on every pass
+  const std::set<std::string> before = Names();
+  EXPECT_EQ(Pass().renamed, 1);
+  for (int later = 0; later < 2; ++later) {
+    const PassReport again = Pass();
+    EXPECT_EQ(again.renamed, 0);
+    ASSERT_EQ(again.failures.size(), 1u);
+    EXPECT_EQ(again.failures[0].reason, SetVerdict::kTargetExists);
+  }
+  const UndoReport undo = Undo();
+  EXPECT_EQ(undo.ending, UndoEnding::kRanToEnd);
+  EXPECT_EQ(undo.restored, 1);
+  EXPECT_EQ(undo.passed_over, 2);
+  EXPECT_TRUE(undo.failures.empty());
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(Undo().ending, UndoEnding::kNothingToUndo);
+}
+
+// A share may make a rename and lose the answer: the pass then wrote "-"
+// for a folder that does carry its new name. Undo judges a "-" by the
+// folders, as it judges a rename with no mark.
+TEST_F(JournalLibrary, ARenameMarkedKeptThatHappenedIsTakenBack) {
+  static const struct {
+    const char* label;
+    bool folder_renamed;  // the folder carries its new name after all
+    int restored;
+    bool listed;
+  } kCases[] = {{"it did happen", true, 1, false}, {"it did not", false, 0, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(base_);
+    fs::remove_all(journal_file_.parent_path());
+    fs::create_directories(journal_file_.parent_path());
+    JournalPass pass = MadePass("00000000000000C1", JournalPassKind::kTag, Utf8Of(base_));
+    std::string text = HeaderLine(pass);
+    text += RenameLine(pass.id, MadeRename("A", "A [1P-1 B]"), true);
+    text += RenameLine(pass.id, MadeRename("A", "A [1P-1 B]", JournalOutcome::kKept), false);
+    text += EndLine(pass.id);
+    std::ofstream(journal_file_, std::ios::binary) << text;
+    fs::create_directories(base_ / (c.folder_renamed ? "A [1P-1 B]" : "A"));
+    const UndoReport undo = Undo();
+    EXPECT_EQ(undo.restored, c.restored);
+    EXPECT_EQ(undo.failures.empty(), !c.listed);
+    EXPECT_EQ(undo.ending, c.folder_renamed ? UndoEnding::kRanToEnd : UndoEnding::kNothingToUndo);
+    EXPECT_EQ(Names(), std::set<std::string>{"A/"});
+  }
+}
+
 TEST_F(JournalLibrary, AFolderRenamedByHandIsLeftAloneAndListed) {
   File("A/a.jpg", 1);
   File("B/b.jpg", 1);
