@@ -37,6 +37,8 @@ constexpr Row<SetVerdict> kRenameReasons[] = {
     {SetVerdict::kNewNameRefused,
      {u"磁盘不接受新的名称（可能太长）",
       u"the disk would not take the new name (too long for it?)"}},
+    {SetVerdict::kCaseUnchanged,
+     {u"磁盘不能只改字母的大小写", u"the disk would not change the letter case alone"}},
     {SetVerdict::kFailed, {u"重命名失败", u"the rename failed"}},
 };
 

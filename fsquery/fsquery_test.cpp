@@ -192,6 +192,16 @@ TEST(Fsquery, PathKeyGivesTwoSpellingsOfAFolderOneKey) {
   const NativeString lower = test::NameOf("Summer [1p-0 b]");
   EXPECT_EQ(NameKey(upper) == NameKey(lower), kNativePathStyle == PathStyle::kWindows);
   EXPECT_NE(NameKey(test::NameOf("Summer")), NameKey(test::NameOf("Summer 2")));
+  // On a volume that ignores case, as Windows compares them, everywhere;
+  // full-width and Cyrillic letters too, and a name that is no text alone.
+  EXPECT_EQ(CaseBlindNameKey(upper), CaseBlindNameKey(lower));
+  EXPECT_EQ(CaseBlindNameKey(test::NameOf("ｐｈｏｔｏ жук")),
+            CaseBlindNameKey(test::NameOf("ＰＨＯＴＯ ЖУК")));
+  EXPECT_NE(CaseBlindNameKey(test::NameOf("Summer")), CaseBlindNameKey(test::NameOf("Summer 2")));
+#if !defined(_WIN32)
+  const NativeString not_text("a\xFF", 2);
+  EXPECT_EQ(CaseBlindNameKey(not_text), not_text);
+#endif
 }
 
 // Entries Wine cannot make (it makes no reparse points), by the attributes

@@ -1,6 +1,7 @@
 #include "fsquery/path_key.h"
 
 #include "text/case_fold.h"
+#include "text/utf8.h"
 
 namespace fenmarrow {
 namespace {
@@ -164,6 +165,16 @@ NativeString NameKey(NativeStringView name) {
   } else {
     return NativeString(name);
   }
+}
+
+NativeString CaseBlindNameKey(NativeStringView name) {
+#if defined(_WIN32)
+  return NameKey(name);
+#else
+  const std::optional<std::u16string> text = Utf8ToUtf16(name);
+  if (!text) return NativeString(name);
+  return Utf16ToUtf8(UpperCaseForNames(*text)).value_or(NativeString(name));
+#endif
 }
 
 }  // namespace fenmarrow

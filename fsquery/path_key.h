@@ -56,4 +56,10 @@ bool IsAtOrBelow(std::u16string_view key, std::u16string_view tree, PathStyle st
 // (Windows) u"Summer [1p-0 b]" → u"SUMMER [1P-0 B]"; (Linux) "Summer" → "Summer".
 NativeString NameKey(NativeStringView name);
 
+// The comparable form of one name on a volume that ignores letter case,
+// whatever the platform: a camera's exFAT card or a share mounted on Linux
+// compares names as Windows does. A name that is no text stays as it is.
+// (Linux) "Summer [1p-0 b]" → "SUMMER [1P-0 B]"; (Windows) as NameKey.
+NativeString CaseBlindNameKey(NativeStringView name);
+
 }  // namespace fenmarrow

@@ -25,7 +25,11 @@ BatchLoop::BatchLoop(const Library& library, RenameMode mode, RenameJournal* jou
       renamer_(library.path(), PassRenameWait(hooks, limits_), hooks.renames_at_once) {}
 
 std::optional<RenameResult> BatchLoop::Check(const RenameOrder& order) {
-  const NativeString to = NameKey(order.to);
+  // The names clash as the volume compares them.
+  const auto key = [this](NativeStringView name) {
+    return limits_.ignores_case ? CaseBlindNameKey(name) : NameKey(name);
+  };
+  const NativeString to = key(order.to);
   std::optional<RenameResult> refused =
       RefusedBeforeTrying(library_.path(), order.from, order.to, limits_);
   // The names the pass would have freed or taken by now, as it goes in
@@ -33,7 +37,7 @@ std::optional<RenameResult> BatchLoop::Check(const RenameOrder& order) {
   if (refused == RenameResult::kTargetExists && freed_.count(to) != 0) refused.reset();
   if (!refused && taken_.count(to) != 0) refused = RenameResult::kTargetExists;
   if (refused) return refused;
-  const NativeString from = NameKey(order.from);
+  const NativeString from = key(order.from);
   taken_.erase(from);
   freed_.insert(from);
   freed_.erase(to);

@@ -63,7 +63,8 @@ class BatchLoop {
   NameLimits limits_;
   BatchRenamer renamer_;
   // A dry run's picture of the folder as the pass would leave it so far:
-  // names its renames would free and take (NameKey).
+  // names its renames would free and take, compared as the volume compares
+  // them (NameKey, or CaseBlindNameKey where it ignores case).
   std::set<NativeString> freed_;
   std::set<NativeString> taken_;
 };

@@ -14,6 +14,7 @@ bool IsRenameAnswer(SetVerdict verdict) {
     case SetVerdict::kNameTooLong:
     case SetVerdict::kNameInvalid:
     case SetVerdict::kNewNameRefused:
+    case SetVerdict::kCaseUnchanged:
     case SetVerdict::kFailed:
       return true;
     default:

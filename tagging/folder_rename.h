@@ -29,6 +29,8 @@ enum class RenameResult {
   kNameInvalid,     // characters the file system does not allow
   kNewNameRefused,  // the folder is there, but the volume would not make the new
                     // path (a share with a shorter limit on names)
+  kCaseUnchanged,   // a change of letter case alone answered success, and the
+                    // name kept its old case (FAT and exFAT on Windows, Wine)
   kFailed,          // any other refusal of the platform
 };
 
@@ -36,14 +38,20 @@ enum class RenameResult {
 // (Windows' own limit, 255 on NTFS, FAT and exFAT), and in UTF-8 bytes where
 // the names end up on a file system that counts bytes (Linux, a NAS share,
 // and Wine's host). 0: no such limit.
+// Also whether names that differ only in letter case are one name there.
 struct NameLimits {
   std::size_t units = 0;
   std::size_t utf8_bytes = 0;
+  bool ignores_case = false;
 };
 
-// The limits of the volume that holds `folder`, asked once for a pass.
-// (Linux, ext4) → {0, 255}; (Windows, NTFS) → {255, 0}; (Windows, a share)
-// → {255, 255}.
+// The limits of the volume that holds `folder`, asked once for a pass. On
+// Linux whether it ignores case is seen in `folder` itself: a name listed
+// there found under another case that is not listed (a camera's exFAT
+// card, a share); a folder with no Latin letter in its names is taken to
+// tell case apart, as Linux volumes do.
+// (Linux, ext4) → {0, 255, false}; (Linux, exFAT) → {0, 255, true};
+// (Windows, NTFS) → {255, 0, true}; (Windows, a share) → {255, 255, true}.
 NameLimits NameLimitsOf(const FilePath& folder);
 
 // Why `name` can be no name on this volume, or nullopt: characters the
@@ -59,8 +67,9 @@ std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits&
 // name the volume takes (kNameInvalid, kNameTooLong by `limits`), the old
 // name is no folder (kSourceMissing), or another entry holds the new name
 // (kTargetExists), as the file system itself says, with its own rule for
-// letter case: on a volume that ignores case the folder itself holds a name
-// that differs only in case, which is no clash. nullopt: the rename would be
+// letter case: on a volume that ignores case (as `limits` says, or as the
+// file system shows) the folder itself holds a name that differs only in
+// case, which is no clash. nullopt: the rename would be
 // tried. The one decision the rename, the dry run and the preview share.
 // ("/sets", "Summer", "Summer [1P-1 KB]") → nullopt;
 // (…, "LOWER", "LOWER [1P-1 B]") on a share holding "lower [1p-1 b]" → kTargetExists.

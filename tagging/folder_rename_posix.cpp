@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -7,8 +8,10 @@
 
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "fsquery/path_key.h"
 #include "tagging/folder_rename.h"
 #include "tagging/folder_rename_seam.h"
 #include "text/scoped_handle.h"
@@ -81,6 +84,31 @@ bool SameEntry(int dir_fd, const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether `name` is an entry of the folder as listed, not only found.
+bool Listed(int dir_fd, const std::string& name) {
+  DIR* listing = fdopendir(fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+  if (listing == nullptr) return true;  // cannot tell: taken to be there
+  rewinddir(listing);                   // a copy of the handle shares its place in the listing
+  bool found = false;
+  while (const dirent* entry = readdir(listing)) {
+    if (name == entry->d_name) {
+      found = true;
+      break;
+    }
+  }
+  closedir(listing);
+  return found;
+}
+
+// Whether renaming `from` to `to` changes letter case alone on a volume
+// that ignores it: `to` then finds the folder itself, which FUSE shows as
+// an entry of its own and a rename that refuses to replace takes for one.
+bool CaseOnlyChange(int dir_fd, const std::string& from, const std::string& to,
+                    const NameLimits& limits) {
+  return limits.ignores_case && CaseBlindNameKey(from) == CaseBlindNameKey(to) &&
+         !Listed(dir_fd, to);
+}
+
 // Why renaming `from`, found a moment ago, failed with `error`. ENOENT means
 // the folder went meanwhile, unless it is still there: then the file system
 // (a network or FUSE one) would not make the new name.
@@ -91,6 +119,45 @@ RenameResult WhyRenameFailed(int dir_fd, const std::string& from, int error) {
     return RenameResult::kNewNameRefused;
   }
   return FromErrno(error);
+}
+
+// The name with its Latin letters in the other case: "Trip 1p" → "tRIP 1P".
+std::string OtherCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return name;
+}
+
+// Whether the volume under `folder` ignores letter case: the first listed
+// name with a Latin letter is found under the other case too, and that
+// spelling is no entry of its own. Inode numbers cannot tell (a FUSE file
+// system gives each spelling its own); the listing can.
+bool IgnoresCase(const FilePath& folder) {
+  const ScopedFd dir(open(folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.is_valid()) return false;
+  DIR* listing = fdopendir(fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+  if (listing == nullptr) return false;
+  rewinddir(listing);
+  std::string probe;
+  std::set<std::string> names;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.insert(name);
+    if (!probe.empty() || OtherCase(name) == name) continue;
+    probe = name;
+    struct stat st;
+    if (fstatat(dir.get(), OtherCase(probe).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+  }
+  closedir(listing);
+  if (probe.empty() || names.count(OtherCase(probe)) != 0) return false;
+  struct stat st;
+  return fstatat(dir.get(), OtherCase(probe).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace
@@ -107,6 +174,7 @@ NameLimits NameLimitsOf(const FilePath& folder) {
   const long most = pathconf(folder.value().c_str(), _PC_NAME_MAX);
   NameLimits limits;
   limits.utf8_bytes = most > 0 && most < NAME_MAX ? static_cast<std::size_t>(most) : NAME_MAX;
+  limits.ignores_case = IgnoresCase(folder);
   return limits;
 }
 
@@ -124,8 +192,10 @@ std::optional<RenameResult> RefusedIn(int dir, const std::string& from, const st
   struct stat target;
   if (fstatat(dir, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
     // A volume that ignores letter case (a share, exFAT) finds the folder
-    // itself under a name that differs only in case.
+    // itself under a name that differs only in case, with its own inode
+    // number when FUSE serves it.
     if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return std::nullopt;
+    if (CaseOnlyChange(dir, from, to, limits)) return std::nullopt;
     return RenameResult::kTargetExists;
   }
   if (errno != ENOENT) return RenameResult::kTargetExists;  // something is there, or may be
@@ -173,18 +243,23 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   }
   if (from == to) return RenameResult::kRenamed;
 
-  if (RenameNoReplace(base, dir.get(), from, to) == 0) {
-    return RenameResult::kRenamed;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return WhyRenameFailed(dir.get(), from, errno);
-  // The file system cannot refuse to replace by itself (some network and
-  // FUSE file systems). The check above looked first; plain rename would
-  // also replace an empty folder or a file of that name.
-  if (EntryExists(dir.get(), to) && !SameEntry(dir.get(), from, to)) {
-    return RenameResult::kTargetExists;
+  // A change of case alone is renamed plainly: there is nothing else the
+  // new name could replace.
+  const bool case_only = CaseOnlyChange(dir.get(), from, to, limits);
+  if (!case_only) {
+    if (RenameNoReplace(base, dir.get(), from, to) == 0) return RenameResult::kRenamed;
+    if (errno != EINVAL && errno != ENOSYS) return WhyRenameFailed(dir.get(), from, errno);
+    // The file system cannot refuse to replace by itself (some network and
+    // FUSE file systems). The check above looked first; plain rename would
+    // also replace an empty folder or a file of that name.
+    if (EntryExists(dir.get(), to) && !SameEntry(dir.get(), from, to)) {
+      return RenameResult::kTargetExists;
+    }
   }
   if (renameat(dir.get(), from.c_str(), dir.get(), to.c_str()) == 0) {
-    RememberNoReplaceUnsupported(base);
+    if (!case_only) RememberNoReplaceUnsupported(base);
+    // The kernel's FAT and exFAT drivers answer success and keep the case.
+    if (case_only && !Listed(dir.get(), to)) return RenameResult::kCaseUnchanged;
     return RenameResult::kRenamed;
   }
   return WhyRenameFailed(dir.get(), from, errno);

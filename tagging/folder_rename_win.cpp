@@ -55,6 +55,27 @@ BOOL MoveFolder(const std::wstring& source, const std::wstring& target) {
   return MoveFileExW(source.c_str(), target.c_str(), 0);
 }
 
+// The name that the entry `name` of `folder` has on disk, in its own letter
+// case; nullopt when the system cannot tell. The folder is listed whole:
+// asked for one name, Wine answers with the name as asked.
+std::optional<std::wstring> NameOnDisk(const std::wstring& folder, NativeStringView name) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  const NativeString key = NameKey(name);
+  std::optional<std::wstring> on_disk;
+  do {
+    const std::wstring listed = found.cFileName;
+    if (NameKey(NativeString(listed.begin(), listed.end())) == key) {
+      on_disk = listed;
+      break;
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return on_disk;
+}
+
 // Opens the folder `path` for `access`, with full sharing so that no
 // program holding it is disturbed; INVALID_HANDLE_VALUE and the error when
 // it cannot. A test may inject the failure.
@@ -193,6 +214,7 @@ std::optional<RenameResult> RefusedAt(const std::wstring& source, const std::wst
 NameLimits NameLimitsOf(const FilePath& folder) {
   NameLimits limits;
   limits.units = 255;
+  limits.ignores_case = true;
   const std::wstring root = VolumeRootOf(Wide(folder.value()));
   DWORD most = 0;
   if (!root.empty() &&
@@ -250,8 +272,14 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
     return *refused;
   }
   if (old_name == new_name) return RenameResult::kRenamed;
-  if (MoveFolder(source, target)) return RenameResult::kRenamed;
-  return WhyMoveFailed(GetLastError(), source);
+  if (!MoveFolder(source, target)) return WhyMoveFailed(GetLastError(), source);
+  // FAT and exFAT (on Windows 10, as reported) and Wine answer success to a
+  // change of letter case alone and keep the old case.
+  if (NameKey(old_name) == NameKey(new_name) &&
+      NameOnDisk(LongPath(base), new_name).value_or(Wide(new_name)) != Wide(new_name)) {
+    return RenameResult::kCaseUnchanged;
+  }
+  return RenameResult::kRenamed;
 }
 
 }  // namespace fenmarrow

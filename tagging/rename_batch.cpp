@@ -21,17 +21,23 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
 // The orders as tasks: each independent order alone, and every order whose
-// names meet another's, together in list order.
+// names meet another's, together in list order. Names meet regardless of
+// letter case on any volume: a camera's exFAT card or a share ignores case
+// on Linux too, where two such renames side by side would race for one
+// name, and a volume that a fallback renames by looking first could let
+// one replace the other's empty folder.
 std::vector<std::vector<std::size_t>> TasksOf(std::span<const RenameOrder> orders) {
   std::map<NativeString, int> uses;
   for (const RenameOrder& order : orders) {
-    ++uses[NameKey(order.from)];
-    if (NameKey(order.to) != NameKey(order.from)) ++uses[NameKey(order.to)];
+    const NativeString from = CaseBlindNameKey(order.from);
+    const NativeString to = CaseBlindNameKey(order.to);
+    ++uses[from];
+    if (to != from) ++uses[to];
   }
   std::vector<std::vector<std::size_t>> tasks;
   std::vector<std::size_t> tangled;
   for (std::size_t i = 0; i < orders.size(); ++i) {
-    if (uses[NameKey(orders[i].from)] > 1 || uses[NameKey(orders[i].to)] > 1) {
+    if (uses[CaseBlindNameKey(orders[i].from)] > 1 || uses[CaseBlindNameKey(orders[i].to)] > 1) {
       tangled.push_back(i);
     } else {
       tasks.push_back({i});

@@ -19,6 +19,7 @@ enum class SetVerdict {
   kNameTooLong,
   kNameInvalid,
   kNewNameRefused,
+  kCaseUnchanged,
   kFailed,
   // What the pass found before any rename.
   kNameNotRepresentable,  // a name that no rule can tag: bytes that are no text
@@ -59,6 +60,8 @@ constexpr SetVerdict VerdictOf(RenameResult result) {
       return SetVerdict::kNameInvalid;
     case RenameResult::kNewNameRefused:
       return SetVerdict::kNewNameRefused;
+    case RenameResult::kCaseUnchanged:
+      return SetVerdict::kCaseUnchanged;
     case RenameResult::kFailed:
       break;
   }

@@ -125,6 +125,18 @@ class Scoped {
   virtual ~Scoped() = default;
 };
 
+// Mounts a fresh exFAT volume, a camera card's file system, which ignores
+// letter case, at `at` (a 32 MB image on a loop device, through exfat-fuse),
+// in this process's own mount namespace; unmounted and let go when
+// `mounted` goes. Linux only, as root, with mkfs.exfat and exfat-fuse.
+AssertionResult MountExfat(const std::filesystem::path& at, std::unique_ptr<Scoped>* mounted);
+
+// Makes the kernel forget the names it has looked up, on every volume. FUSE
+// keeps finding a folder for a second under each spelling it was looked up
+// by, after it is renamed; the kernel's own exFAT driver, which desktops
+// mount cards with, does not. Linux only, as root.
+AssertionResult ForgetLookedUpNames();
+
 // Keeps a folder or a file from being renamed while `held` lives, the way
 // another program does: on Windows an open handle without FILE_SHARE_DELETE
 // (what an image viewer or an indexer holds); on Linux a folder made a mount

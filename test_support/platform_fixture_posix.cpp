@@ -13,6 +13,7 @@
 #include <fstream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "test_support/platform_fixture.h"
 
@@ -300,6 +301,106 @@ class ScopedVariable : public Scoped {
 };
 
 }  // namespace
+
+namespace {
+
+// Runs a program with its arguments, its output let go, and tells whether it
+// ran and exited with 0; `output`, when given, receives its first line.
+// Without `output` no pipe is handed over: a program that leaves a daemon
+// behind (a FUSE mount) would hold it open for good.
+AssertionResult RunTool(const std::vector<std::string>& command, std::string* output = nullptr) {
+  int pipe_ends[2] = {-1, -1};
+  if (output != nullptr && pipe(pipe_ends) != 0) return Failed("pipe");
+  const pid_t child = fork();
+  if (child < 0) return Failed("fork");
+  if (child == 0) {
+    const int null_device = open("/dev/null", O_WRONLY);
+    dup2(output != nullptr ? pipe_ends[1] : null_device, STDOUT_FILENO);
+    if (null_device >= 0) dup2(null_device, STDERR_FILENO);
+    if (output != nullptr) close(pipe_ends[0]);
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) {
+      arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    execvp(arguments[0], arguments.data());
+    _exit(127);
+  }
+  std::string text;
+  if (output != nullptr) {
+    close(pipe_ends[1]);
+    char buffer[256];
+    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, got);
+    }
+    close(pipe_ends[0]);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return Failed("waitpid");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return AssertionFailure() << command[0] << " failed (status " << status << ")";
+  }
+  if (output != nullptr) *output = text.substr(0, text.find('\n'));
+  return AssertionSuccess();
+}
+
+// An exFAT volume on a loop device, mounted through FUSE; the mount, the
+// loop device and the image go in that order.
+class ScopedExfat : public Scoped {
+ public:
+  ScopedExfat(fs::path at, fs::path image) : at_(std::move(at)), image_(std::move(image)) {}
+  ~ScopedExfat() override {
+    // A lazy unmount if the plain one is refused, so that the loop device
+    // can still be let go.
+    if (mounted_ && umount2(at_.c_str(), 0) != 0) umount2(at_.c_str(), MNT_DETACH);
+    if (!device_.empty()) RunTool({"losetup", "-d", device_});
+    std::error_code ignored;
+    fs::remove(image_, ignored);
+  }
+  std::string device_;
+  bool mounted_ = false;
+
+ private:
+  fs::path at_;
+  fs::path image_;
+};
+
+}  // namespace
+
+AssertionResult MountExfat(const fs::path& at, std::unique_ptr<Scoped>* mounted) {
+  if (AssertionResult entered = EnterPrivateMounts(); !entered) return entered;
+  fs::path image = at;
+  image += ".exfat-image";
+  auto volume = std::make_unique<ScopedExfat>(at, image);
+  if (const int made = open(image.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600); made >= 0) {
+    const bool sized = ftruncate(made, 32 << 20) == 0;
+    close(made);
+    if (!sized) return Failed("ftruncate");
+  } else {
+    return Failed("creating the image");
+  }
+  if (AssertionResult made = RunTool({"mkfs.exfat", image.string()}); !made) return made;
+  // exfat-fuse takes a block device only, not an image file.
+  if (AssertionResult attached =
+          RunTool({"losetup", "-f", "--show", image.string()}, &volume->device_);
+      !attached) {
+    return attached;
+  }
+  if (AssertionResult fused = RunTool({"mount.exfat-fuse", volume->device_, at.string()}); !fused) {
+    return fused;
+  }
+  volume->mounted_ = true;
+  *mounted = std::move(volume);
+  return AssertionSuccess();
+}
+
+AssertionResult ForgetLookedUpNames() {
+  std::ofstream caches("/proc/sys/vm/drop_caches");
+  caches << "2\n";  // names and inodes; the pages stay
+  caches.close();
+  if (!caches) return AssertionFailure() << "cannot write /proc/sys/vm/drop_caches";
+  return AssertionSuccess();
+}
 
 AssertionResult HoldAgainstRename(const fs::path& path, std::unique_ptr<Scoped>* held) {
   std::error_code error;

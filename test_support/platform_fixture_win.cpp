@@ -312,6 +312,13 @@ AssertionResult BindReadOnly(const fs::path&, const fs::path&) {
 }
 void Unmount(const fs::path&) {}
 
+AssertionResult MountExfat(const fs::path&, std::unique_ptr<Scoped>*) {
+  return AssertionFailure() << "the tests mount no volumes on Windows";
+}
+AssertionResult ForgetLookedUpNames() {
+  return AssertionFailure() << "Windows keeps no cache of names that outlives a rename";
+}
+
 AssertionResult HoldAgainstRename(const fs::path& path, std::unique_ptr<Scoped>* held) {
   // FILE_FLAG_BACKUP_SEMANTICS opens a folder too. Sharing read and write but
   // not delete is what an image viewer or an indexer holds.
