@@ -10,6 +10,8 @@ how=$2
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-cli-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_cli.sh
+. "$here/e2e_cli.sh"
 
 trap 'e2e_cli_cleanup "$how"' EXIT
 

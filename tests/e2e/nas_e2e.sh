@@ -14,6 +14,8 @@ how=$2
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-nas-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_cli.sh
+. "$here/e2e_cli.sh"
 # Every way out: the program if it still runs, Wine (which may hold files
 # on the mount), the mount and the server, then the scratch folder.
 program_pid=

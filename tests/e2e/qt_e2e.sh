@@ -10,6 +10,12 @@ shots=$(realpath -m "$2")
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-qt-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_x.sh
+. "$here/e2e_x.sh"
+# shellcheck source=e2e_close.sh
+. "$here/e2e_close.sh"
+# shellcheck source=e2e_scenario.sh
+. "$here/e2e_scenario.sh"
 
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export QT_QPA_PLATFORM=xcb

@@ -12,6 +12,12 @@ tag="windows-${locale%%.*}"
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-wine-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_x.sh
+. "$here/e2e_x.sh"
+# shellcheck source=e2e_close.sh
+. "$here/e2e_close.sh"
+# shellcheck source=e2e_scenario.sh
+. "$here/e2e_scenario.sh"
 
 # Wine needs a real UTF-8 locale for non-ASCII paths; the locale's code page
 # (936 for zh_CN, 1252 for en_US) must not matter to the program.
