@@ -1,6 +1,6 @@
 # Closing the window while the program is busy: in the middle of one big set,
 # and while a listing hangs on a file system that stopped answering. Sourced
-# after e2e_lib.sh and e2e_x.sh, not run; the driver defines
+# after e2e_lib.sh, e2e_x.sh and e2e_hang.sh, not run; the driver defines
 # e2e_start_program, e2e_start_program_on and e2e_stop_program.
 
 # Whether the program has the folder E2E_WALKED open: its walk is under way.
@@ -102,19 +102,14 @@ e2e_close_during_a_hung_listing() {
   local program=$1 here=$2 x_close=$3 elsewhere=$4
   local source="$E2E_TMP/hung-source" mount="$E2E_TMP/hung-mount"
   local entered="$E2E_TMP/hung-entered" release="$E2E_TMP/hung-release"
-  local fs_pid busy box_before names expected set seen_stuck pid
-  if [ ! -e /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+  local busy box_before names expected set seen_stuck pid
+  if ! e2e_can_hang; then
     e2e_log "SKIPPED the hung-listing close: no /dev/fuse or no python3-fusepy here"
     return 0
   fi
   for set in Early Stuck Late Later; do e2e_file "$source/$set/p.jpg" 5; done
   e2e_file "$source/Stuck/Hung/q.jpg" 5
-  mkdir -p "$mount"
-  /usr/bin/python3 "$here/hang_fs.py" "$source" "$mount" "$entered" "$release" \
-    >"$E2E_TMP/hang_fs.log" 2>&1 &
-  fs_pid=$!
-  for _ in $(seq 100); do [ -e "$mount/Stuck" ] && break; sleep 0.05; done
-  [ -e "$mount/Stuck" ] || { e2e_fail "the FUSE mirror did not mount"; kill "$fs_pid"; return 0; }
+  e2e_hang_mount "$here" "$source" "$mount" "$entered" "$release" || return 0
   e2e_log "closing the window while a listing hangs"
   # In a sanitizer build, LeakSanitizer stops every thread at exit to look for
   # leaks, and a thread the kernel holds in the hung listing never stops: the
@@ -146,7 +141,6 @@ e2e_close_during_a_hung_listing() {
   for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$pid" 2>/dev/null && e2e_fail "the program did not end once the listing did"
   [ "$(ls "$source")" = "$expected" ] || e2e_fail "a set was renamed once the listing ended"
-  fusermount -u "$mount" 2>/dev/null || fusermount3 -u "$mount" 2>/dev/null || true
-  wait "$fs_pid" 2>/dev/null || true
+  e2e_hang_unmount
   if [ -n "$keep_asan" ]; then export ASAN_OPTIONS=$keep_asan; else unset ASAN_OPTIONS; fi
 }
