@@ -29,6 +29,9 @@ E2E_EXPECT_X=450 E2E_EXPECT_Y=302 E2E_EXPECT_W=380 E2E_EXPECT_H=195
 cleanup() {
   if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
   e2e_stop_xvfb
+  # A mirror still mounted (a test that died midway) is let go before the
+  # scratch folder that holds it is removed.
+  if declare -F e2e_hang_unmount >/dev/null; then e2e_hang_unmount; fi
   rm -rf "$E2E_TMP"
 }
 trap cleanup EXIT
