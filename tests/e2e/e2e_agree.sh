@@ -83,7 +83,9 @@ agree_check() {
     case "$tag" in
       *" → "*)
         new=${tag#* → }
-        [ -d "$dir/$new" ] && [ ! -e "$dir/$set" ] || e2e_fail "$what: $set is not $new on disk"
+        if [ ! -d "$dir/$new" ] || [ -e "$dir/$set" ]; then
+          e2e_fail "$what: $set is not $new on disk"
+        fi
         ;;
       *) [ -d "$dir/$set" ] || e2e_fail "$what: ${set:0:20}… was left alone but is gone" ;;
     esac
@@ -92,8 +94,10 @@ agree_check() {
   [ "$(agree_set_lines "$E2E_TMP/agree-dry")" = "$(agree_set_lines "$E2E_TMP/agree-tag")" ] ||
     e2e_fail "$what: the set lines differ: $(diff <(agree_set_lines "$E2E_TMP/agree-dry") \
       <(agree_set_lines "$E2E_TMP/agree-tag") | tr '\n' '|')"
-  [ "$(tail -n1 "$E2E_TMP/agree-dry" | sed 's/ to rename,/ renamed,/; s/; nothing was renamed\././')" = \
-    "$(tail -n1 "$E2E_TMP/agree-tag")" ] ||
-    e2e_fail "$what: the counts differ: $(tail -n1 "$E2E_TMP/agree-dry") / $(tail -n1 "$E2E_TMP/agree-tag")"
+  local dry_sum tag_sum
+  dry_sum=$(tail -n1 "$E2E_TMP/agree-dry")
+  tag_sum=$(tail -n1 "$E2E_TMP/agree-tag")
+  [ "$(sed 's/ to rename,/ renamed,/; s/; nothing was renamed\././' <<<"$dry_sum")" = "$tag_sum" ] ||
+    e2e_fail "$what: the counts differ: $dry_sum / $tag_sum"
   e2e_log "$what: --dry-run and --tag agree on $ok of $cases sets"
 }

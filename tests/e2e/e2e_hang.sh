@@ -104,13 +104,18 @@ e2e_answers_after_a_hung_drop() {
     e2e_hang_unmount
     return 0
   }
-  for _ in $(seq 600); do xprop -id "$window" XdndAware 2>/dev/null | grep -q ATOM && break; sleep 0.05; done
+  # The window takes drops once it says so (XdndAware).
+  for _ in $(seq 600); do
+    xprop -id "$window" XdndAware 2>/dev/null | grep -q ATOM && break
+    sleep 0.05
+  done
   # The middle of the window, in screen coordinates.
   geometry=$(xdotool getwindowgeometry --shell "$window")
   x=$(sed -n 's/^X=//p' <<<"$geometry") w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
   y=$(sed -n 's/^Y=//p' <<<"$geometry") h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
   x=$((x + w / 2)) y=$((y + h / 2))
-  "$x_drop" "$window" "$x" "$y" "$dir/mount/Hung" || e2e_fail "the window did not take the hung drop"
+  "$x_drop" "$window" "$x" "$y" "$dir/mount/Hung" ||
+    e2e_fail "the window did not take the hung drop"
   # The count of the dropped folder's sets has begun: its listing hangs now.
   for _ in $(seq 600); do [ -e "$dir/entered" ] && break; sleep 0.05; done
   [ -e "$dir/entered" ] || e2e_fail "the dropped folder was never listed"
