@@ -212,9 +212,11 @@ case_dry_run_agrees() {
 
 case_tag_and_undo
 case_stand_ins
+# Before the others: a pass that hands smbnetfs an over-long name breaks the
+# mount for every case after it.
+case_dry_run_agrees
 case_read_only
 case_renamed_during_the_pass
-case_dry_run_agrees
 
 if [ "$E2E_FAILURES" -ne 0 ]; then
   e2e_log "$E2E_FAILURES check(s) failed"
