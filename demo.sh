@@ -75,6 +75,8 @@ say "Before the pass ($library)"
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-demo.XXXXXX")
 # shellcheck source=tests/e2e/e2e_lib.sh
 . "$repo/tests/e2e/e2e_lib.sh"
+# shellcheck source=tests/e2e/e2e_x.sh
+. "$repo/tests/e2e/e2e_x.sh"
 program_pid=
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi

@@ -71,7 +71,7 @@ BatchLoop::Outcome BatchLoop::Run(std::span<const RenameOrder> orders,
   renamer_.Run(
       orders, hooks_.stop, hooks_.keep_alive,
       [&](std::size_t i, RenameResult result) {
-        if (result != RenameResult::kRenamed &&
+        if (MayHaveRenamed(result) &&
             RenameHappened(library_.path(), orders[i].from, orders[i].to)) {
           result = RenameResult::kRenamed;
         }

@@ -29,6 +29,8 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-package.XXXXXX")
 chmod 755 "$E2E_TMP"
 # shellcheck source=../tests/e2e/e2e_lib.sh
 . "$repo/tests/e2e/e2e_lib.sh"
+# shellcheck source=../tests/e2e/e2e_x.sh
+. "$repo/tests/e2e/e2e_x.sh"
 installed=0
 cleanup() {
   local status=$?

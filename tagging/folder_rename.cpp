@@ -18,6 +18,11 @@ std::function<void(NativeStringView, NativeStringView)>& RenameObserver() {
 
 }  // namespace
 
+bool MayHaveRenamed(RenameResult result) {
+  return result != RenameResult::kRenamed && result != RenameResult::kNameTooLong &&
+         result != RenameResult::kNameInvalid;
+}
+
 void SetRenameObserver(std::function<void(NativeStringView from, NativeStringView to)> observer) {
   RenameObserver() = std::move(observer);
 }

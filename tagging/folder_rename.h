@@ -96,6 +96,15 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
 bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
                     NativeStringView new_name);
 
+// Whether a rename that answered `result` may have been made all the same,
+// so that RenameHappened is worth asking. A new name the volume cannot hold
+// (kNameTooLong, kNameInvalid) was never made, whoever refused it, and
+// asking after it would only hand the file system that name once more:
+// smbnetfs then drops its connection to the share, and every later call on
+// it fails. kInUse → true; kNewNameRefused → true; kNameTooLong → false;
+// kRenamed → false (nothing to ask).
+bool MayHaveRenamed(RenameResult result);
+
 // How long a rename waits for a brief lock (a thumbnailer, the indexer, an
 // antivirus or cloud sync holding a file for a moment) to go.
 struct RenameWait {

@@ -248,6 +248,26 @@ TEST_F(FolderRename, OnAReadOnlyMountIsWriteProtected) {
   EXPECT_EQ(test::Names(source), std::set<std::string>{"S/"});
 }
 
+// After a refusal, the pass looks whether the rename happened all the same
+// (a share that lost its answer) only where it may have: a new name the
+// volume cannot hold is never looked up again, since smbnetfs drops its
+// connection to the share on one.
+TEST(LostAnswer, IsLookedForOnlyWhereTheRenameMayHaveHappened) {
+  static const struct {
+    RenameResult result;
+    bool may_have;
+  } kCases[] = {
+      {RenameResult::kRenamed, false},      {RenameResult::kNameTooLong, false},
+      {RenameResult::kNameInvalid, false},  {RenameResult::kNewNameRefused, true},
+      {RenameResult::kSourceMissing, true}, {RenameResult::kInUse, true},
+      {RenameResult::kFailed, true},        {RenameResult::kTargetExists, true},
+      {RenameResult::kAccessDenied, true},  {RenameResult::kWriteProtected, true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(MayHaveRenamed(c.result), c.may_have) << static_cast<int>(c.result);
+  }
+}
+
 TEST(PathLimit, FindsWhenATagPushesAPathTo260Units) {
   static const struct {
     std::u16string_view base;

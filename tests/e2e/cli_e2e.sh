@@ -10,6 +10,10 @@ how=$2
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-cli-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_cli.sh
+. "$here/e2e_cli.sh"
+# shellcheck source=e2e_agree.sh
+. "$here/e2e_agree.sh"
 
 trap 'e2e_cli_cleanup "$how"' EXIT
 
@@ -90,6 +94,66 @@ run --undo 图片库
 expect_status 0 "second --undo"
 grep -q "nothing to undo" "$E2E_TMP/out" || e2e_fail "second --undo said: $(cat "$E2E_TMP/out")"
 [ "$(e2e_names "$lib" "")" = "$original" ] || e2e_fail "the second --undo changed names"
+
+e2e_log "undo passes over the later pass that renamed nothing"
+# B's new name is taken by a file, so B is left alone on every pass; the
+# second pass renames nothing at all, and the undo reaches back to the first.
+skip="$E2E_TMP/skip"
+e2e_file "$skip/L/A/a.jpg" 100
+e2e_file "$skip/L/B/b.jpg" 100
+: >"$skip/L/B [1P-100 B]"
+skip_before=$(e2e_checksums "$skip/L")
+run --tag skip/L
+expect_status 1 "first --tag (B left alone)"
+run --tag skip/L
+expect_status 1 "second --tag (renames nothing)"
+[ "$(e2e_names "$skip/L" "")" = "$(printf '%s\n' "A [1P-100 B]" B "B [1P-100 B]")" ] ||
+  e2e_fail "after two passes: $(e2e_names "$skip/L" "" | tr '\n' '|')"
+run --undo skip/L
+expect_status 0 "--undo past a pass that renamed nothing"
+grep -qxF "较新的 1 次处理没有改名，已跳过。 / 1 later pass renamed nothing and was passed over" \
+  "$E2E_TMP/out" || e2e_fail "--undo did not say it passed one over: $(cat "$E2E_TMP/out")"
+grep -q "^1 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(cat "$E2E_TMP/out")"
+[ "$(e2e_names "$skip/L" "")" = "$(printf '%s\n' A B "B [1P-100 B]")" ] ||
+  e2e_fail "after the undo: $(e2e_names "$skip/L" "" | tr '\n' '|')"
+[ -f "$skip/L/B [1P-100 B]" ] && [ ! -s "$skip/L/B [1P-100 B]" ] || e2e_fail "the file B [1P-100 B] changed"
+e2e_check_checksums "$skip_before" "$(e2e_checksums "$skip/L")" "the undo past a pass"
+run --undo skip/L
+expect_status 0 "second --undo"
+grep -q "nothing to undo" "$E2E_TMP/out" || e2e_fail "second --undo said: $(cat "$E2E_TMP/out")"
+[ "$(e2e_names "$skip/L" "")" = "$(printf '%s\n' A B "B [1P-100 B]")" ] ||
+  e2e_fail "the second --undo changed names: $(e2e_names "$skip/L" "" | tr '\n' '|')"
+
+e2e_log "--dry-run and --tag agree set by set"
+agree_make_library "$E2E_TMP/agree"
+# Wine finds a name in any letter case, as Windows does; Linux keeps them
+# apart.
+folds=no
+[ "$how" = wine ] && folds=yes
+agree_check run agree "$E2E_TMP/agree" "$folds" "a local folder"
+
+if [ "$how" = linux ]; then
+  e2e_log "a folder whose own name is no UTF-8"
+  # The library's own name is bytes of an older system; its sets' names are
+  # text, so each gets its tag.
+  raw="$E2E_TMP/"$'lib\xff'
+  e2e_file "$raw/One/a.jpg" 10
+  e2e_file "$raw/专辑/b.png" 20
+  run --dry-run $'lib\xff'
+  expect_status 0 "--dry-run on lib\\xff"
+  grep -qxF "One → One [1P-10 B]" "$E2E_TMP/out" && grep -qxF "专辑 → 专辑 [1P-20 B]" "$E2E_TMP/out" &&
+    grep -qF "2 sets: 2 to rename" "$E2E_TMP/out" || e2e_fail "--dry-run said: $(cat "$E2E_TMP/out")"
+  [ "$(e2e_names "$raw" "")" = "$(printf '%s\n' One 专辑)" ] || e2e_fail "--dry-run renamed something"
+  run --tag $'lib\xff'
+  expect_status 0 "--tag on lib\\xff"
+  [ "$(e2e_names "$raw" "")" = "$(printf '%s\n' "One [1P-10 B]" "专辑 [1P-20 B]")" ] ||
+    e2e_fail "--tag on lib\\xff: $(e2e_names "$raw" "" | tr '\n' '|')"
+  run --undo $'lib\xff'
+  expect_status 0 "--undo on lib\\xff"
+  grep -q "^2 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(cat "$E2E_TMP/out")"
+  [ "$(e2e_names "$raw" "")" = "$(printf '%s\n' One 专辑)" ] ||
+    e2e_fail "--undo on lib\\xff did not restore: $(e2e_names "$raw" "" | tr '\n' '|')"
+fi
 
 e2e_log "exit statuses"
 mkdir -p "$E2E_TMP/one/Set"

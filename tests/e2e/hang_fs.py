@@ -3,10 +3,13 @@
 
 Mirrors SOURCE at MOUNT (FUSE, through Debian's python3-fusepy). Listing a
 folder named "Hung" blocks, as on a share that dropped off, until the file
-RELEASE exists; the first such listing writes the file ENTERED. Everything
-else passes through: what the program needs to list, measure and rename.
+RELEASE exists; the first such listing writes the file ENTERED. Given
+TRIGGER and FOLDER (a path below MOUNT, "/lib"), listing FOLDER blocks the
+same way once the file TRIGGER exists: a share that drops off while the
+program is shown it. Everything else passes through: what the program needs
+to list, measure and rename.
 
-    hang_fs.py SOURCE MOUNT ENTERED RELEASE
+    hang_fs.py SOURCE MOUNT ENTERED RELEASE [TRIGGER FOLDER]
 """
 import errno
 import os
@@ -17,10 +20,18 @@ import fusepy
 
 
 class HangingMirror(fusepy.Operations):
-    def __init__(self, source, entered, release):
+    def __init__(self, source, entered, release, trigger=None, folder=None):
         self.source = source
         self.entered = entered
         self.release = release
+        self.trigger = trigger
+        self.folder = folder
+
+    def _hangs(self, path):
+        if os.path.basename(path) == "Hung":
+            return True
+        return (self.trigger is not None and path == self.folder
+                and os.path.exists(self.trigger))
 
     def _real(self, path):
         return os.path.join(self.source, path.lstrip("/"))
@@ -35,7 +46,7 @@ class HangingMirror(fusepy.Operations):
             "st_atime", "st_mtime", "st_ctime")}
 
     def readdir(self, path, fh):
-        if os.path.basename(path) == "Hung":
+        if self._hangs(path):
             if not os.path.exists(self.entered):
                 with open(self.entered, "w") as out:
                     out.write(path + "\n")
@@ -62,5 +73,6 @@ class HangingMirror(fusepy.Operations):
 
 if __name__ == "__main__":
     source, mount, entered, release = sys.argv[1:5]
-    fusepy.FUSE(HangingMirror(os.path.realpath(source), entered, release), mount,
-                foreground=True, nothreads=False)
+    trigger, folder = (sys.argv[5:7] + [None, None])[:2]
+    fusepy.FUSE(HangingMirror(os.path.realpath(source), entered, release, trigger, folder),
+                mount, foreground=True, nothreads=False)

@@ -13,6 +13,8 @@ how=$2
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-journal-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_cli.sh
+. "$here/e2e_cli.sh"
 
 trap 'e2e_cli_cleanup "$how"' EXIT
 
@@ -125,23 +127,30 @@ done
 [ "$(contents "$E2E_TMP/one")" = "$before_one" ] || e2e_fail "one: a file changed"
 [ "$(contents "$E2E_TMP/two")" = "$before_two" ] || e2e_fail "two: a file changed"
 
+# Starts --tag on FOLDER (output NAME.out) and stops it as soon as its
+# first renames are on record, so that it holds the library; its process id
+# in $held, frozen until `kill -CONT`.
+hold_pass() {
+  local name=$1 folder=$2 tags_before step idle
+  tags_before=$(grep -ac '^#tag' "$journal" || true)
+  start "$name" --tag "$folder"
+  held=$started
+  kill -STOP "$held"
+  # A pipe nobody writes to: "read -t" on it waits without starting a process.
+  exec {idle}<> <(:)
+  for step in $(seq 1 20000); do
+    kill -CONT "$held"
+    read -r -t 0.002 -u "$idle" _ || true
+    kill -STOP "$held"
+    [ "$(grep -ac '^#tag' "$journal" || true)" -le "$tags_before" ] || break
+  done
+  exec {idle}<&-
+  e2e_log "the pass stopped after $step steps with its first renames on record"
+}
+
 e2e_log "two passes at once on one library: the second renames nothing, exit 2"
-# The first is stopped as soon as its first renames are on record, so that
-# it holds the library while the second starts.
-tags_before=$(grep -ac '^#tag' "$journal" || true)
-start first --tag "$(native "$E2E_TMP/one")"
-first=$started
-kill -STOP "$first"
-# A pipe nobody writes to: "read -t" on it waits without starting a process.
-exec {idle}<> <(:)
-for step in $(seq 1 20000); do
-  kill -CONT "$first"
-  read -r -t 0.002 -u "$idle" _ || true
-  kill -STOP "$first"
-  [ "$(grep -ac '^#tag' "$journal" || true)" -le "$tags_before" ] || break
-done
-exec {idle}<&-
-e2e_log "the first pass stopped after $step steps with its first renames on record"
+hold_pass first "$(native "$E2E_TMP/one")"
+first=$held
 run second --tag "$(native "$E2E_TMP/one" | sed 's/$/\//')"
 expect_status 2 "a second --tag while the first runs" second
 grep -qF "another pass or undo over this folder is running" "$E2E_TMP/second.err" ||
@@ -195,6 +204,49 @@ if [ "$how" = wine ]; then
     [ "$(e2e_names "$lib" "")" = "$original" ] ||
       e2e_fail "--undo as $spelling did not restore: $(cat "$E2E_TMP/undo.out")"
   done
+fi
+
+if [ "$how" = wine ]; then
+  e2e_log "one library through a drive letter and through Z: (Windows)"
+  # Y: is the library's parent, as a mapped or subst drive would be.
+  parent="$E2E_TMP/letters"
+  lib="$parent/Lib"
+  make_sets "$lib" 300
+  original=$(e2e_names "$lib" "")
+  ln -sfn "$parent" "$WINEPREFIX/dosdevices/y:"
+  by_letter='Y:\Lib'
+  by_z=$(native "$lib")
+  # Each pair: the spelling the pass is given, then the one the undo is given.
+  while IFS='|' read -r tag_as undo_as; do
+    run tag --tag "$tag_as"
+    expect_status 0 "--tag as $tag_as" tag
+    [ "$(ls "$lib" | grep -c ' \[1P-5 B\]$')" = 300 ] || e2e_fail "--tag as $tag_as: not all tagged"
+    run undo --undo "$undo_as"
+    expect_status 0 "--undo as $undo_as after --tag as $tag_as" undo
+    grep -q "^300 restored, 0 left alone" "$E2E_TMP/undo.out" ||
+      e2e_fail "--undo as $undo_as said: $(cat "$E2E_TMP/undo.out")"
+    [ "$(e2e_names "$lib" "")" = "$original" ] ||
+      e2e_fail "--undo as $undo_as did not restore the pass made as $tag_as"
+  done < <(printf '%s|%s\n' "$by_letter" "$by_z" "$by_z" "$by_letter" \
+    "$by_letter" "$(printf '%s' "$by_z" | tr 'A-Z\\' 'a-z/')" "$by_z" "y:/lib")
+  # While one program holds the library through one spelling, a second one
+  # through the other renames nothing.
+  while IFS='|' read -r hold_as try_as; do
+    hold_pass holder "$hold_as"
+    run other --tag "$try_as"
+    expect_status 2 "--tag as $try_as while a pass as $hold_as runs" other
+    grep -qF "another pass or undo over this folder is running" "$E2E_TMP/other.err" ||
+      e2e_fail "--tag as $try_as said: $(cat "$E2E_TMP/other.err")"
+    [ ! -s "$E2E_TMP/other.out" ] || e2e_fail "--tag as $try_as listed sets"
+    kill -CONT "$held"
+    status=0
+    wait "$held" || status=$?
+    expect_status 0 "the pass as $hold_as, let go on" holder
+    run undo --undo "$try_as"
+    grep -q "^300 restored, 0 left alone" "$E2E_TMP/undo.out" ||
+      e2e_fail "--undo as $try_as after the held pass said: $(cat "$E2E_TMP/undo.out")"
+  done < <(printf '%s|%s\n' "$by_letter" "$by_z" "$by_z" "$by_letter")
+  rm -f "$WINEPREFIX/dosdevices/y:"
 fi
 
 e2e_log "passes of 1,500 sets killed at random moments, then undone"

@@ -14,6 +14,10 @@ how=$2
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-nas-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_cli.sh
+. "$here/e2e_cli.sh"
+# shellcheck source=e2e_agree.sh
+. "$here/e2e_agree.sh"
 # Every way out: the program if it still runs, Wine (which may hold files
 # on the mount), the mount and the server, then the scratch folder.
 program_pid=
@@ -193,8 +197,24 @@ case_renamed_during_the_pass() {
     "a set renamed on the server during the pass"
 }
 
+# --- The dry run and the pass decide each set alike --------------------------
+# Samba finds a name in any letter case: a set whose new name differs from
+# an existing one only in case is left alone by both.
+case_dry_run_agrees() {
+  local folder=agree before
+  e2e_log "--dry-run and --tag on the share agree set by set"
+  agree_make_library "$server/$folder"
+  before=$(e2e_checksums "$server/$folder")
+  agree_check nas_run "$(nas_library "$how" "$NAS_SHARE" "$folder")" "$server/$folder" yes \
+    "the share"
+  e2e_check_checksums "$before" "$(e2e_checksums "$server/$folder")" "the share's agreement"
+}
+
 case_tag_and_undo
 case_stand_ins
+# Before the others: a pass that hands smbnetfs an over-long name breaks the
+# mount for every case after it.
+case_dry_run_agrees
 case_read_only
 case_renamed_during_the_pass
 

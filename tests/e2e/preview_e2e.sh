@@ -21,6 +21,10 @@ how=$3
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-preview-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_x.sh
+. "$here/e2e_x.sh"
+# shellcheck source=e2e_cli.sh
+. "$here/e2e_cli.sh"
 # shellcheck source=preview_lib.sh
 . "$here/preview_lib.sh"
 

@@ -1,6 +1,7 @@
 # The steps of preview_e2e.sh: the preview opened, read back from the box
 # log and compared, closed, run, and the question answered. Sourced after
-# e2e_lib.sh; the driver sets E2E_CLASS and e2e_start_program_on.
+# e2e_lib.sh, e2e_x.sh and e2e_cli.sh; the driver sets E2E_CLASS and
+# e2e_start_program_on.
 
 # A fresh Wine prefix whose Chinese faces map to WenQuanYi Zen Hei.
 pv_wine_prefix() {

@@ -10,6 +10,14 @@ shots=$(realpath -m "$2")
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-qt-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_x.sh
+. "$here/e2e_x.sh"
+# shellcheck source=e2e_hang.sh
+. "$here/e2e_hang.sh"
+# shellcheck source=e2e_close.sh
+. "$here/e2e_close.sh"
+# shellcheck source=e2e_scenario.sh
+. "$here/e2e_scenario.sh"
 
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export QT_QPA_PLATFORM=xcb
@@ -21,6 +29,9 @@ E2E_EXPECT_X=450 E2E_EXPECT_Y=302 E2E_EXPECT_W=380 E2E_EXPECT_H=195
 cleanup() {
   if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
   e2e_stop_xvfb
+  # A mirror still mounted (a test that died midway) is let go before the
+  # scratch folder that holds it is removed.
+  if declare -F e2e_hang_unmount >/dev/null; then e2e_hang_unmount; fi
   rm -rf "$E2E_TMP"
 }
 trap cleanup EXIT
@@ -40,12 +51,15 @@ e2e_stop_program() {
   wait "$E2E_PROGRAM_PID" 2>/dev/null || true
 }
 
+# The window's context menu, by a right click on a bare spot.
+e2e_open_menu() { xdotool mousemove --window "$1" 40 40 click 3; }
+
 # The window's context menu: right-click, wait for the menu to show, then
 # its first (only) item.
 e2e_open_undo_menu() {
   local before
   before=$(e2e_visible_windows)
-  xdotool mousemove --window "$1" 40 40 click 3
+  e2e_open_menu "$1"
   e2e_wait_new_window "$before" >/dev/null || e2e_fail "the context menu did not show"
   xdotool key Down Return
 }
@@ -79,6 +93,13 @@ e2e_run_pass "$window"
 [ "$(ls "$started")" = "One" ] || e2e_fail "the first library was tagged: $(ls "$started")"
 "$E2E_TMP/x_close" "$window" 2>/dev/null || true
 e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program did not end after closing"
+
+if e2e_can_hang; then
+  e2e_answers_after_a_hung_drop "$program" "$here" "$E2E_TMP/x_drop" "$E2E_TMP/x_close"
+  e2e_answers_after_a_box_over_a_hung_library "$program" "$here" "$E2E_TMP/x_close"
+else
+  e2e_log "SKIPPED the window's answers over a hung listing: no /dev/fuse or no python3-fusepy"
+fi
 if [ "$E2E_FAILURES" -ne 0 ]; then
   e2e_log "$E2E_FAILURES check(s) failed"
   exit 1

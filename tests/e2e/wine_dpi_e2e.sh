@@ -12,6 +12,8 @@ shots=$(realpath -m "$2")
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-wine-dpi.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_x.sh
+. "$here/e2e_x.sh"
 
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 

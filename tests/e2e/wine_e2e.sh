@@ -12,6 +12,14 @@ tag="windows-${locale%%.*}"
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-wine-e2e.XXXXXX")
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh"
+# shellcheck source=e2e_x.sh
+. "$here/e2e_x.sh"
+# shellcheck source=e2e_hang.sh
+. "$here/e2e_hang.sh"
+# shellcheck source=e2e_close.sh
+. "$here/e2e_close.sh"
+# shellcheck source=e2e_scenario.sh
+. "$here/e2e_scenario.sh"
 
 # Wine needs a real UTF-8 locale for non-ASCII paths; the locale's code page
 # (936 for zh_CN, 1252 for en_US) must not matter to the program.
@@ -22,6 +30,13 @@ E2E_EXPECT_X=453 E2E_EXPECT_Y=324 E2E_EXPECT_W=374 E2E_EXPECT_H=170
 
 # shellcheck source=wine_lib.sh
 . "$here/wine_lib.sh"
+
+# The system menu, once a click on a bare spot has made the window the
+# active one (Wine without a window manager takes no keys before that).
+e2e_open_menu() {
+  xdotool mousemove --window "$1" 20 150 click 1
+  xdotool keydown Alt_L key space keyup Alt_L
+}
 
 # The system menu, by keys: Alt+Space opens it on its first item; once it
 # shows, Up wraps to the last one, which is "撤销上次重命名".
@@ -106,6 +121,14 @@ e2e_scenario "$exe" "$shots" "$tag" "$here"
 mkdir -p "$E2E_TMP/hung-elsewhere"
 e2e_close_during_a_hung_listing "$exe" "$here" "$(e2e_build_x_close "$here")" \
   "$E2E_TMP/hung-elsewhere"
+
+if e2e_can_hang; then
+  cc -O2 -o "$E2E_TMP/x_drop" "$here/x_drop.c" -lX11 || e2e_die "cannot build x_drop"
+  e2e_answers_after_a_hung_drop "$exe" "$here" "$E2E_TMP/x_drop" "$E2E_TMP/x_close"
+  e2e_answers_after_a_box_over_a_hung_library "$exe" "$here" "$E2E_TMP/x_close"
+else
+  e2e_log "SKIPPED the window's answers over a hung listing: no /dev/fuse or no python3-fusepy"
+fi
 if [ "$E2E_FAILURES" -ne 0 ]; then
   e2e_log "$E2E_FAILURES check(s) failed"
   exit 1

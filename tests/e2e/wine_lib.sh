@@ -10,6 +10,9 @@ E2E_CLASS=fenmarrow.exe
 cleanup() {
   if [ -n "${E2E_PROGRAM_PID:-}" ]; then kill "$E2E_PROGRAM_PID" 2>/dev/null || true; fi
   WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+  # A mirror still mounted (a test that died midway) is let go before the
+  # scratch folder that holds it is removed.
+  if declare -F e2e_hang_unmount >/dev/null; then e2e_hang_unmount; fi
   e2e_stop_xvfb
   rm -rf "$E2E_TMP"
 }
