@@ -20,7 +20,7 @@ std::function<void(NativeStringView, NativeStringView)>& RenameObserver() {
 
 bool MayHaveRenamed(RenameResult result) {
   return result != RenameResult::kRenamed && result != RenameResult::kNameTooLong &&
-         result != RenameResult::kNameInvalid;
+         result != RenameResult::kNameInvalid && result != RenameResult::kCaseUnchanged;
 }
 
 void SetRenameObserver(std::function<void(NativeStringView from, NativeStringView to)> observer) {

@@ -101,7 +101,8 @@ bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
 // (kNameTooLong, kNameInvalid) was never made, whoever refused it, and
 // asking after it would only hand the file system that name once more:
 // smbnetfs then drops its connection to the share, and every later call on
-// it fails. kInUse → true; kNewNameRefused → true; kNameTooLong → false;
+// it fails. A case kept (kCaseUnchanged) was looked at already, and
+// RenameHappened would find the folder under either case. kInUse → true; kNewNameRefused → true; kNameTooLong → false;
 // kRenamed → false (nothing to ask).
 bool MayHaveRenamed(RenameResult result);
 

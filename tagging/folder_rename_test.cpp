@@ -262,6 +262,7 @@ TEST(LostAnswer, IsLookedForOnlyWhereTheRenameMayHaveHappened) {
       {RenameResult::kSourceMissing, true}, {RenameResult::kInUse, true},
       {RenameResult::kFailed, true},        {RenameResult::kTargetExists, true},
       {RenameResult::kAccessDenied, true},  {RenameResult::kWriteProtected, true},
+      {RenameResult::kCaseUnchanged, false},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(MayHaveRenamed(c.result), c.may_have) << static_cast<int>(c.result);
