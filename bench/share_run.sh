@@ -57,9 +57,9 @@ build=$share_build
 
 job_label() {
   case $1 in
-    tag) echo "(a) the pass, untagged → tagged" ;;
-    read) echo "(a1) the pass, tagged already (reading only)" ;;
-    bare) echo "(a0) (a) without its journal" ;;
+    tag) echo "(a2) the pass users run, untagged → tagged" ;;
+    read) echo "(a3) the pass users run, tagged already (reading only)" ;;
+    bare) echo "(a) (a2) without its journal" ;;
     du) echo "(b) du -s --apparent-size (reading only)" ;;
     gdu) echo "(c) gdu -n -s -p -a (reading only)" ;;
     wine) echo "(e) Windows pass under Wine, untagged → tagged" ;;
@@ -139,16 +139,14 @@ for delay in $delays; do
   done
 done
 
+if [ -n "$why" ]; then why=$'Goals missed, and what the proxy counted for them:\n'"$why"$'\n\n'; fi
 table=$(
   cat <<TABLE
 | delay each way | library | job | median s | ÷ du | ÷ gdu | goal | requests per set | stats | listings | renames | other | round trips in a row per set | most in flight |
 |---|---|---|---|---|---|---|---|---|---|---|---|---|---|
 ${rows}
 
-${why:+Goals missed, and what the proxy counted for them:
-$why
-}
-Requests: what the proxy saw sshfs ask sftp-server during the run, per set
+${why}Requests: what the proxy saw sshfs ask sftp-server during the run, per set
 of the library, medians of the runs; "in a row": the time at least one
 request waited for its answer, in round trips of 2 × D, that is the round
 trips made one after another. Goals only at 5 ms each way; none for the
