@@ -49,6 +49,7 @@ for round in $(seq "$runs"); do
   done
 done
 share_stop
+share_set_state "$lib" untagged  # left as it was made
 declare -A counted=()
 while read -r cap figures; do counted[$cap]=$figures; done < <(
   python3 bench/share_stats.py "$share_stats_file" cap "$sets" "$((2 * delay))")

@@ -114,6 +114,7 @@ for delay in $delays; do
     done
     for job in "${jobs[@]}"; do medians[$job]=$(printf '%s\n' ${samples[$job]} | median); done
     share_stop
+    share_set_state "$lib" untagged  # left as it was made
     declare -A counted=()
     while read -r job figures; do counted[$job]=$figures; done < <(
       python3 bench/share_stats.py "$share_stats_file" "$delay/$name" "$sets" "$((2 * delay))")
