@@ -37,12 +37,12 @@ runs=${RUNS:-5}
 delays=${SHARE_DELAYS:-5}
 read -r -a libraries <<<"${SHARE_LIBRARIES:-medium deep}"
 read -r -a jobs <<<"${SHARE_JOBS:-tag read du gdu wine}"
-windows=yes
 if [ "${BENCH_WINDOWS:-1}" = 0 ]; then
-  windows=no
   for i in "${!jobs[@]}"; do [ "${jobs[$i]}" != wine ] || unset 'jobs[i]'; done
   jobs=("${jobs[@]}")
 fi
+windows=no  # the Windows build is made and Wine started only for its job
+if [[ " ${jobs[*]} " == *" wine "* ]]; then windows=yes; fi
 for job in "${jobs[@]}"; do
   case $job in tag | read | bare | du | gdu | wine) ;; *)
     echo "bench/run share: no job \"$job\" (tag read bare du gdu wine)" >&2
