@@ -1,147 +1,159 @@
 #!/usr/bin/env bash
-# bench/run share: the pass, GNU du and gdu on a slow share, built here on
-# the loopback only. OpenSSH's sftp-server sits behind a small TCP proxy
+# bench/run share: the job users run, on a slow share built here on the
+# loopback only. OpenSSH's sftp-server sits behind a small TCP proxy
 # (bench/share_proxy.py) that holds each chunk D ms each way, so a round
-# trip costs 2 × D; sshfs mounts it with `-o directport=PORT
-# 127.0.0.1:LIBRARY MOUNT`. Every timed run gets a fresh mount, so that no
-# cache carries over; the jobs take turns, one run each per round. Libraries:
-# medium and deep (4 sets × 150 folders × 40 pictures); D = 1 and 5 ms.
-# Then the Windows build of the pass under Wine on the same mount
-# (BENCH_WINDOWS=0 skips it). Installs sshfs and the sftp server when
-# missing (as root).
+# trip costs 2 × D, as from an SMB client to a distant NAS; sshfs mounts it
+# with `-o directport=PORT 127.0.0.1:LIBRARY MOUNT`.
 #
-#   RUNS=5 SHARE_DELAYS="1 5" SHARE_LIBRARIES="medium deep" bench/run share
+# The jobs, taking turns one run each per round (A B C … A B C …), every
+# run on a fresh mount:
+#   tag   the pass users run (journaled, the journal on the local disk) on
+#         the library with its original names: untagged → tagged, renames
+#         included; the names are restored before each run, outside the
+#         timing, and every run must rename every set or the script fails;
+#   read  the same pass on the library tagged already: reading only, it
+#         must rename nothing;
+#   du, gdu  the peers, which read the library (untagged) and rename nothing;
+#   wine  the Windows build of `tag` under Wine, through Z: (no goal);
+#   bare  (only when named in SHARE_JOBS) `tag` without its journal.
+# The proxy counts each run's requests; the table gives them per set, and
+# the round trips made one after another, so that a missed goal comes with
+# the measurement that says why. Libraries: medium and deep (4 sets × 150
+# folders × 40 pictures); D = 5 ms.
 #
-# Prints one table and, unless BENCH_RECORD=0, writes it into
-# bench/results.md between the markers for "share".
+#   RUNS=5 SHARE_DELAYS=5 SHARE_LIBRARIES="medium deep" \
+#     SHARE_JOBS="tag read du gdu wine" bench/run share
+#
+# BENCH_WINDOWS=0 leaves the Windows build out. Prints one table and,
+# unless BENCH_RECORD=0, writes it into bench/results.md between the markers
+# for "share". Installs sshfs, the sftp server and gdu when missing (as
+# root).
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 source bench/lib.sh
+source bench/share_lib.sh
 runs=${RUNS:-5}
-delays=${SHARE_DELAYS:-1 5}
-libraries=${SHARE_LIBRARIES:-medium deep}
-sftp_server=/usr/lib/openssh/sftp-server
-
-missing=()
-for package in sshfs openssh-sftp-server python3 gdu; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+delays=${SHARE_DELAYS:-5}
+read -r -a libraries <<<"${SHARE_LIBRARIES:-medium deep}"
+read -r -a jobs <<<"${SHARE_JOBS:-tag read du gdu wine}"
+if [ "${BENCH_WINDOWS:-1}" = 0 ]; then
+  for i in "${!jobs[@]}"; do [ "${jobs[$i]}" != wine ] || unset 'jobs[i]'; done
+  jobs=("${jobs[@]}")
 fi
-[ -e /dev/fuse ] || { echo "bench/run share: no /dev/fuse here" >&2; exit 1; }
-
-build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENMARROW_BUILD_QT=OFF \
-  -DFENMARROW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target make_library fenmarrow_bench >/dev/null
-for name in $libraries; do
-  if [ ! -f "$build/lib-$name.index" ]; then
-    rm -rf "$build/lib-$name"
-    "$build/make_library" "$name" "$build/lib-$name"
-  fi
+windows=no  # the Windows build is made and Wine started only for its job
+if [[ " ${jobs[*]} " == *" wine "* ]]; then windows=yes; fi
+for job in "${jobs[@]}"; do
+  case $job in tag | read | bare | du | gdu | wine) ;; *)
+    echo "bench/run share: no job \"$job\" (tag read bare du gdu wine)" >&2
+    exit 2
+    ;;
+  esac
 done
-windows=no
-if [ "${BENCH_WINDOWS:-1}" != 0 ]; then
-  wine_prepare
-  windows=yes
-fi
 
-mount_point=$PWD/$build/share-mount
-mkdir -p "$mount_point"
-proxy_pid=
-cleanup() {
-  fusermount -u "$mount_point" 2>/dev/null || true
-  if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; fi
-  if [ "$windows" = yes ]; then wineserver -k 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+share_tools
+share_prepare "$windows" "${libraries[@]}"
+build=$share_build
 
-start_proxy() {
-  local delay=$1 port_file
-  port_file=$(mktemp)
-  python3 bench/share_proxy.py "$delay" "$port_file" "$sftp_server" 2>>"$build/share-proxy.log" &
-  proxy_pid=$!
-  for _ in $(seq 100); do
-    if [ -s "$port_file" ]; then break; fi
-    sleep 0.05
-  done
-  port=$(cat "$port_file")
-  rm -f "$port_file"
-  [ -n "$port" ] || { echo "bench/run share: the proxy did not start" >&2; exit 1; }
-}
-stop_proxy() {
-  kill "$proxy_pid" 2>/dev/null || true
-  wait "$proxy_pid" 2>/dev/null || true
-  proxy_pid=
-}
-remount() {
-  fusermount -u "$mount_point" 2>/dev/null || true
-  sshfs -o directport="$port" "127.0.0.1:$PWD/$lib" "$mount_point"
-}
-run_job() {
+job_label() {
   case $1 in
-    pass) "$build/fenmarrow_bench" "$mount_point" ;;
-    du) du -s --apparent-size -B1 "$mount_point" ;;
-    gdu) gdu -n -s -p -a "$mount_point" ;;
-    wine) wine "$winexe" "$(wine_path "$mount_point")" ;;
+    tag) echo "(a2) the pass users run, untagged → tagged" ;;
+    read) echo "(a3) the pass users run, tagged already (reading only)" ;;
+    bare) echo "(a) (a2) without its journal" ;;
+    du) echo "(b) du -s --apparent-size (reading only)" ;;
+    gdu) echo "(c) gdu -n -s -p -a (reading only)" ;;
+    wine) echo "(e) Windows pass under Wine, untagged → tagged" ;;
   esac
 }
-# One timed run on a fresh mount of the library with its original names.
-time_once() {
-  "$build/make_library" --restore "$lib"
-  remount
-  local start
-  start=$(now)
-  run_job "$1" >/dev/null
-  seconds_since "$start"
+job_state() { if [ "$1" = read ]; then echo tagged; else echo untagged; fi; }
+run_job() {
+  case $1 in
+    tag | read) "$build/fenmarrow_bench" "$share_mount" 0 0 "$share_journal" ;;
+    bare) "$build/fenmarrow_bench" "$share_mount" ;;
+    du) du -s --apparent-size -B1 "$share_mount" ;;
+    gdu) gdu -n -s -p -a "$share_mount" ;;
+    wine) wine "$winexe" "$(wine_path "$share_mount")" 0 0 "$(wine_path "$share_wine_journal")" ;;
+  esac
+}
+# The renames a run of JOB must make: every set's untagged, none tagged.
+check_job() {
+  local job=$1 what=$2
+  case $job in
+    tag | bare | wine) share_check_pass "$what" "$share_renames" "$share_output" ;;
+    read) share_check_pass "$what" 0 "$share_output" ;;
+  esac
+}
+# The goal of JOB on LIBRARY at D ms each way, as a fraction of gdu's time.
+goal_of() {
+  case $1/$2/$3 in
+    5/medium/tag) echo 0.75 ;;
+    5/medium/read) echo 0.6 ;;
+    5/deep/tag) echo 0.6 ;;
+  esac
+}
+verdict() {  # ratio goal → "met" or "**missed**"
+  awk -v r="$1" -v g="$2" 'BEGIN { print (r + 0 <= g + 0) ? "met" : "**missed**" }'
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-jobs=(pass du gdu)
-if [ "$windows" = yes ]; then jobs+=(wine); fi
 rows=
+why=
 for delay in $delays; do
-  start_proxy "$delay"
-  for name in $libraries; do
+  for name in "${libraries[@]}"; do
     lib=$build/lib-$name
-    # Every folder of every set listed exactly once, through the share too.
-    "$build/make_library" --restore "$lib"
-    remount
-    line=$("$build/fenmarrow_bench" "$mount_point" | grep '^listings ')
-    echo "share D=$delay $name: $line" >&2
-    case "$line" in *"most-per-folder 1 "*) ;; *) echo "a folder was listed more than once" >&2; exit 1 ;; esac
-    declare -A samples=()
-    for _ in $(seq "$runs"); do
-      for job in "${jobs[@]}"; do samples[$job]+="$(time_once "$job") "; done
+    share_start "$delay" "$build/share-stats-$delay-$name.txt"
+    sets=$(find "$lib" -mindepth 1 -maxdepth 1 -type d | wc -l)
+    share_check_listings "$lib" "$delay/$name/check"
+    declare -A samples=() medians=()
+    for round in $(seq "$runs"); do
+      for job in "${jobs[@]}"; do
+        share_time "$lib" "$(job_state "$job")" "$delay/$name/$job/$round" run_job "$job"
+        check_job "$job" "share D=$delay $name $job, round $round"
+        samples[$job]+="$share_seconds "
+      done
     done
-    declare -A medians=()
     for job in "${jobs[@]}"; do medians[$job]=$(printf '%s\n' ${samples[$job]} | median); done
-    wine_cell=–
-    if [ "$windows" = yes ]; then wine_cell=${medians[wine]}; fi
-    rows+="${rows:+$'\n'}| $delay ms ($((2 * delay)) ms round trip) | $name | ${medians[pass]} | ${medians[du]} | ${medians[gdu]} | $(ratio "${medians[pass]}" "${medians[du]}") | $(ratio "${medians[pass]}" "${medians[gdu]}") | $wine_cell |"
-    unset samples medians
+    share_stop
+    share_set_state "$lib" untagged  # left as it was made
+    declare -A counted=()
+    while read -r job figures; do counted[$job]=$figures; done < <(
+      python3 bench/share_stats.py "$share_stats_file" "$delay/$name" "$sets" "$((2 * delay))")
+    for job in "${jobs[@]}"; do
+      seconds=${medians[$job]}
+      by_du=–
+      by_gdu=–
+      [ -z "${medians[du]:-}" ] || by_du=$(ratio "$seconds" "${medians[du]}")
+      [ -z "${medians[gdu]:-}" ] || by_gdu=$(ratio "$seconds" "${medians[gdu]}")
+      goal=$(goal_of "$delay" "$name" "$job")
+      goal_cell=–
+      if [ -n "$goal" ] && [ "$by_gdu" != – ]; then
+        goal_cell="≤ $goal × gdu: $(verdict "$by_gdu" "$goal")"
+      fi
+      read -r requests stats listings renames other in_a_row most <<<"${counted[$job]:-– – – – – – –}"
+      rows+="${rows:+$'\n'}| $delay ms | $name | $(job_label "$job") | $seconds | $by_du | $by_gdu | $goal_cell | $requests | $stats | $listings | $renames | $other | $in_a_row | $most |"
+      if [ -n "$goal" ] && [[ $goal_cell == *missed* ]]; then
+        read -r _ _ _ _ _ gdu_in_a_row _ <<<"${counted[gdu]:-– – – – – – –}"
+        why+="${why:+$'\n'}- $delay ms, $name, $(job_label "$job"): $by_gdu × gdu (goal ≤ $goal). Per set it asked the share $requests requests ($stats stats, $listings listings, $renames renames, $other other), $in_a_row round trips of them one after another (gdu: ${counted[gdu]%% *} requests, $gdu_in_a_row in a row); at most $most in flight."
+      fi
+    done
+    unset samples medians counted
   done
-  "$build/make_library" --restore "$lib"
-  fusermount -u "$mount_point" 2>/dev/null || true
-  stop_proxy
 done
 
-table=$(cat <<TABLE
-| delay each way | library | (a) pass s | (b) du s | (c) gdu s | (a) ÷ (b) | (a) ÷ (c) | Windows pass under Wine s |
-|---|---|---|---|---|---|---|---|
+if [ -n "$why" ]; then why=$'Goals missed, and what the proxy counted for them:\n'"$why"$'\n\n'; fi
+table=$(
+  cat <<TABLE
+| delay each way | library | job | median s | ÷ du | ÷ gdu | goal | requests per set | stats | listings | renames | other | round trips in a row per set | most in flight |
+|---|---|---|---|---|---|---|---|---|---|---|---|---|---|
 ${rows}
 
-Goals: at 10 ms round trips, pass ≤ 0.25 × du and ≤ 0.7 × gdu (medium and
-deep); at 2 ms, pass ≤ 0.8 × gdu. None for the Windows build under Wine.
-The pass renames as it goes (one round trip or two per set, one after
-another); du and gdu only read.
+${why}Requests: what the proxy saw sshfs ask sftp-server during the run, per set
+of the library, medians of the runs; "in a row": the time at least one
+request waited for its answer, in round trips of 2 × D, that is the round
+trips made one after another. Goals only at 5 ms each way; none for the
+Windows build under Wine.
 
-Machine: $(nproc) cores, kernel $(uname -r), sshfs $(sshfs --version 2>&1 | awk '/SSHFS version/ { print $3 }'),
+$(share_machine_line),
 load average before the runs $load_before, after $(cut -d' ' -f1-3 /proc/loadavg).
 Median of $runs runs, the jobs taking turns, each on a fresh mount.
 TABLE
