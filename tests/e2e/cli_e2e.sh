@@ -210,13 +210,13 @@ elif unshare -m --propagation private true 2>/dev/null; then
     for place in /opt /srv /mnt /media; do mount -t tmpfs fenmarrow-e2e "$place"; done
     mkdir -p /media/ann/CARD
     mount -t tmpfs fenmarrow-card /media/ann/CARD
-    for lib in /opt/SomeApp /srv/photos /mnt/photos /media/ann/CARD; do
+    for lib in /opt/SomeApp /srv/photos /mnt/photos /media/ann/CARD /media/ann/CARD/Trips; do
       mkdir -p "$lib/Set" && : >"$lib/Set/a.jpg"
     done
     mkdir -p /media/ann/CARD/DCIM/100CANON && : >/media/ann/CARD/DCIM/100CANON/IMG_1.jpg
     status=0; "$program" --tag /opt/SomeApp >/dev/null 2>&1 || status=$?
     echo "/opt/SomeApp $status $(ls /opt/SomeApp)"
-    for lib in /srv/photos /mnt/photos /media/ann/CARD; do
+    for lib in /srv/photos /mnt/photos /media/ann/CARD /media/ann/CARD/Trips; do
       status=0; "$program" --tag "$lib" >/dev/null 2>&1 || status=$?
       echo "$lib $status $(ls "$lib" | tr "\n" "|")"
     done
@@ -226,9 +226,12 @@ elif unshare -m --propagation private true 2>/dev/null; then
   grep -qxF "/opt/SomeApp 2 Set" "$E2E_TMP/places" || e2e_fail "/opt/SomeApp was not refused"
   grep -qxF "/srv/photos 0 Set [1P-0 B]|" "$E2E_TMP/places" || e2e_fail "/srv/photos"
   grep -qxF "/mnt/photos 0 Set [1P-0 B]|" "$E2E_TMP/places" || e2e_fail "/mnt/photos"
-  # The card's DCIM keeps its name; it is no set, and Set carries its tag.
-  grep -qxF "/media/ann/CARD 0 DCIM|Set [1P-0 B]|" "$E2E_TMP/places" ||
-    e2e_fail "/media/ann/CARD (its DCIM kept)"
+  # A camera's card is refused whole; a folder of the user's on it is a
+  # library like any other.
+  grep -qxF "/media/ann/CARD 2 DCIM|Set|Trips|" "$E2E_TMP/places" ||
+    e2e_fail "/media/ann/CARD was not refused"
+  grep -qxF "/media/ann/CARD/Trips 0 Set [1P-0 B]|" "$E2E_TMP/places" ||
+    e2e_fail "/media/ann/CARD/Trips"
 else
   e2e_log "no mount namespace here: the system's trees are checked by the unit tests only"
 fi

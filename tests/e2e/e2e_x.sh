@@ -74,9 +74,15 @@ e2e_wait_main_window() {
 
 # Prints the id of the box titled "信息：", waiting up to TIMEOUT seconds.
 e2e_wait_box() {
-  local timeout=${1:-120} i id
+  e2e_wait_window_named '^信息：$' "${1:-120}"
+}
+
+# Prints the id of the first visible window whose name matches the regular
+# expression $1 once there is one, within $2 seconds.
+e2e_wait_window_named() {
+  local pattern=$1 timeout=$2 i id
   for i in $(seq 1 $((timeout * 5))); do
-    id=$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null | head -n1)
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
     if [ -n "$id" ]; then
       echo "$id"
       return 0

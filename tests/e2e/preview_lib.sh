@@ -85,16 +85,7 @@ pv_open() {
 
 # Prints the id of the visible preview window, waiting up to TIMEOUT seconds.
 pv_wait_preview_window() {
-  local timeout=${1:-60} i id
-  for i in $(seq 1 $((timeout * 5))); do
-    id=$(xdotool search --onlyvisible --name '^预览$' 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
+  e2e_wait_window_named '^预览$' "${1:-60}"
 }
 
 # The rows of the last preview block of the box log, once it is whole.
