@@ -245,13 +245,13 @@ TEST_F(AppFolder, TheTipCountsTheSetsAPassWouldVisit) {
   PassController controller;
   WindowLog log;
   WindowSide side = LoggingSide(log, controller);
-  side.tips->Show(Entered(), std::nullopt, false);
+  side.tips->ShowAndCount(Entered());
   ASSERT_EQ(log.tips.size(), 1u);
   EXPECT_EQ(log.tips[0], "为 " + Utf8(base_.u16string()) + " 中的文件夹加标签");
   EXPECT_EQ(CountedTip(log), "为 " + Utf8(base_.u16string()) + " 中的 2 个文件夹加标签");
   // A library a click would refuse has nothing to tag.
   fs::create_directories(base_ / ".hidden" / "Set");
-  side.tips->Show(LibraryAt(PathOf(base_ / ".hidden")), std::nullopt, false);
+  side.tips->ShowAndCount(LibraryAt(PathOf(base_ / ".hidden")));
   EXPECT_EQ(CountedTip(log),
             "为 " + Utf8((base_ / ".hidden").u16string()) + " 中的 0 个文件夹加标签");
 }
@@ -265,10 +265,10 @@ TEST_F(AppFolder, ALateCountOfAnEarlierLibraryIsDropped) {
   PassController controller;
   WindowLog log;
   WindowSide side = LoggingSide(log, controller);
-  side.tips->Show(LibraryAt(PathOf(base_ / "A")), std::nullopt, false);
+  side.tips->ShowAndCount(LibraryAt(PathOf(base_ / "A")));
   // A's count is in, not yet delivered, when B becomes the library.
   ASSERT_TRUE(WaitFor([&log] { return log.mail->pending() == 1; }));
-  side.tips->Show(LibraryAt(PathOf(base_ / "B")), std::nullopt, false);
+  side.tips->ShowAndCount(LibraryAt(PathOf(base_ / "B")));
   ASSERT_TRUE(WaitFor([&log] { return log.mail->pending() == 2; }));
   log.mail->Deliver();
   ASSERT_EQ(log.tips.size(), 3u);

@@ -166,14 +166,14 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
   SetCounts counts;
   PassHooks hooks;
   TerminalProgress progress(console, hooks);
-  // The dry run decides each set as the pass does, its renames and their
-  // refusals alike, and renames nothing.
-  PassRun run(library, dry_run ? RenameMode::kCheck : RenameMode::kRename,
-              dry_run ? nullptr : &journal, JournalTimeNow(), hooks);
   // What the window would ask about before it tags; the command line does
   // not ask, so that scripts keep working, but says it.
   TagFacts facts;
   facts.place = UserPlaceOf(library, UserPlaceFolders());
+  // The dry run decides each set as the pass does, its renames and their
+  // refusals alike, and renames nothing.
+  PassRun run(library, dry_run ? RenameMode::kCheck : RenameMode::kRename,
+              dry_run ? nullptr : &journal, JournalTimeNow(), hooks);
   while (std::optional<std::vector<VisitedSet>> batch = run.Next()) {
     for (const VisitedSet& set : *batch) {
       CountSet(set.plan, facts);

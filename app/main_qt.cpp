@@ -119,7 +119,7 @@ class MainWindow : public QWidget {
     setAutoFillBackground(true);
     MakeControls();
     LendSide(journal);
-    side_.tips->Show(base_, std::nullopt, false);
+    side_.tips->ShowAndCount(base_);
     // The tip shows also while another window has the focus.
     setAttribute(Qt::WA_AlwaysShowToolTips);
 

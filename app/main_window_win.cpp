@@ -507,7 +507,7 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   if (!CreateMainWindow(main, instance)) return 1;
   LendSide(main, journal);
   main.tip = MakeButtonTip(main, instance);
-  main.side.tips->Show(main.base, std::nullopt, false);
+  main.side.tips->ShowAndCount(main.base);
 
   AddUndoAndDrops(main.window);
   AddToSystemMenu(main.window, kSystemPreviewId, (Wide(kPreviewMenuText) + L"\tCtrl+P").c_str(),

@@ -32,14 +32,19 @@ TipCounter::~TipCounter() {
 
 void TipCounter::Show(const BaseFolderState& base, std::optional<std::int32_t> count,
                       bool renamed_just_now) {
-  const std::uint64_t mine = state_->latest.fetch_add(1) + 1;
+  state_->latest.fetch_add(1);  // a count still under way is out of date
   state_->show(ButtonTip(base, count, renamed_just_now));
-  if (count || !base.ready() || !state_->post) return;
+}
+
+void TipCounter::ShowAndCount(const BaseFolderState& base) {
+  const std::uint64_t mine = state_->latest.fetch_add(1) + 1;
+  state_->show(ButtonTip(base, std::nullopt, false));
+  if (!base.ready() || !state_->post) return;
   // The thread owns copies of all it needs: it may outlive the window.
-  threads_->Start([state = state_, base, renamed_just_now, mine] {
+  threads_->Start([state = state_, base, mine] {
     const std::int32_t sets = CountSets(*base.library, ReadSystemFolders());
-    state->post([state, base, sets, renamed_just_now, mine] {
-      if (state->latest.load() == mine) state->show(ButtonTip(base, sets, renamed_just_now));
+    state->post([state, base, sets, mine] {
+      if (state->latest.load() == mine) state->show(ButtonTip(base, sets, false));
     });
   });
 }

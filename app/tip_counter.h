@@ -27,12 +27,17 @@ class TipCounter {
   TipCounter(const TipCounter&) = delete;
   TipCounter& operator=(const TipCounter&) = delete;
 
-  // Shows the tip for `base` at once: with `count` when it is known (the
-  // report of a pass that just ran), else without one, and then counts the
-  // sets on a thread of its own and shows the tip again with the count,
-  // unless another Show came first. ({kEntered, "D:\\图库"}, nullopt) →
-  // "为 D:\\图库 中的文件夹加标签", then "为 D:\\图库 中的 120 个文件夹加标签".
+  // Shows the tip for `base` at once, with `count` when it is known (the
+  // report of a pass that just ran), else without one; lists nothing.
+  // ({kEntered, "D:\\图库"}, 120, true) →
+  // "为 D:\\图库 中的 120 个文件夹加标签\n按 Ctrl+Z 可撤销本次重命名".
   void Show(const BaseFolderState& base, std::optional<std::int32_t> count, bool renamed_just_now);
+
+  // Shows the tip without a count at once, then counts the sets on a thread
+  // of its own and shows the tip again with the count, unless another Show
+  // came first. {kEntered, "D:\\图库"} → "为 D:\\图库 中的文件夹加标签",
+  // then "为 D:\\图库 中的 120 个文件夹加标签".
+  void ShowAndCount(const BaseFolderState& base);
 
  private:
   struct State;

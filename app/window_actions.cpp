@@ -88,8 +88,8 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
     if (answer == AskAnswer::kPreview) window.open_preview();
     return answer == AskAnswer::kYes;
   };
-  const ClickPass pass = RunClickPass(*base.library, hooks, *window.journal,
-                                      UserPlaceOf(*base.library, UserPlaceFolders()), ask, shown);
+  const UserPlace place = UserPlaceOf(*base.library, UserPlaceFolders());
+  const ClickPass pass = RunClickPass(*base.library, hooks, *window.journal, place, ask, shown);
   if (pass.declined) {
     window.set_button_caption(std::u16string(kButtonText));
     FinishPass(controller, window);
@@ -108,9 +108,12 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
       PassBoxText(report, base.folder, *window.journal) + NotAsShownText(pass.not_as_shown),
       std::u16string(kBoxCaption));
   window.set_button_caption(std::u16string(kButtonText));
-  // The report counted the sets: the tip needs no listing, which on a share
-  // that stopped answering would hold the window.
-  const bool counted = report.ending == PassEnding::kRanToEnd;
+  // The report counted the sets where the pass listed them; the library is
+  // not listed again for the tip: a refused, busy or unreadable one has
+  // just said why in the box, and a share that stopped answering would only
+  // be asked once more.
+  const bool counted =
+      report.ending == PassEnding::kRanToEnd || report.ending == PassEnding::kRenamesRefused;
   window.tips->Show(base, counted ? std::optional(report.subfolders) : std::nullopt,
                     report.renamed > 0);
   FinishPass(controller, window);
@@ -130,7 +133,7 @@ ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
     window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
   }
   window.set_button_caption(std::u16string(kButtonText));
-  window.tips->Show(base, std::nullopt, false);
+  window.tips->ShowAndCount(base);
   FinishPass(controller, window);
   return ClickOutcome::kPassRan;
 }
@@ -144,7 +147,7 @@ bool HandleDrop(const PassController& controller, BaseFolderState& base,
     BaseFolderState dropped = EnterLibrary(base, *native, [] { return std::nullopt; });
     if (dropped.status != BaseFolderState::Status::kEntered) continue;
     base = std::move(dropped);
-    window.tips->Show(base, std::nullopt, false);
+    window.tips->ShowAndCount(base);
     return true;
   }
   return false;

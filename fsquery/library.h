@@ -57,10 +57,12 @@ class Library {
   const std::optional<std::u16string>& key() const { return key_; }
   const FolderIdentity& identity() const { return identity_; }
 
-  // Whether a folder recorded as `final_path` with `identity` is this one:
-  // the same key, or the same known identity. ("/a/b", id X) and a library
-  // at "/a/./b/" → true; another path with identity X → true.
-  bool IsSameFolder(const FilePath& final_path, const FolderIdentity& identity) const;
+  // Whether a folder recorded as `folder` with `identity` is this one: the
+  // same known identity, or `folder` written as this library's final path
+  // or its path (an older journal recorded the path as the user gave it).
+  // ("/a/b", id X) and a library at "/a/./b/" → true; another path with
+  // identity X → true.
+  bool IsSameFolder(const FilePath& folder, const FolderIdentity& identity) const;
 
   // Whether `file` (a full path) lies inside this folder, at any depth, as
   // the system reaches it: renaming a subfolder could then move it. A
@@ -71,6 +73,7 @@ class Library {
   FilePath path_;
   FilePath final_path_;
   std::optional<std::u16string> key_;
+  std::optional<std::u16string> path_key_;  // PathKey of path_
   FolderIdentity identity_;
 };
 

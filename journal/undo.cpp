@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "fsquery/dir_entries.h"
-#include "fsquery/path_key.h"
 
 namespace fenmarrow {
 namespace {
@@ -117,11 +116,7 @@ std::map<std::pair<NativeString, NativeString>, JournalOutcome> EarlierUndos(
 // Whether `pass` was over `library`: by the folder it recorded, or, in a
 // journal of an earlier version, by the path it was given.
 bool OverLibrary(const JournalPass& pass, const Library& library) {
-  if (!pass.final_path.empty()) return library.IsSameFolder(pass.final_path, pass.identity);
-  const std::optional<std::u16string> base = NameToUtf16(pass.base.value());
-  if (!base) return false;
-  const std::u16string key = PathKey(*base, kNativePathStyle);
-  return key == library.key() || key == PathKey(library.path().ForDisplay(), kNativePathStyle);
+  return library.IsSameFolder(pass.final_path.empty() ? pass.base : pass.final_path, pass.identity);
 }
 
 // The newest pass over `library` that renamed something, passing over

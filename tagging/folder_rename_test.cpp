@@ -129,18 +129,23 @@ TEST_F(FolderRename, ThatOnlyChangesLetterCase) {
       }
       const std::string folder = "row" + std::to_string(++row);
       for (const std::string& name : c.folders) File(folder + "/" + name + "/" + name + ".jpg", 7);
-      EXPECT_EQ(Rename(folder, "summer", "SUMMER", without_no_replace), c.result);
+      const RenameResult result = Rename(folder, "summer", "SUMMER", without_no_replace);
       test::ExpectOnRealWindows(
           "a folder renamed to its own name in capitals shows the new name",
           "Wine answers success for a rename that changes only letter case, and keeps the old "
-          "spelling",
-          [&] { EXPECT_EQ(test::Names(base_ / folder), c.names_after); },
-          [&] { EXPECT_EQ(test::Names(base_ / folder), std::set<std::string>{"summer/"}); });
+          "spelling; the rename looks and tells so",
+          [&] {
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(test::Names(base_ / folder), c.names_after);
+          },
+          [&] {
+            EXPECT_EQ(result, RenameResult::kCaseUnchanged);
+            EXPECT_EQ(test::Names(base_ / folder), std::set<std::string>{"summer/"});
+          });
       // Each folder kept its own picture: nothing merged (where case is
       // ignored, either spelling finds it).
       for (const std::string& name : c.folders) {
-        const fs::path kept =
-            base_ / folder / (c.result == RenameResult::kRenamed ? "SUMMER" : name);
+        const fs::path kept = base_ / folder / (result == RenameResult::kRenamed ? "SUMMER" : name);
         EXPECT_TRUE(fs::exists(kept / (name + ".jpg"))) << kept;
       }
     }
@@ -257,11 +262,11 @@ TEST(LostAnswer, IsLookedForOnlyWhereTheRenameMayHaveHappened) {
     RenameResult result;
     bool may_have;
   } kCases[] = {
-      {RenameResult::kRenamed, false},      {RenameResult::kNameTooLong, false},
-      {RenameResult::kNameInvalid, false},  {RenameResult::kNewNameRefused, true},
-      {RenameResult::kSourceMissing, true}, {RenameResult::kInUse, true},
-      {RenameResult::kFailed, true},        {RenameResult::kTargetExists, true},
-      {RenameResult::kAccessDenied, true},  {RenameResult::kWriteProtected, true},
+      {RenameResult::kRenamed, false},       {RenameResult::kNameTooLong, false},
+      {RenameResult::kNameInvalid, false},   {RenameResult::kNewNameRefused, true},
+      {RenameResult::kSourceMissing, true},  {RenameResult::kInUse, true},
+      {RenameResult::kFailed, true},         {RenameResult::kTargetExists, true},
+      {RenameResult::kAccessDenied, true},   {RenameResult::kWriteProtected, true},
       {RenameResult::kCaseUnchanged, false},
   };
   for (const auto& c : kCases) {
