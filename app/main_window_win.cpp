@@ -18,6 +18,7 @@
 #include "app/box_win.h"
 #include "app/dpi_win.h"
 #include "app/fonts_win.h"
+#include "app/label_win.h"
 #include "app/main_window_win.h"
 #include "app/preview_list.h"
 #include "app/preview_window_win.h"
@@ -35,7 +36,6 @@ namespace fenmarrow {
 namespace {
 
 constexpr wchar_t kMainClass[] = L"FenmarrowMain";
-constexpr wchar_t kLabelClass[] = L"FenmarrowLabel";
 // 按钮1. Not IDOK (1): Enter must not act as a click on a button that is not
 // the default one.
 constexpr int kButtonId = 100;
@@ -53,54 +53,6 @@ constexpr UINT kSystemPreviewId = 0x0020;
 constexpr UINT kCopyGlobalData = 0x0049;
 // Work from other threads waits in the window's mail (WindowMail).
 constexpr UINT kMailMessage = WM_APP + 1;
-
-// How a label draws its text; lives as long as the label.
-struct LabelStyle {
-  HFONT font;
-  UINT format;
-};
-
-LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_NCCREATE: {
-      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-      SetWindowLongPtrW(label, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      break;
-    }
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT fills the whole label
-    case WM_SETTEXT: {
-      const LRESULT result = DefWindowProcW(label, message, wparam, lparam);
-      InvalidateRect(label, nullptr, FALSE);
-      return result;
-    }
-    case WM_PAINT: {
-      const auto* style =
-          reinterpret_cast<const LabelStyle*>(GetWindowLongPtrW(label, GWLP_USERDATA));
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(label, &paint);
-      RECT area;
-      GetClientRect(label, &area);
-      FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-      std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
-      text.resize(static_cast<std::size_t>(
-          GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
-      // The system's colour for text on COLOR_BTNFACE: black on the usual
-      // grey, and still readable in a high-contrast theme whose face is black.
-      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-      SetBkMode(dc, TRANSPARENT);
-      HGDIOBJ old_font = style != nullptr ? SelectObject(dc, style->font) : nullptr;
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
-                style != nullptr ? style->format : DT_LEFT | DT_NOPREFIX);
-      if (old_font != nullptr) SelectObject(dc, old_font);
-      EndPaint(label, &paint);
-      return 0;
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(label, message, wparam, lparam);
-}
 
 constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kMainExStyle = 0;
@@ -158,8 +110,8 @@ void ApplyDpi(MainWindow& main, int dpi) {
   ScopedFont credit_font =
       MakeLabelFont(ScaleToDpi(kCreditFontPixels, dpi), FW_NORMAL, main.credit_face);
   ScopedFont button_font = MakeButtonFont(dpi, main.credit_face);
-  main.title_style.font = static_cast<HFONT>(title_font.get());
-  main.credit_style.font = static_cast<HFONT>(credit_font.get());
+  main.title_style.font = title_font.get();
+  main.credit_style.font = credit_font.get();
   HFONT shown_button_font = button_font.is_valid()
                                 ? static_cast<HFONT>(button_font.get())
                                 : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -318,15 +270,7 @@ bool RegisterClasses(HINSTANCE instance) {
   main_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   main_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   main_class.lpszClassName = kMainClass;
-  if (RegisterClassExW(&main_class) == 0) return false;
-
-  WNDCLASSEXW label_class = {};
-  label_class.cbSize = sizeof(label_class);
-  label_class.lpfnWndProc = LabelProc;
-  label_class.hInstance = instance;
-  label_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  label_class.lpszClassName = kLabelClass;
-  return RegisterClassExW(&label_class) != 0;
+  return RegisterClassExW(&main_class) != 0 && RegisterLabelClass(instance);
 }
 
 HWND MakeChild(HWND parent, const wchar_t* window_class, std::u16string_view text, DWORD style,
