@@ -265,9 +265,10 @@ std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting
         static_cast<std::size_t>(std::max(s.readers.initial, 1)), s.names.size());
     for (std::size_t i = 0; i < first; ++i) s.SpawnLocked();
   }
-  if (s.taken >= s.names.size()) return std::nullopt;
-  while (!s.slots.front().done) {
-    if (s.stopping) return std::nullopt;
+  // A stop that came before the first call admitted nothing: there is no
+  // slot to look at.
+  if (s.stopping || s.taken >= s.names.size()) return std::nullopt;
+  while (!s.stopping && !s.slots.front().done) {
     if (s.ready.wait_for(lock, interval, [&s] { return s.slots.front().done || s.stopping; })) {
       continue;
     }

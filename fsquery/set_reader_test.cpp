@@ -373,6 +373,28 @@ TEST(SetReader, NothingIsReadBeforeTheFirstScanIsAskedFor) {
   EXPECT_EQ(listings.load(), 0);
 }
 
+// A close that comes before the pass asks for its first set: nothing is
+// read, and there is no set to hand over.
+TEST(SetReader, AStopBeforeTheFirstScanReadsNothing) {
+  Library library;
+  std::vector<NativeString> names;
+  std::map<NativeString, int> listed;
+  MakeShape(library, {3, 1, 0}, names, listed);
+  std::atomic<int> listings{0};
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView) { ++listings; };
+  std::stop_source close;
+  SetReaderOptions options;
+  options.probe = &probe;
+  options.stop = close.get_token();
+  SetReader reader(library.base(), names, options);
+  close.request_stop();
+  EXPECT_FALSE(reader.Next(nullptr, milliseconds(5)).has_value());
+  EXPECT_FALSE(reader.Next(nullptr, milliseconds(5)).has_value()) << "stays stopped";
+  reader.Close();
+  EXPECT_EQ(listings.load(), 0);
+}
+
 // The reader's cancel, as the fixture's blocked read asks for it.
 class IoCanceller : public test::Canceller {
  public:
