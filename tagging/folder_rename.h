@@ -102,8 +102,8 @@ bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
 // asking after it would only hand the file system that name once more:
 // smbnetfs then drops its connection to the share, and every later call on
 // it fails. A case kept (kCaseUnchanged) was looked at already, and
-// RenameHappened would find the folder under either case. kInUse → true; kNewNameRefused → true; kNameTooLong → false;
-// kRenamed → false (nothing to ask).
+// RenameHappened would find the folder under either case. kInUse → true; kNewNameRefused → true;
+// kNameTooLong → false; kRenamed → false (nothing to ask).
 bool MayHaveRenamed(RenameResult result);
 
 // How long a rename waits for a brief lock (a thumbnailer, the indexer, an
