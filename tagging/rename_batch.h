@@ -51,8 +51,9 @@ class BatchRenamer {
   // `stop` came first (those started go to their end), or left in flight
   // past `stop_wait` after a stop (a share that stopped answering; it may
   // still happen). Orders whose names meet (one's new name is another's old
-  // or new name, letter case folded as NameKey folds it) go one after
-  // another in list order, so that the batch ends as if it went one by one.
+  // or new name, letter case folded on every volume, CaseBlindNameKey) go
+  // one after another in list order, so that the batch ends as if it went
+  // one by one.
   // The calling thread runs `pump` at least every 50 ms meanwhile, and
   // `finished(i, result)` for each order as it finishes, in the order they
   // finish, soon after.

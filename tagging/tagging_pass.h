@@ -101,7 +101,7 @@ struct PassOpening {
 // The refusal the safety rules give `library` as a base folder, judged by
 // its path and by its final path: either refuses it. A camera's card is
 // refused whole (OnCameraCard): cameras write folders of their own at its
-// root, which no list could name them all, and the sets there are the
+// root, more kinds than any list could name, and the sets there are the
 // camera's, not a library's.
 BaseRefusal RefusalOf(const Library& library, const SystemFolders& facts);
 
