@@ -10,12 +10,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "faults/fault_checks.h"
 #include "fsquery/call_faults.h"
 #include "journal/journaled_pass.h"
 #include "journal/rename_journal.h"
 #include "journal/undo.h"
+#include "tagging/folder_rename.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
@@ -168,6 +170,42 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
       expect_waited();
     }
   }
+}
+
+// A volume that answers "in use" to every rename (a read-only share seen
+// through Wine does) must not cost the whole wait for each set: after a few
+// sets in a row were in use for all of it, the rest are tried once each.
+// Every set here is held for good, so each one's wait ends in full or at
+// once, and the clock counts the waits.
+TEST_F(Faults, EverySetInUseCostsOnlyAFewFullWaits) {
+  constexpr int kSets = 8;
+  std::vector<std::unique_ptr<test::Scoped>> holders(kSets);
+  std::set<std::string> names;
+  for (int i = 0; i < kSets; ++i) {
+    const std::string set = "set" + std::to_string(i);
+    File(set + "/a.jpg", 10);
+    names.insert(set + "/");
+  }
+  for (int i = 0; i < kSets; ++i) {
+    const auto held = test::HoldAgainstRename(base_ / ("set" + std::to_string(i)), &holders[i]);
+    if (!held) GTEST_SKIP() << "cannot hold a set against a rename here: " << held.message();
+  }
+  BriefLock clock;  // the holds above never go: only its clock
+  PassHooks hooks;
+  clock.Hook(hooks);
+  const Snapshot before = Take(base_);
+  const PassOutcome outcome = RunPassIn(base_, hooks);
+  holders.clear();
+  ExpectNothingLost(before, Take(base_));
+  EXPECT_EQ(Names(), names);
+  ASSERT_EQ(outcome.report.failures.size(), static_cast<std::size_t>(kSets)) << outcome.box;
+  for (const FolderFailure& failure : outcome.report.failures) {
+    EXPECT_EQ(failure.reason, SetVerdict::kInUse);
+  }
+  // Each full wait is 2 s and one pause at most past it; the tries without
+  // a wait move the clock not at all.
+  EXPECT_GE(clock.waited(), kFullWaitsBeforeGivingUp * std::chrono::seconds(2));
+  EXPECT_LT(clock.waited(), (kFullWaitsBeforeGivingUp + 1) * std::chrono::seconds(2));
 }
 
 // What a real PC answers and Wine cannot: renames refused by Controlled

@@ -102,15 +102,17 @@ case_stand_ins() {
 # --- A read-only share: nothing renamed, the refusal said at once ------------
 case_read_only() {
   local folder=read-only lib before original start took set reason
+  # Enough sets that a pass which waited out a lock on each would show it.
+  local sets="Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota Kappa"
   e2e_log "a read-only share"
-  for set in Alpha Beta Gamma; do e2e_file "$server/$folder/$set/a.jpg" 10; done
+  for set in $sets; do e2e_file "$server/$folder/$set/a.jpg" 10; done
   before=$(e2e_checksums "$server/$folder")
   original=$(server_names "$folder")
   lib=$(nas_library "$how" "$NAS_SHARE_RO" "$folder")
   start=$(date +%s%N)
   nas_run --tag "$lib"
   took=$((($(date +%s%N) - start) / 1000000))
-  e2e_log "the pass over the read-only share took $took ms for 3 sets"
+  e2e_log "the pass over the read-only share took $took ms for 10 sets"
   nas_expect_status 1 "--tag on a read-only share"
   [ "$(server_names "$folder")" = "$original" ] ||
     e2e_fail "a folder of the read-only share was renamed: $(server_names "$folder" | tr '\n' '|')"
@@ -120,18 +122,19 @@ case_read_only() {
     # smbnetfs passes on as EROFS; Wine makes that an access denied, and
     # then lets the folder's and its parent's opens on the FUSE mount
     # succeed, so the program takes it for a brief lock and waits it out
-    # (about 2 s a set). Windows on the share itself gets ERROR_WRITE_PROTECT,
-    # which the faults suite injects.
+    # (2 s a set for the first few in a row, then one try each). Windows on
+    # the share itself gets ERROR_WRITE_PROTECT, which the faults suite
+    # injects.
     reason="in use by another program"
   else
     reason="the disk or share is write-protected or read-only"
     grep -qF "every rename was refused, the disk or share is write-protected or read-only" \
       "$E2E_TMP/err" || e2e_fail "the refusal was not said once: $(cat "$E2E_TMP/err")"
   fi
-  for set in Alpha Beta Gamma; do
+  for set in $sets; do
     nas_expect_line "$E2E_TMP/out" "$set (left alone: $reason)" "the read-only share's $set"
   done
-  nas_expect_line "$E2E_TMP/out" "3 sets: 0 renamed, 0 already tagged, 3 left alone." \
+  nas_expect_line "$E2E_TMP/out" "10 sets: 0 renamed, 0 already tagged, 10 left alone." \
     "the read-only share's summary"
 }
 
