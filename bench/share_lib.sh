@@ -59,7 +59,7 @@ share_prepare() {
 }
 
 share_cleanup() {
-  fusermount -u "$share_mount" 2>/dev/null || true
+  fusermount -u -z "$share_mount" 2>/dev/null || true
   if [ -n "$share_proxy_pid" ]; then kill "$share_proxy_pid" 2>/dev/null || true; fi
   if [ "$share_wine" = yes ]; then wineserver -k 2>/dev/null || true; fi
 }
@@ -83,10 +83,29 @@ share_start() {
   [ -n "$share_port" ] || { echo "$0: the proxy did not start" >&2; exit 1; }
 }
 
+# Whether something is mounted on the share's mount point, even a mount
+# whose server has gone (which `mountpoint` does not count).
+share_mounted() {
+  awk -v at="$share_mount" '$2 == at { found = 1 } END { exit !found }' /proc/self/mounts
+}
+
+# Unmounts the share's mount point, trying again while it is busy for a
+# moment. A mount left in place would have the next mount stacked on it and
+# its connection left open, uncounted: the script stops instead.
+share_unmount() {
+  for _ in $(seq 50); do
+    share_mounted || return 0
+    fusermount -u "$share_mount" 2>>"$share_build/share-unmount.log" || sleep 0.1
+  done
+  share_mounted || return 0
+  echo "$0: $share_mount could not be unmounted: $(tail -n 1 "$share_build/share-unmount.log")" >&2
+  exit 1
+}
+
 # Unmounts, waits until the proxy has counted every mount it served (each
 # connection's line comes once its client hung up), and stops the proxy.
 share_stop() {
-  fusermount -u "$share_mount" 2>/dev/null || true
+  share_unmount
   local want counted
   want=$(wc -l <"$share_stats_file.mounts")
   for _ in $(seq 600); do
@@ -106,7 +125,7 @@ share_stop() {
 # A fresh mount of LIBRARY whose requests the proxy counts under LABEL.
 share_mount_fresh() {
   local library=$1 label=$2
-  fusermount -u "$share_mount" 2>/dev/null || true
+  share_unmount
   printf '%s\n' "$label" >"$share_stats_file.label"
   sshfs -o directport="$share_port" "127.0.0.1:$PWD/$library" "$share_mount"
   printf '%s\n' "$label" >>"$share_stats_file.mounts"
