@@ -25,9 +25,12 @@ struct RenameOrder {
   NativeString to;
 };
 
-// The most renames in flight at once. On a share with 5 ms round trips 16
-// renames at once took about as long as 32 (bench/results.md), and every
-// one more holds a thread.
+// The most renames in flight at once: as many as the most readers, so that
+// a pass keeps as many requests before a share while it renames as while it
+// reads. Over a Linux mount, 1 to 32 at once take the same time
+// (bench/results.md, rename-cap): the kernel holds the folder for each
+// rename in it, so only a Windows client on a real NAS could show a cap
+// that gains more, and every rename in flight holds a thread.
 inline constexpr int kMostRenamesAtOnce = 16;
 
 class BatchRenamer {
