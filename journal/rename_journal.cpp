@@ -85,19 +85,26 @@ JournalError RenameJournal::OpenForPass() {
 }
 
 void RenameJournal::MakeRoomForPass() {
+  // Every header starts a line with "#". Those lines are counted a piece at
+  // a time: the journal of a hundred passes over thousands of sets runs to
+  // tens of megabytes, which only the pass that trims it (one in
+  // kTrimmedPassesAtOnce) holds whole.
+  const std::size_t enough = kKeptJournalPasses + kTrimmedPassesAtOnce - 1;
+  std::size_t candidates = 0;
+  bool at_line_start = true;
+  const FileBytes::Status counted = ReadFileInPieces(file_, [&](std::string_view piece) {
+    if (piece.empty()) return;
+    if (at_line_start && piece.front() == '#') ++candidates;
+    for (std::size_t at = piece.find('\n'); at != piece.npos && at + 1 < piece.size();
+         at = piece.find('\n', at + 1)) {
+      if (piece[at + 1] == '#') ++candidates;
+    }
+    at_line_start = piece.back() == '\n';
+  });
+  if (counted != FileBytes::Status::kOk || candidates < enough) return;
   const FileBytes current = ReadFileBytes(file_);
   if (current.status != FileBytes::Status::kOk) return;
-  // Every header starts a line with "#"; counting those lines is cheap, and
-  // reading the journal whole is not (megabytes, after passes of thousands
-  // of sets).
   const std::string_view text = current.bytes;
-  const std::size_t enough = kKeptJournalPasses + kTrimmedPassesAtOnce - 1;
-  std::size_t candidates = text.starts_with('#') ? 1 : 0;
-  for (std::size_t at = text.find("\n#"); at != text.npos && candidates < enough;
-       at = text.find("\n#", at + 1)) {
-    ++candidates;
-  }
-  if (candidates < enough) return;
   const std::vector<std::size_t> starts = JournalPassStarts(text);
   if (starts.size() < enough) return;
   const std::size_t keep_from = starts[starts.size() - (kKeptJournalPasses - 1)];

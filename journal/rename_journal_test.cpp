@@ -203,33 +203,52 @@ TEST(JournalParse, ReadsOlderJournalsAndUndoHeaders) {
 }
 
 // The journal keeps at least the last hundred passes, and is rewritten to
-// drop older ones only once in kTrimmedPassesAtOnce passes.
+// drop older ones only once in kTrimmedPassesAtOnce passes. Its headers are
+// counted a piece of the file at a time: a journal of long passes spans
+// many pieces, with headers across their edges.
 TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
-  RenameJournal journal = Journal();
-  std::size_t rewrites = 0;
-  std::size_t largest = 0;
-  for (int i = 0; i < 125; ++i) {
-    ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), std::to_string(i)),
-              JournalError::kNone);
-    ASSERT_EQ(journal.Record(test::NameOf("#"), test::NameOf("# [" + std::to_string(i) + "]")),
-              JournalError::kNone);
-    ASSERT_EQ(journal.Record(test::NameOf("B"), test::NameOf("B [" + std::to_string(i) + "]")),
-              JournalError::kNone);
-    std::vector<JournalPass> passes;
-    ASSERT_EQ(journal.ReadPasses(passes), JournalError::kNone);
-    EXPECT_EQ(passes.back().time, std::to_string(i));
-    EXPECT_EQ(passes.back().renames.size(), 2u);
-    const std::size_t kept = passes.size();
-    EXPECT_LE(kept, static_cast<std::size_t>(i + 1));
-    if (i + 1 >= static_cast<int>(kKeptJournalPasses)) {
-      EXPECT_GE(kept, kKeptJournalPasses);
-      EXPECT_EQ(passes.front().time, std::to_string(i + 1 - static_cast<int>(kept)));
+  static const struct {
+    const char* label;
+    int renames;              // a pass
+    std::size_t name_length;  // of each name after the first
+  } kShapes[] = {
+      {"two short renames a pass", 2, 1},
+      {"passes that span many pieces of the file", 20, 120},
+  };
+  for (const auto& shape : kShapes) {
+    SCOPED_TRACE(shape.label);
+    RenameJournal journal(test::PathOf(root() / "state" / shape.label / "journal.txt"));
+    std::size_t rewrites = 0;
+    std::size_t largest = 0;
+    for (int i = 0; i < 125; ++i) {
+      ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), std::to_string(i)),
+                JournalError::kNone);
+      // A name that begins with "#" is no header.
+      std::vector<JournalRename> renames = {
+          {test::NameOf("#"), test::NameOf("# [" + std::to_string(i) + "]")}};
+      for (int r = 1; r < shape.renames; ++r) {
+        const std::string name = std::to_string(r) + std::string(shape.name_length, 'x');
+        renames.push_back(
+            {test::NameOf(name), test::NameOf(name + " [" + std::to_string(i) + "]")});
+      }
+      ASSERT_EQ(journal.RecordIntents(renames), JournalError::kNone);
+      std::vector<JournalPass> passes;
+      ASSERT_EQ(journal.ReadPasses(passes), JournalError::kNone);
+      EXPECT_EQ(passes.back().time, std::to_string(i));
+      EXPECT_EQ(passes.back().renames.size(), static_cast<std::size_t>(shape.renames));
+      const std::size_t kept = passes.size();
+      EXPECT_LE(kept, static_cast<std::size_t>(i + 1));
+      if (i + 1 >= static_cast<int>(kKeptJournalPasses)) {
+        EXPECT_GE(kept, kKeptJournalPasses);
+        EXPECT_EQ(passes.front().time, std::to_string(i + 1 - static_cast<int>(kept)));
+      }
+      if (kept < largest) ++rewrites;
+      largest = kept;
     }
-    if (kept < largest) ++rewrites;
-    largest = kept;
+    journal.EndPass(true);
+    EXPECT_LT(largest, kKeptJournalPasses + kTrimmedPassesAtOnce);
+    EXPECT_EQ(rewrites, 2u);  // at passes 109 and 119
   }
-  EXPECT_LT(largest, kKeptJournalPasses + kTrimmedPassesAtOnce);
-  EXPECT_EQ(rewrites, 2u);  // at passes 109 and 119
 }
 
 // Old passes are trimmed only while no other program writes the journal:

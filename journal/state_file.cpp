@@ -19,6 +19,14 @@ std::function<std::size_t(std::string_view)>& Fault() {
 
 }  // namespace
 
+FileBytes ReadFileBytes(const FilePath& file) {
+  FileBytes result;
+  result.status =
+      ReadFileInPieces(file, [&result](std::string_view piece) { result.bytes.append(piece); });
+  if (result.status != FileBytes::Status::kOk) result.bytes.clear();
+  return result;
+}
+
 void SetStateWriteFault(std::function<std::size_t(std::string_view bytes)> fault) {
   const std::lock_guard<std::mutex> lock(FaultMutex());
   Fault() = std::move(fault);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,14 @@ struct FileBytes {
 
 // The whole file. A file that is not there → {kMissing, ""}.
 FileBytes ReadFileBytes(const FilePath& file);
+
+// The file a piece at a time, in order, each piece handed to `piece` and
+// gone once it returns: a file of any size costs one piece of memory. A
+// file that is not there → kMissing, `piece` never called; a read that
+// fails partway → kFailed, the pieces before it handed over.
+// ("#a\n#b\n", 64 KiB pieces) → piece("#a\n#b\n"), kOk.
+FileBytes::Status ReadFileInPieces(const FilePath& file,
+                                   const std::function<void(std::string_view)>& piece);
 
 // Appends `bytes` to the file (created when missing) and waits until they are
 // on the disk (fsync / FlushFileBuffers). False when any step failed; the

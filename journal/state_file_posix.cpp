@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "journal/state_file.h"
 #include "journal/state_file_seam.h"
@@ -63,26 +64,22 @@ bool MakeFolders(const FilePath& folder) {
   return mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(path));
 }
 
-FileBytes ReadFileBytes(const FilePath& file) {
-  FileBytes result;
+FileBytes::Status ReadFileInPieces(const FilePath& file,
+                                   const std::function<void(std::string_view)>& piece) {
   ScopedFd fd(open(file.value().c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.is_valid()) {
-    result.status = errno == ENOENT ? FileBytes::Status::kMissing : FileBytes::Status::kFailed;
-    return result;
+    return errno == ENOENT ? FileBytes::Status::kMissing : FileBytes::Status::kFailed;
   }
-  char buffer[65536];
+  std::vector<char> buffer(65536);
   for (;;) {
-    const ssize_t got = read(fd.get(), buffer, sizeof(buffer));
+    const ssize_t got = read(fd.get(), buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      result.bytes.clear();
-      return result;
+      return FileBytes::Status::kFailed;
     }
-    if (got == 0) break;
-    result.bytes.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0) return FileBytes::Status::kOk;
+    piece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
-  result.status = FileBytes::Status::kOk;
-  return result;
 }
 
 bool AppendDurably(const FilePath& file, std::string_view bytes) {

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "journal/state_file.h"
 #include "journal/state_file_seam.h"
@@ -78,30 +79,26 @@ bool MakeFolders(const FilePath& folder) {
   return CreateDirectoryW(Wide(folder), nullptr) != 0 || IsFolder(folder);
 }
 
-FileBytes ReadFileBytes(const FilePath& file) {
-  FileBytes result;
+FileBytes::Status ReadFileInPieces(const FilePath& file,
+                                   const std::function<void(std::string_view)>& piece) {
   ScopedHandle handle(CreateFileW(Wide(file), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.is_valid()) {
     const DWORD error = GetLastError();
-    result.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                        ? FileBytes::Status::kMissing
-                        : FileBytes::Status::kFailed;
-    return result;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+               ? FileBytes::Status::kMissing
+               : FileBytes::Status::kFailed;
   }
-  char buffer[65536];
+  std::vector<char> buffer(65536);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(handle.get(), buffer, sizeof(buffer), &got, nullptr)) {
-      result.bytes.clear();
-      return result;
+    if (!ReadFile(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      return FileBytes::Status::kFailed;
     }
-    if (got == 0) break;
-    result.bytes.append(buffer, got);
+    if (got == 0) return FileBytes::Status::kOk;
+    piece(std::string_view(buffer.data(), got));
   }
-  result.status = FileBytes::Status::kOk;
-  return result;
 }
 
 bool AppendDurably(const FilePath& file, std::string_view bytes) {
