@@ -15,6 +15,7 @@ packages=(
   gdu
   python3-fusepy
   samba smbnetfs iproute2
+  exfatprogs exfat-fuse
 )
 
 missing=()
