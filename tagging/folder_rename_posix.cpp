@@ -144,6 +144,7 @@ bool IgnoresCase(const FilePath& folder) {
   if (listing == nullptr) return false;
   rewinddir(listing);
   std::string probe;
+  bool found_in_other_case = false;
   std::set<std::string> names;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
@@ -152,12 +153,12 @@ bool IgnoresCase(const FilePath& folder) {
     if (!probe.empty() || OtherCase(name) == name) continue;
     probe = name;
     struct stat st;
-    if (fstatat(dir.get(), OtherCase(probe).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    found_in_other_case =
+        fstatat(dir.get(), OtherCase(probe).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found_in_other_case) break;
   }
   closedir(listing);
-  if (probe.empty() || names.count(OtherCase(probe)) != 0) return false;
-  struct stat st;
-  return fstatat(dir.get(), OtherCase(probe).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return found_in_other_case && names.count(OtherCase(probe)) == 0;
 }
 
 }  // namespace
