@@ -11,21 +11,15 @@
 namespace fenmarrow {
 namespace {
 
-// The name upper-cased as the file system folds it, for the patterns below.
-std::u16string Upper(std::u16string_view name) { return UpperCaseForNames(name); }
-
-bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Whether a folder's name, found right inside a temporary folder, is one an
 // archive program makes there for what it opens from an archive.
 bool IsArchiveProgramsFolder(std::u16string_view name) {
-  const std::u16string upper = Upper(name);
+  // Upper-cased as the file system folds names, for the patterns below.
+  const std::u16string upper = UpperCaseForNames(name);
   // Explorer: "Temp1_<archive>.zip", the digit counting the archives open.
-  if (StartsWith(upper, u"TEMP") && upper.size() > 5) {
+  if (upper.starts_with(u"TEMP") && upper.size() > 5) {
     std::size_t at = 4;
     while (at < upper.size() && IsDigit(upper[at])) ++at;
     if (at > 4 && at < upper.size() && upper[at] == u'_') return true;
@@ -34,9 +28,9 @@ bool IsArchiveProgramsFolder(std::u16string_view name) {
   // (BNZ.…), 7-Zip (7zO followed by hex digits).
   static constexpr std::u16string_view kPrefixes[] = {u"RAR$", u"HZ$", u"360ZIP$", u"BNZ."};
   for (const std::u16string_view prefix : kPrefixes) {
-    if (StartsWith(upper, prefix) && upper.size() > prefix.size()) return true;
+    if (upper.starts_with(prefix) && upper.size() > prefix.size()) return true;
   }
-  if (StartsWith(upper, u"7ZO") && upper.size() > 3) {
+  if (upper.starts_with(u"7ZO") && upper.size() > 3) {
     return std::all_of(upper.begin() + 3, upper.end(),
                        [](char16_t c) { return IsDigit(c) || (c >= u'A' && c <= u'F'); });
   }
@@ -48,7 +42,7 @@ constexpr std::u16string_view kCameraFolders[] = {u"DCIM", u"MISC", u"PRIVATE", 
                                                   u"MP_ROOT"};
 
 bool IsCameraFolderName(std::u16string_view name) {
-  const std::u16string upper = Upper(name);
+  const std::u16string upper = UpperCaseForNames(name);
   return std::find(std::begin(kCameraFolders), std::end(kCameraFolders), upper) !=
          std::end(kCameraFolders);
 }
