@@ -55,12 +55,21 @@ class FolderCounter {
   void Count(const RawEntry& file) {
     if (file.kind != EntryKind::kFile) return;  // gone or replaced since listed
     AddSize(tally_.bytes, file.size);
-    if (visit_.role == FolderRole::kSet && HasExtension(file.name, kPictureExtensions)) {
-      AddCount(tally_.pictures, 1);
-    }
-    if (visit_.role != FolderRole::kBelow && HasExtension(file.name, kVideoExtensions)) {
+    if (visit_.role == FolderRole::kSet && IsPicture(file.name)) AddCount(tally_.pictures, 1);
+    if (visit_.role != FolderRole::kBelow && IsVideo(file.name)) {
       AddCount(tally_.videos, 1);
     }
+  }
+
+  // No static default rule: a reader left behind by a close may still run
+  // while the process's statics are destroyed.
+  bool IsPicture(NativeStringView name) const {
+    return visit_.counting != nullptr ? visit_.counting->IsPicture(name)
+                                      : HasExtension(name, kPictureExtensions);
+  }
+  bool IsVideo(NativeStringView name) const {
+    return visit_.counting != nullptr ? visit_.counting->IsVideo(name)
+                                      : HasExtension(name, kVideoExtensions);
   }
 
   void NoteLength(const NativeString& name) {

@@ -64,6 +64,8 @@ struct FolderVisit {
   NativeStringView relative;    // from the set, for path lengths: "", "sub"
   NativeStringView probe_name;  // the name the probe is told
   const ScanProbe* probe = nullptr;
+  // Which files count; null: the default rule.
+  const CountingRule* counting = nullptr;
   // Asked for every entry and between runs of stats; false stops the read.
   const std::function<bool()>* keep_going = nullptr;
   // Whether a big run of stats is shared with a second thread: worth it when

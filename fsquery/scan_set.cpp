@@ -23,9 +23,8 @@ char LowerAscii(NativeChar unit) {
                                         : static_cast<char>(value);
 }
 
-}  // namespace
-
-bool HasExtension(NativeStringView name, std::span<const std::string_view> extensions) {
+template <typename Extensions>
+bool HasOneOf(NativeStringView name, const Extensions& extensions) {
   const std::size_t dot = name.rfind(NativeChar('.'));
   if (dot == NativeStringView::npos) return false;
   const NativeStringView tail = name.substr(dot + 1);
@@ -38,6 +37,22 @@ bool HasExtension(NativeStringView name, std::span<const std::string_view> exten
   return false;
 }
 
+}  // namespace
+
+bool HasExtension(NativeStringView name, std::span<const std::string_view> extensions) {
+  return HasOneOf(name, extensions);
+}
+
+bool CountingRule::IsPicture(NativeStringView name) const {
+  return HasOneOf(name, kPictureExtensions) ||
+         (!extra_pictures.empty() && HasOneOf(name, extra_pictures));
+}
+
+bool CountingRule::IsVideo(NativeStringView name) const {
+  return HasOneOf(name, kVideoExtensions) ||
+         (!extra_videos.empty() && HasOneOf(name, extra_videos));
+}
+
 SetScan ScanSet(const FilePath& set, const ScanOptions& options) {
   // The pass's own reader, with one set: what is read here is read as the
   // pass reads it.
@@ -48,6 +63,7 @@ SetScan ScanSet(const FilePath& set, const ScanOptions& options) {
   reading.readers = ReaderCountFor(std::thread::hardware_concurrency());
   reading.sets_in_flight = 1;
   reading.max_depth = options.max_depth;
+  reading.counting = options.counting;
   // The reader names folders from the base ("Summer/sub"); a scan's probe
   // hears them from the set ("sub").
   ScanProbe probe;

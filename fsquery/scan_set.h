@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fsquery/file_path.h"
 
@@ -31,6 +33,20 @@ inline constexpr int kMaxScanDepth = 128;
 // Whether the name ends with a dot and one of the extensions, ASCII case
 // ignored. ("B.JPG", kPictureExtensions) → true; ("a.jpeg.txt", ...) → false.
 bool HasExtension(NativeStringView name, std::span<const std::string_view> extensions);
+
+// Which files a set's counts take: the default extensions above, and those a
+// user's settings add, which count exactly like them (pictures in the set,
+// videos there and in its "视频" folder). Extensions in lower-case ASCII,
+// without the dot. The default rule adds none: {} → "b.avif" is nothing;
+// {extra_pictures {"avif"}} → "b.AVIF" is a picture.
+struct CountingRule {
+  std::vector<std::string> extra_pictures;
+  std::vector<std::string> extra_videos;
+
+  bool IsPicture(NativeStringView name) const;
+  bool IsVideo(NativeStringView name) const;
+  bool operator==(const CountingRule&) const = default;
+};
 
 // Why a scan is not whole. When a set has several problems, the one listed
 // first here is kept, whichever folder was read first.
@@ -77,6 +93,7 @@ struct ScanOptions {
   std::chrono::steady_clock::duration keep_going_interval = std::chrono::milliseconds(50);
   int max_depth = kMaxScanDepth;
   const ScanProbe* probe = nullptr;
+  CountingRule counting;
 };
 
 // Reads the set once, with the reader the pass reads its sets with

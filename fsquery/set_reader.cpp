@@ -61,6 +61,7 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
         readers(options.readers),
         in_flight(static_cast<std::size_t>(std::max(options.sets_in_flight, 1))),
         max_depth(options.max_depth),
+        counting(options.counting),
         probe(options.probe != nullptr ? std::optional<ScanProbe>(*options.probe) : std::nullopt) {}
 
   const FilePath base;
@@ -68,6 +69,7 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   const ReaderCount readers;
   const std::size_t in_flight;
   const int max_depth;
+  const CountingRule counting;
   const std::optional<ScanProbe> probe;
 
   std::mutex mutex;
@@ -191,6 +193,7 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
       visit.relative = job.relative;
       visit.probe_name = probe_name;
       visit.probe = probe ? &*probe : nullptr;
+      visit.counting = &counting;
       visit.keep_going = &keep_going;
       // The probe stands for the disk in tests: a slow one makes slow
       // listings.

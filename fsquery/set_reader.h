@@ -41,6 +41,8 @@ struct SetReaderOptions {
   // Sets read at once: started and not yet handed over. At least 1.
   int sets_in_flight = 64;
   int max_depth = kMaxScanDepth;
+  // Which files count; copied, for readers a close leaves behind.
+  CountingRule counting;
   // Copied. Folders are named from the base folder ("Summer", "Summer/sub"),
   // and its functions are called from several readers at once.
   const ScanProbe* probe = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -424,6 +425,26 @@ TEST_F(PassFixture, UnreadableFolderKeepsItsNameInsteadOfAFalseZeroSize) {
   EXPECT_EQ(Names(), std::set<std::string>({"locked/", "open [1P-100 B]/"}));
   EXPECT_EQ(failures,
             "locked:" + std::to_string(static_cast<int>(SetVerdict::kFolderUnreadable)) + ";");
+}
+
+TEST_F(PassFixture, ListsSetsAsFileManagersDoWhateverTheDiskOrder) {
+  // Made in an order of their own; each disk keeps another.
+  const char* const kMade[] = {"set 2", "Banana", "Set 10", "apple", "B", "Set 1", "b", "10", "9"};
+  for (const char* name : kMade) Folder(name);
+  File("1.jpg", 1);  // a file: no set, not listed
+  const PassOpening opening = OpenPass(TheLibrary(), SystemFolders{});
+  ASSERT_EQ(opening.outcome, PassOpening::Outcome::kReady);
+  std::vector<std::string> listed;
+  for (const ListedFolder& folder : opening.folders) {
+    listed.push_back(Utf8Of(fs::path(folder.entry.native_name)));
+  }
+  // On a Windows volume "B" and "b" are one name: only one of them is made.
+  std::vector<std::string> expected = {"9",      "10",    "apple", "B",     "b",
+                                       "Banana", "Set 1", "set 2", "Set 10"};
+  if (fs::equivalent(base_ / "b", base_ / "B")) {
+    expected.erase(std::find(expected.begin(), expected.end(), "b"));
+  }
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_F(PassFixture, EmptyBaseFolderEndsWithDone) {

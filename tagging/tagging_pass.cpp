@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tagging/read_ahead.h"
+#include "text/natural_order.h"
 
 namespace fenmarrow {
 namespace {
@@ -58,9 +59,25 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts) {
     opening.outcome = PassOpening::Outcome::kBaseUnreadable;
     return opening;
   }
+  // Listed as file managers list them, whatever order the disk keeps: a
+  // Linux file system gives its hash order, which looks shuffled.
+  struct Listed {
+    std::u16string shown;
+    DirEntry entry;
+  };
+  std::vector<Listed> listed;
+  for (const DirEntry& entry : entries) {
+    if (entry.kind == EntryKind::kFile) continue;
+    listed.push_back({NameForDisplay(entry.native_name), entry});
+  }
+  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    if (const int order = NaturalCompare(a.shown, b.shown)) return order < 0;
+    return a.entry.native_name < b.entry.native_name;  // names shown alike
+  });
   const std::vector<std::u16string> bases = PathsForTheRules(library);
   const std::u16string separator(1, static_cast<char16_t>(FilePath::kSeparator));
-  for (const DirEntry& entry : entries) {
+  for (const Listed& sorted : listed) {
+    const DirEntry& entry = sorted.entry;
     ListedFolder folder{entry, FolderRole::kSet};
     // Links to folders and hidden folders are no sets.
     if (entry.kind != EntryKind::kDirectory || entry.hidden) {
@@ -101,6 +118,7 @@ TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks, std::si
   reading.readers = ReaderCountFor(std::thread::hardware_concurrency(), hooks.readers);
   if (hooks.read_ahead > 0) reading.sets_in_flight = hooks.read_ahead;
   reading.probe = hooks.probe;
+  reading.counting = hooks.counting;
   reading.keep_alive = hooks.keep_alive;
   reading.stop = hooks.stop;
   reading.stop_wait = hooks.stop_wait;

@@ -36,6 +36,9 @@ struct PassHooks {
   // The user closed the window: the pass ends at once, leaves the sets in
   // progress as they were and starts no more renames.
   std::stop_token stop;
+  // Which files count: the default rule, or the one the user's settings
+  // give.
+  CountingRule counting;
 
   // --- Seams for tests and benchmarks ---
   // A look inside each set's walk. Folders are named relative to the base
@@ -91,7 +94,8 @@ struct PassOpening {
   // The listing ended on an error: the sets listed are taken, and some may
   // be missing.
   bool listing_incomplete = false;
-  // Every subfolder in list order, sets and the rest.
+  // Every subfolder in list order, sets and the rest: sorted by name as file
+  // managers sort (NaturalCompare), not in the order the disk keeps.
   std::vector<ListedFolder> folders;
   std::int32_t sets = 0;
   // The folders the system relies on, in list order, as the box lists them.

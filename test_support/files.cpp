@@ -1,9 +1,13 @@
 #include "test_support/files.h"
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "test_support/platform_fixture.h"
+#include "text/natural_order.h"
+#include "text/utf8.h"
 
 namespace fenmarrow::test {
 
@@ -43,10 +47,27 @@ std::set<std::string> Names(const std::filesystem::path& folder) {
   return names;
 }
 
+namespace {
+[[maybe_unused]] std::u16string Shown(const std::string& name) { return Utf8ToUtf16Lenient(name); }
+[[maybe_unused]] std::u16string Shown(const std::wstring& name) {
+  return std::u16string(name.begin(), name.end());
+}
+}  // namespace
+
+std::u16string ShownName(const NativeName& name) { return Shown(name); }
+
+void SortAsListed(std::vector<FolderEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    if (const int order = NaturalCompare(ShownName(a.name), ShownName(b.name))) return order < 0;
+    return a.name < b.name;
+  });
+}
+
 std::vector<std::string> ListingOrder(const std::filesystem::path& folder) {
   std::vector<FolderEntry> entries;
   const ::testing::AssertionResult listed = ListFolder(folder, &entries);
   EXPECT_TRUE(listed) << "cannot list " << folder;
+  SortAsListed(entries);
   std::vector<std::string> names;
   for (const FolderEntry& entry : entries) names.push_back(entry.utf8.value_or("<no text>"));
   return names;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/platform_fixture.h"
+
 namespace fenmarrow::test {
 
 // The path for a UTF-8 text, whatever the platform's narrow encoding.
@@ -39,8 +41,15 @@ inline std::string Utf8Of(const std::filesystem::path& path) {
 // the test. → {"Summer [1P-2 B]/", "loose.jpg"}
 std::set<std::string> Names(const std::filesystem::path& folder);
 
-// The names in `folder` in the order the platform lists them, which is the
-// order the pass visits its sets in. → {"Trip", "Summer", "loose.jpg"}
+// The names in `folder` in the order the pass visits its sets in: sorted as
+// file managers sort, whatever order the platform lists them in.
+// → {"loose.jpg", "Summer", "Trip"}
 std::vector<std::string> ListingOrder(const std::filesystem::path& folder);
+
+// The shown form of a name on disk: UTF-16, bytes that are no UTF-8 as U+FFFD.
+std::u16string ShownName(const NativeName& name);
+
+// Puts `entries` in the order the pass lists a folder's entries.
+void SortAsListed(std::vector<FolderEntry>& entries);
 
 }  // namespace fenmarrow::test

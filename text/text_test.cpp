@@ -4,6 +4,7 @@
 
 #include "text/case_fold.h"
 #include "text/codepage.h"
+#include "text/natural_order.h"
 #include "text/utf8.h"
 
 namespace fenmarrow {
@@ -150,6 +151,40 @@ TEST(CaseFold, UnitsFoldAsFileSystemsIgnoringCaseFoldThem) {
   EXPECT_EQ(UpperCaseForNames(u"Summer [1p-0 b] \xFF50\xFF48\xFF4F\xFF54\xFF4F \x436"),
             u"SUMMER [1P-0 B] \xFF30\xFF28\xFF2F\xFF34\xFF2F \x416");
   EXPECT_EQ(UpperCaseForNames(u""), u"");
+}
+
+TEST(NaturalOrder, NumbersByValueLettersInEitherCase) {
+  static const struct {
+    std::u16string_view a, b;
+    int order;  // NaturalCompare(a, b)
+  } kCases[] = {
+      {u"Set 2", u"Set 10", -1},
+      {u"Set 10", u"Set 2", 1},
+      {u"Set 9", u"set 10", -1},  // case ignored before the numbers decide
+      {u"apple", u"Banana", -1},  // not the units' order, where "B" < "a"
+      {u"Banana", u"apple", 1},
+      {u"a", u"A", 1},  // equal to the eye: the units decide
+      {u"A", u"a", -1},
+      {u"img007", u"img7", -1},  // equal values: the units decide ("0" < "7")
+      {u"img007", u"img8", -1},  // leading zeros do not make a number larger
+      {u"x0", u"x00", -1},
+      {u"99999999999999999999999", u"100000000000000000000000", -1},  // beyond 64 bits
+      {u"2020-1-5", u"2020-01-10", -1},
+      {u"Trip", u"Trip 2", -1},  // a prefix first
+      {u"1", u"a", -1},          // digits before letters
+      {u"\x7B2C\xFF12\x96C6",
+       u"\x7B2C"
+       u"10\x96C6",
+       -1},                        // 第２集 before 第10集 (full-width 2)
+      {u"\xFF41", u"\xFF22", -1},  // full-width ａ before Ｂ
+      {u"", u"a", -1},
+      {u"same", u"same", 0},
+  };
+  for (const auto& c : kCases) {
+    const std::string shown = Utf16ToUtf8(c.a).value_or("?");
+    EXPECT_EQ(NaturalCompare(c.a, c.b), c.order) << shown;
+    EXPECT_EQ(NaturalCompare(c.b, c.a), -c.order) << shown;
+  }
 }
 
 }  // namespace

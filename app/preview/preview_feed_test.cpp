@@ -122,11 +122,12 @@ void ExpectAsTheDryRunSays(const PreviewRow& row, const DryLine& line) {
   }
 }
 
-// The names of `folder` in the order it lists them, as both the dry run and
+// The names of `folder` in list order, as both the dry run and
 // the preview show them (a name that is no text with U+FFFD).
 std::vector<std::string> DisplayedListingOrder(const fs::path& folder) {
   std::vector<test::FolderEntry> entries;
   EXPECT_TRUE(test::ListFolder(folder, &entries));
+  test::SortAsListed(entries);
   std::vector<std::string> names;
   for (const test::FolderEntry& entry : entries) {
     names.push_back(Utf8(NameForDisplay(NativeString(entry.name.begin(), entry.name.end()))));
