@@ -16,6 +16,7 @@ enum class FaultyCall {
   kCreateFile,    // the opens that tell a permission refusal from a lock: the
                   // folder's, then the folder that holds it
   kFindNextFile,  // every listing after its first entry
+  kRegSetValue,   // each value Explorer's menu writes (a policy may refuse)
 };
 
 inline constexpr int kEveryCall = INT_MAX;

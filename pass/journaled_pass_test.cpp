@@ -80,8 +80,9 @@ TEST_F(JournalLibrary, AJournalInsideTheLibraryIsRefused) {
 TEST_F(JournalLibrary, SetsAreJournaledAndReportedInListOrder) {
   const std::vector<std::string> sets = {"A", "B", "C", "D", "E", "F", "G", "H"};
   for (const std::string& set : sets) File(set + "/p.jpg", 1);
+  // List order is by name, whatever order the disk lists them in.
   std::vector<NativeString> listed;
-  for (const DirEntry& entry : DirEntries(test::PathOf(base_))) listed.push_back(entry.native_name);
+  for (const std::string& set : sets) listed.push_back(test::NameOf(set));
 
   PassHooks hooks;
   hooks.read_ahead = 4;

@@ -82,6 +82,9 @@ struct WindowLog {
   std::vector<std::string> questions;  // asked before tagging
   AskAnswer answer = AskAnswer::kYes;  // what the user answers them
   int previews = 0;                    // previews opened
+  // The taskbar button's states ("normal 1/3", "error 2/2", "none"), with
+  // "box" where a box showed among them.
+  std::vector<std::string> taskbar;
   int closes = 0;
   std::vector<int> quits;
   TestJournal journal;
@@ -108,6 +111,17 @@ inline WindowSide LoggingSide(WindowLog& log, const PassController& controller) 
   side.show_box = [&log](const std::u16string& text, const std::u16string& caption) {
     log.boxes.push_back(Utf8(text));
     log.box_captions.push_back(Utf8(caption));
+    log.taskbar.push_back("box");
+  };
+  side.set_taskbar = [&log](const TaskbarProgress& progress) {
+    std::string state = progress.state == TaskbarState::kNormal  ? "normal"
+                        : progress.state == TaskbarState::kError ? "error"
+                                                                 : "none";
+    if (progress.state != TaskbarState::kNone) {
+      state.append(" ").append(std::to_string(progress.done));
+      state.append("/").append(std::to_string(progress.total));
+    }
+    log.taskbar.push_back(state);
   };
   side.close_window = [&log, &controller] {
     EXPECT_FALSE(controller.running()) << "the window may only go once the pass is over";

@@ -7,6 +7,7 @@
 
 #include "app/preview/preview_feed_seam.h"
 #include "app/preview/preview_rules.h"
+#include "app/settings/counting_settings.h"
 #include "app/window/reasons.h"
 #include "app/window/window_actions.h"
 #include "app/window/window_texts.h"
@@ -63,6 +64,13 @@ class LibraryReading {
     if (!base.ready()) return BaseFolderProblemText(base);
     PassHooks hooks;
     hooks.stop = shared_.stop.get_token();
+    // Counted as a click would count now.
+    const LoadedSettings settings = LoadCountingSettings();
+    hooks.counting = settings.settings.rule;
+    {
+      const std::lock_guard<std::mutex> lock(shared_.mutex);
+      shared_.progress.counting = SettingsNoteText(settings);
+    }
     hooks.probe = shared_.probe ? &*shared_.probe : nullptr;
     // A reader blocked on a share that stopped answering is left behind as
     // a closing window leaves the pass's.

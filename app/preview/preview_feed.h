@@ -59,6 +59,9 @@ class PreviewFeed {
     // Why nothing could be read, in Chinese: a library that was not entered,
     // one the pass refuses, one that cannot be listed; "" otherwise.
     std::u16string problem;
+    // What the settings file made of the counting, said once: the extra
+    // formats counted, or the file set aside; "" for the default rule.
+    std::u16string counting;
   };
   Progress progress() const;
 

@@ -204,10 +204,12 @@ std::u16string PreviewList::LogBlock() const {
 
 std::u16string PreviewStatusText(const PreviewFeed::Progress& progress) {
   if (!progress.problem.empty()) return progress.problem;
+  const std::u16string counting = progress.counting.empty() ? u"" : u"　" + progress.counting;
   if (!progress.finished) {
-    return u"正在读取 " + DecimalText(progress.read) + u"/" + DecimalText(progress.total);
+    return u"正在读取 " + DecimalText(progress.read) + u"/" + DecimalText(progress.total) +
+           counting;
   }
-  return u"已读取 " + DecimalText(progress.read) + u" 个文件夹";
+  return u"已读取 " + DecimalText(progress.read) + u" 个文件夹" + counting;
 }
 
 }  // namespace fenmarrow

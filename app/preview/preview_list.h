@@ -103,7 +103,8 @@ class PreviewList {
 };
 
 // The status line above the list: while it fills, u"正在读取 12/120"; then
-// u"已读取 120 个文件夹"; or why nothing could be read.
+// u"已读取 120 个文件夹"; or why nothing could be read. The settings' note
+// follows: u"已读取 120 个文件夹　另计格式：图片 HEIC".
 std::u16string PreviewStatusText(const PreviewFeed::Progress& progress);
 
 }  // namespace fenmarrow

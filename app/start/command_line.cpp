@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/places/explorer_menu.h"
+#include "app/settings/counting_settings.h"
+#include "app/start/program_folder.h"
 #include "app/window/reasons.h"
 #include "app/window/tag_question.h"
 #include "app/window/window_texts.h"
@@ -18,11 +21,14 @@ constexpr std::u16string_view kArrow = u" → ";
 
 constexpr std::u16string_view kUsage =
     u"用法 / usage: fenmarrow [--dry-run | --tag | --undo] [FOLDER]\n"
+    u"              fenmarrow --register | --unregister\n"
     u"\n"
     u"  (无选项 / none)  打开窗口 / open the window (on FOLDER if given)\n"
     u"  --dry-run        列出每个文件夹将得到的名称，不改名 / show the new names, rename nothing\n"
     u"  --tag            不打开窗口直接加标签 / tag without a window\n"
     u"  --undo           撤销上次重命名 / undo the last pass over FOLDER\n"
+    u"  --register       加入资源管理器的右键菜单 / add the item to Explorer's menu (Windows)\n"
+    u"  --unregister     从右键菜单移除 / remove it from Explorer's menu\n"
     u"  --help           显示本说明 / show this help\n"
     u"  --version        显示版本 / show the version\n"
     u"\n"
@@ -37,10 +43,15 @@ struct ModeOption {
 };
 
 constexpr ModeOption kModeOptions[] = {
-    {u"--dry-run", CommandMode::kDryRun},  {u"--tag", CommandMode::kTag},
-    {u"--undo", CommandMode::kUndo},       {u"--help", CommandMode::kHelp},
-    {u"-h", CommandMode::kHelp},           {u"/?", CommandMode::kHelp},
+    {u"--dry-run", CommandMode::kDryRun},
+    {u"--tag", CommandMode::kTag},
+    {u"--undo", CommandMode::kUndo},
+    {u"--help", CommandMode::kHelp},
+    {u"-h", CommandMode::kHelp},
+    {u"/?", CommandMode::kHelp},
     {u"--version", CommandMode::kVersion},
+    {u"--register", CommandMode::kRegister},
+    {u"--unregister", CommandMode::kUnregister},
 };
 
 CommandLine UsageError(std::u16string problem) {
@@ -161,10 +172,24 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
   return all_tagged ? kExitAllTagged : kExitSomeLeft;
 }
 
+// The rule the settings file gives, told once: a file set aside on the
+// error stream, the extra formats with the sets.
+CountingRule CountingRuleTold(const LoadedSettings& loaded, const ConsoleSide& console) {
+  if (loaded.settings.problem && loaded.file) {
+    console.err(u"fenmarrow: " + SettingsProblemLine(*loaded.file, *loaded.settings.problem) +
+                u"\n");
+  }
+  if (const std::u16string extra = ExtraFormatsLine(loaded.settings.rule); !extra.empty()) {
+    console.out(extra + u"\n");
+  }
+  return loaded.settings.rule;
+}
+
 int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
   SetCounts counts;
   PassHooks hooks;
+  hooks.counting = CountingRuleTold(LoadCountingSettings(), console);
   TerminalProgress progress(console, hooks);
   // What the window would ask about before it tags; the command line does
   // not ask, so that scripts keep working, but says it.
@@ -273,7 +298,10 @@ CommandLine ParseCommandLine(const std::vector<NativeString>& arguments) {
     if (native.empty()) return UsageError(u"文件夹名为空 / empty folder name");
     line.folder = FilePath(native);
   }
-  if ((line.mode == CommandMode::kHelp || line.mode == CommandMode::kVersion) && line.folder) {
+  const bool takes_no_folder =
+      line.mode == CommandMode::kHelp || line.mode == CommandMode::kVersion ||
+      line.mode == CommandMode::kRegister || line.mode == CommandMode::kUnregister;
+  if (takes_no_folder && line.folder) {
     return UsageError(u"该选项不接受文件夹 / this option takes no folder: " +
                       line.folder->ForDisplay());
   }
@@ -289,7 +317,8 @@ std::u16string_view NoDisplayText() {
 
 bool AnswersWithAMessage(CommandMode mode) {
   return mode == CommandMode::kUsageError || mode == CommandMode::kHelp ||
-         mode == CommandMode::kVersion;
+         mode == CommandMode::kVersion || mode == CommandMode::kRegister ||
+         mode == CommandMode::kUnregister;
 }
 
 void ResolveFolder(CommandLine& line) {
@@ -301,6 +330,29 @@ BaseFolderState GivenLibrary(const CommandLine& line) {
   if (!line.folder) return {BaseFolderState::Status::kCannotEnter, FilePath(), {}};
   return LibraryAt(*line.folder);
 }
+
+namespace {
+
+// Adds or removes Explorer's menu item, pointing it at this program.
+int ChangeExplorerMenu(bool add, const ConsoleSide& console) {
+  MenuChange change;
+  if (!add) {
+    change = UnregisterExplorerMenu();
+  } else if (const std::optional<std::u16string> program = ReadProgramPath()) {
+    change = RegisterExplorerMenu(*program);
+  } else {
+    change.why = u"找不到程序自身的路径 / cannot tell where this program is";
+  }
+  if (!change.done) {
+    console.err(u"fenmarrow: " + change.why + u"\n");
+    return kExitRefused;
+  }
+  console.out(add ? u"已加入资源管理器的右键菜单 / added to Explorer's menu\n"
+                  : u"已从资源管理器的右键菜单移除 / removed from Explorer's menu\n");
+  return kExitAllTagged;
+}
+
+}  // namespace
 
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console) {
@@ -316,6 +368,9 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     case CommandMode::kVersion:
       console.out(u"fenmarrow " + std::u16string(ProgramVersion()) + u"\n");
       return kExitAllTagged;
+    case CommandMode::kRegister:
+    case CommandMode::kUnregister:
+      return ChangeExplorerMenu(line.mode == CommandMode::kRegister, console);
     case CommandMode::kDryRun:
     case CommandMode::kTag:
     case CommandMode::kUndo:

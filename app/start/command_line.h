@@ -23,6 +23,8 @@ enum class CommandMode {
   kUndo,        // --undo: take back the last pass over the folder
   kHelp,        // --help, -h, /?
   kVersion,     // --version
+  kRegister,    // --register: Explorer's menu for this user (Windows)
+  kUnregister,  // --unregister: the menu removed, no key left behind
   kUsageError,  // anything else; `problem` says what
 };
 

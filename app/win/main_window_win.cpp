@@ -17,12 +17,15 @@
 #include "app/preview/preview_list.h"
 #include "app/win/ask_box_win.h"
 #include "app/win/box_win.h"
+#include "app/win/counting_dialog_win.h"
 #include "app/win/dpi_win.h"
+#include "app/win/explorer_menu_item_win.h"
 #include "app/win/fonts_win.h"
 #include "app/win/label_win.h"
 #include "app/win/main_window_win.h"
 #include "app/win/preview_window_win.h"
 #include "app/win/resources.h"
+#include "app/win/taskbar_win.h"
 #include "app/win/window_menus_win.h"
 #include "app/window/window_actions.h"
 #include "app/window/window_layout.h"
@@ -48,6 +51,8 @@ constexpr int kPreviewRunId = 103;
 // bits clear, which the system uses.
 constexpr UINT kSystemUndoId = 0x0010;
 constexpr UINT kSystemPreviewId = 0x0020;
+constexpr UINT kSystemCountingId = 0x0030;
+constexpr UINT kSystemExplorerId = 0x0040;
 // WM_COPYGLOBALDATA, which a drag from another process sends with
 // WM_DROPFILES; no header names it.
 constexpr UINT kCopyGlobalData = 0x0049;
@@ -68,6 +73,7 @@ struct MainWindow {
   PassController controller;
   WindowSide side;
   std::shared_ptr<WindowMail> mail;
+  std::unique_ptr<TaskbarButton> taskbar;
   // What the preview showed, for the click its "执行" posted.
   std::optional<ShownNames> shown;
 
@@ -206,6 +212,16 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       }
       if ((wparam & 0xFFF0) == kSystemPreviewId) {
         OpenPreviewOf(*main);
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == kSystemExplorerId) {
+        ToggleExplorerMenu();
+        ShowExplorerMenuState(window, kSystemExplorerId);
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == kSystemCountingId) {
+        // Between passes only: a pass reads the file when it starts.
+        if (!main->controller.running()) EditCountingSettings(window);
         return 0;
       }
       break;
@@ -430,6 +446,10 @@ void LendSide(MainWindow& main, RenameJournal& journal) {
     PostMessageW(main.window, WM_COMMAND, MAKEWPARAM(kPreviewId, 0), 0);
   };
   main.side.journal = &journal;
+  main.taskbar = std::make_unique<TaskbarButton>(main.window);
+  main.side.set_taskbar = [&main](const TaskbarProgress& progress) {
+    main.taskbar->Show(progress);
+  };
 }
 
 }  // namespace
@@ -456,9 +476,12 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   AddUndoAndDrops(main.window);
   AddToSystemMenu(main.window, kSystemPreviewId, (Wide(kPreviewMenuText) + L"\tCtrl+P").c_str(),
                   kSystemUndoId);
+  AddToSystemMenu(main.window, kSystemCountingId, L"计数设置…", kSystemUndoId);
+  AddExplorerMenuItem(main.window, kSystemExplorerId, kSystemUndoId);
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);
+  OfferToRepointExplorerMenu(main.window);
 
   return RunMessageLoop(main, accelerators);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings/counting_settings.h"
 #include "app/window/click_pass.h"
 #include "app/window/window_layout.h"
 #include "app/window/window_texts.h"
@@ -42,8 +43,15 @@ std::optional<int> PassController::TakePendingQuit() {
 
 namespace {
 
+void SetTaskbar(const WindowSide& window, TaskbarState state, std::int32_t done = 0,
+                std::int32_t total = 0) {
+  if (window.set_taskbar) window.set_taskbar({state, done, total});
+}
+
 // After a pass or a refusal: the close or quit that came meanwhile goes ahead.
+// The box, if any, has closed: the taskbar button shows no progress again.
 void FinishPass(PassController& controller, const WindowSide& window) {
+  SetTaskbar(window, TaskbarState::kNone);
   const bool close = controller.close_requested();
   controller.EndPass();
   if (close) window.close_window();
@@ -68,6 +76,7 @@ PassHooks WindowHooks(const PassController& controller, const WindowSide& window
   PassHooks hooks;
   hooks.on_progress = [&window](std::int32_t done, std::int32_t total) {
     window.set_button_caption(ProgressCaption(done, total));
+    SetTaskbar(window, TaskbarState::kNormal, done, total);
   };
   hooks.keep_alive = [&window] { window.pump_messages(); };
   hooks.stop = controller.stop_token();
@@ -83,6 +92,9 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
 
   PassHooks hooks = WindowHooks(controller, window);
   hooks.stop_wait = kCloseWait;
+  // Read at every click, so that a change of the settings counts at once.
+  const LoadedSettings settings = LoadCountingSettings();
+  hooks.counting = settings.settings.rule;
   const auto ask = [&window](const std::u16string& question) {
     const AskAnswer answer = window.ask_to_tag(question);
     if (answer == AskAnswer::kPreview) window.open_preview();
@@ -104,9 +116,12 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
     FinishPass(controller, window);
     return ClickOutcome::kPassRan;
   }
-  window.show_box(
-      PassBoxText(report, base.folder, *window.journal) + NotAsShownText(pass.not_as_shown),
-      std::u16string(kBoxCaption));
+  if (!report.failures.empty()) {
+    SetTaskbar(window, TaskbarState::kError, report.visited, report.subfolders);
+  }
+  window.show_box(PassBoxText(report, base.folder, *window.journal) +
+                      NotAsShownText(pass.not_as_shown) + SettingsBoxText(settings),
+                  std::u16string(kBoxCaption));
   window.set_button_caption(std::u16string(kButtonText));
   // The report counted the sets where the pass listed them; the library is
   // not listed again for the tip: a refused, busy or unreadable one has
@@ -130,6 +145,7 @@ ClickOutcome HandleUndo(PassController& controller, const BaseFolderState& base,
                                          *window.journal, JournalTimeNow());
   // A window that is closing shows no box; the rest is left for next time.
   if (report.ending != UndoEnding::kStopped) {
+    if (!report.failures.empty()) SetTaskbar(window, TaskbarState::kError);
     window.show_box(UndoText(report, *window.journal), std::u16string(kBoxCaption));
   }
   window.set_button_caption(std::u16string(kButtonText));

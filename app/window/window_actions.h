@@ -15,6 +15,7 @@
 #include "app/library.h"
 #include "app/window/click_pass.h"
 #include "app/window/tag_question.h"
+#include "app/window/taskbar_progress.h"
 #include "app/window/tip_counter.h"
 
 namespace fenmarrow {
@@ -88,6 +89,8 @@ struct WindowSide {
   // Opens the preview of the library, once the click that asks for it has
   // returned (a click may not start a second pass from within itself).
   std::function<void()> open_preview;
+  // The progress on the window's taskbar button; may be empty.
+  std::function<void(const TaskbarProgress& progress)> set_taskbar;
   // The rename journal every pass writes first and undo reads; owned by the
   // window, outlives it.
   RenameJournal* journal = nullptr;
