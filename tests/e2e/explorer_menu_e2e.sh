@@ -84,6 +84,10 @@ else
   e2e_log "[ KNOWN WINE DIFFERENCE ] HKCR does not show HKCU\Software\Classes; Windows merges them"
 fi
 command=$(reg_value "$key\command" "") || e2e_die "no command to run"
+# Wine 8's shell leaves %V (the folder, which Windows fills in on a folder
+# and inside one) empty; it fills in %1 on a folder.
+e2e_log "[ KNOWN WINE DIFFERENCE ] %V is left empty by Wine's shell; the copy for Wine says %1"
+command=${command//%V/%1}
 wine reg add 'HKLM\Software\Classes\Directory\shell\Fenmarrow\command' /ve /d "$command" /f \
   >/dev/null 2>&1 || e2e_die "cannot copy the command where Wine's shell looks"
 
