@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/reasons.h"
-#include "app/window_texts.h"
+#include "app/window/reasons.h"
+#include "app/window/window_texts.h"
 #include "faults/fault_checks.h"
 #include "journal/rename_journal.h"
-#include "journal/undo.h"
+#include "pass/undo.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
