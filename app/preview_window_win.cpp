@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/box_log.h"
@@ -37,6 +38,9 @@ constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMilliseconds = 250;
 constexpr DWORD kPreviewStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kPreviewExStyle = 0;
+// LVFI_SUBSTRING (Vista), which mingw's commctrl.h lacks: the same as
+// LVFI_PARTIAL.
+constexpr UINT kFindSubstring = 0x0004;
 
 struct Preview {
   HWND window = nullptr;
@@ -158,6 +162,20 @@ LRESULT OnNotify(Preview& preview, const NMHDR& header) {
     case LVN_COLUMNCLICK:
       SortBy(preview, reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
       break;
+    case LVN_ODFINDITEMW: {
+      // The list asks for the row the user typed (or LVM_FINDITEM): "Return
+      // the index of the item found, or -1 if no item is found". Answering
+      // 0 would send every typed letter to the first row.
+      const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
+      const LVFINDINFOW& info = find.lvfi;
+      if (!(info.flags & LVFI_STRING) || info.psz == nullptr) return -1;
+      const std::wstring_view typed(info.psz);
+      const std::optional<std::size_t> found = preview.rows.FindTyped(
+          std::u16string(typed.begin(), typed.end()),
+          find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart),
+          !(info.flags & (LVFI_PARTIAL | kFindSubstring)), (info.flags & LVFI_WRAP) != 0);
+      return found ? static_cast<LRESULT>(*found) : -1;
+    }
     default:
       break;
   }
