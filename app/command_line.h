@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ struct ConsoleSide {
   std::function<void(std::u16string_view text)> err;  // standard error
   // Standard error is a terminal: a progress line is drawn there.
   bool progress_on_terminal = false;
+  // A stop asked for from outside (Ctrl+C, Ctrl+Break, the console window
+  // closed): a pass or an undo then ends as a closed window ends it, with
+  // no more renames started, those in flight finished and marked, and the
+  // lines and the summary of what was done written; exit status 1.
+  std::stop_token stop;
 };
 
 // Exit statuses of the command-line modes.

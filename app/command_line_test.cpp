@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,57 @@ TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
               kExitAllTagged);
     EXPECT_TRUE(log.out.ends_with(c.summary)) << log.out;
   }
+}
+
+// Ctrl+C or a closed console stops a pass as a closed window does: what was
+// renamed is told and marked, nothing more is renamed, the summary says
+// what was done, exit 1; undo then takes back exactly that.
+TEST_F(AppFolder, AStopFromTheConsoleEndsThePassWithItsOutcome) {
+  const int sets = static_cast<int>(kRenameBatch) + 8;
+  for (int i = 0; i < sets; ++i) File("set" + std::to_string(100 + i) + "/a.jpg", 1);
+  const std::set<std::string> before = Names();
+  const std::u16string folder = base_.u16string();
+  TestJournal journal;
+  for (const CommandMode mode : {CommandMode::kTag, CommandMode::kUndo}) {
+    SCOPED_TRACE(mode == CommandMode::kTag ? "tag" : "undo");
+    const std::set<std::string> start = Names();
+    std::stop_source stop;
+    ConsoleLog log;
+    ConsoleSide console = LoggingConsole(log);
+    console.out = [&log, &stop](std::u16string_view text) {
+      log.out += Utf8(text);
+      stop.request_stop();  // Ctrl+C as the first line shows
+    };
+    console.stop = stop.get_token();
+    if (mode == CommandMode::kUndo) stop.request_stop();  // before the undo starts
+    EXPECT_EQ(RunCommandLine(Line(mode, folder), Entered(), journal.get(), console), kExitSomeLeft)
+        << log.out << log.err;
+    EXPECT_NE(log.err.find("stopped: the remaining sets were left as they were"), std::string::npos)
+        << log.err;
+    if (mode == CommandMode::kUndo) {
+      EXPECT_EQ(Names(), start) << "a stop before the undo restores nothing";
+      break;
+    }
+    int renamed = 0;
+    for (const std::string& name : Names()) {
+      if (name.find(" [1P-1 B]") == std::string::npos) continue;
+      ++renamed;
+      const std::string set = name.substr(0, name.find(' '));
+      EXPECT_NE(log.out.find(set + " → " + set + " [1P-1 B]\n"), std::string::npos) << set;
+    }
+    EXPECT_GT(renamed, 0) << "the batch in flight is finished";
+    EXPECT_LT(renamed, sets) << "no batch is started after the stop";
+    EXPECT_NE(log.out.find(std::to_string(renamed) + " renamed, 0 already tagged, 0 left alone.\n"),
+              std::string::npos)
+        << log.out;
+  }
+  // What the stopped pass renamed was marked: undo takes back exactly that.
+  ConsoleLog undo;
+  EXPECT_EQ(RunCommandLine(Line(CommandMode::kUndo, folder), Entered(), journal.get(),
+                           LoggingConsole(undo)),
+            kExitAllTagged)
+      << undo.out;
+  EXPECT_EQ(Names(), before);
 }
 
 // On Linux a folder's name is any bytes: one that is no UTF-8 is taken as

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <stop_token>
 #include <string>
 
 #include "app/box_win.h"
@@ -68,6 +69,37 @@ class OutputStream {
   bool console_ = false;
 };
 
+// A stop asked for by the console, and the end of the run it waits for.
+// Never destroyed: the system calls the handler on a thread of its own,
+// which may still run as the program ends.
+struct ConsoleStop {
+  std::stop_source source;
+  // Manual-reset, set once the run has written its outcome.
+  HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+ConsoleStop& TheConsoleStop() {
+  static ConsoleStop* const stop = new ConsoleStop;
+  return *stop;
+}
+
+// How long a closing console's handler waits for the run to end. The system
+// ends the program about 5 seconds after it sends the close.
+constexpr DWORD kCloseWaitMilliseconds = 4500;
+
+// Without a handler of our own, a console event ends the program at once
+// (the default handler calls ExitProcess): a pass would end mid-batch, its
+// renames unmarked and its outcome unwritten.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  ConsoleStop& stop = TheConsoleStop();
+  stop.source.request_stop();
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // The console closed, or the user logs off: "the system terminates the
+  // process" once this returns, so it returns when the run has ended.
+  if (stop.finished != nullptr) WaitForSingleObject(stop.finished, kCloseWaitMilliseconds);
+  return TRUE;
+}
+
 }  // namespace
 
 int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&)>& run) {
@@ -89,6 +121,12 @@ int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&
   side.out = [&out_stream](std::u16string_view text) { out_stream.Write(text); };
   side.err = [&err_stream](std::u16string_view text) { err_stream.Write(text); };
   side.progress_on_terminal = err_stream.console();
+  // Ctrl+C, Ctrl+Break or a closed console stop the run as a closed window
+  // stops a pass. Where no handler can be added, the run goes on as it
+  // would have, and an event ends it.
+  ConsoleStop& stop = TheConsoleStop();
+  const bool handled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+  if (handled) side.stop = stop.source.get_token();
   // Nowhere to write (started from Explorer, two folders dragged onto the
   // icon): a message would vanish in silence, so it goes into a box.
   std::u16string message;
@@ -96,6 +134,8 @@ int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&
     side.out = side.err = [&message](std::u16string_view text) { message += text; };
   }
   const int status = run(side);
+  if (stop.finished != nullptr) SetEvent(stop.finished);
+  if (handled) SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   while (!message.empty() && message.back() == u'\n') message.pop_back();
   if (!message.empty()) ShowBox(message, std::u16string(kBoxCaption));
   return status;
