@@ -168,12 +168,19 @@ LRESULT OnNotify(Preview& preview, const NMHDR& header) {
       // 0 would send every typed letter to the first row.
       const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
       const LVFINDINFOW& info = find.lvfi;
-      if (!(info.flags & LVFI_STRING) || info.psz == nullptr) return -1;
+      // LVFI_PARTIAL "implies use of LVFI_STRING" (Wine's list sends it
+      // without), and LVFI_WRAP alone asks for a string too. A search by
+      // lParam or by place finds nothing here.
+      const bool partial = (info.flags & (LVFI_PARTIAL | kFindSubstring)) != 0;
+      const bool by_text = (info.flags & LVFI_STRING) || partial || info.flags == LVFI_WRAP;
+      if (!by_text || (info.flags & (LVFI_PARAM | LVFI_NEARESTXY)) || info.psz == nullptr) {
+        return -1;
+      }
       const std::wstring_view typed(info.psz);
-      const std::optional<std::size_t> found = preview.rows.FindTyped(
-          std::u16string(typed.begin(), typed.end()),
-          find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart),
-          !(info.flags & (LVFI_PARTIAL | kFindSubstring)), (info.flags & LVFI_WRAP) != 0);
+      const std::optional<std::size_t> found =
+          preview.rows.FindTyped(std::u16string(typed.begin(), typed.end()),
+                                 find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart),
+                                 !partial, (info.flags & LVFI_WRAP) != 0);
       return found ? static_cast<LRESULT>(*found) : -1;
     }
     default:
