@@ -348,4 +348,17 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
   return RunPass(*base.library, line.mode == CommandMode::kDryRun, journal, console);
 }
 
+unsigned OutputCodePage(OutputKind kind, unsigned console_code_page, bool utf8_asked) {
+  constexpr unsigned kUtf8 = 65001;
+  switch (kind) {
+    case OutputKind::kConsole:
+      return 0;
+    case OutputKind::kFile:
+      return kUtf8;
+    case OutputKind::kPipe:
+      return utf8_asked || console_code_page == 0 ? kUtf8 : console_code_page;
+  }
+  return kUtf8;
+}
+
 }  // namespace fenmarrow

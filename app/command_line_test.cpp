@@ -188,6 +188,32 @@ TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
   }
 }
 
+// What each shell reads: cmd's "> out.txt" a UTF-8 file; Windows
+// PowerShell 5.1, which takes a native program's output through a pipe and
+// decodes it in the console's output code page, that code page; a console
+// UTF-16; UTF-8 on a pipe when there is no console or it is asked for.
+TEST(App, RedirectedOutputIsWrittenInTheCodePageItsReaderDecodes) {
+  static const struct {
+    const char* label;
+    OutputKind kind;
+    unsigned console_code_page;
+    bool utf8_asked;
+    unsigned code_page;
+  } kCases[] = {
+      {"cmd: > out.txt", OutputKind::kFile, 936, false, 65001},
+      {"cmd: > out.txt, UTF-8 asked", OutputKind::kFile, 936, true, 65001},
+      {"PowerShell on a Chinese Windows", OutputKind::kPipe, 936, false, 936},
+      {"PowerShell after chcp 65001", OutputKind::kPipe, 65001, false, 65001},
+      {"PowerShell on a Western Windows", OutputKind::kPipe, 437, false, 437},
+      {"a pipe, UTF-8 asked (Git Bash)", OutputKind::kPipe, 936, true, 65001},
+      {"a pipe and no console at all", OutputKind::kPipe, 0, false, 65001},
+      {"the console itself", OutputKind::kConsole, 936, false, 0},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(OutputCodePage(c.kind, c.console_code_page, c.utf8_asked), c.code_page) << c.label;
+  }
+}
+
 // Ctrl+C or a closed console stops a pass as a closed window does: what was
 // renamed is told and marked, nothing more is renamed, the summary says
 // what was done, exit 1; undo then takes back exactly that.

@@ -19,14 +19,23 @@ bool Usable(HANDLE handle) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// Where `handle` leads: a console, a pipe or a file.
+OutputKind KindOf(HANDLE handle) {
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) != 0) return OutputKind::kConsole;
+  return GetFileType(handle) == FILE_TYPE_PIPE ? OutputKind::kPipe : OutputKind::kFile;
+}
+
 // One output stream of the command-line modes: a console gets UTF-16 through
-// WriteConsoleW, so that Chinese shows whatever its code page; a file or pipe
-// gets UTF-8.
+// WriteConsoleW, so that Chinese shows whatever its code page; a file or a
+// pipe gets the code page OutputCodePage chooses.
 class OutputStream {
  public:
-  explicit OutputStream(HANDLE handle) : handle_(handle) {
-    DWORD mode = 0;
-    console_ = Usable(handle) && GetConsoleMode(handle, &mode) != 0;
+  OutputStream(HANDLE handle, UINT console_code_page, bool utf8_asked) : handle_(handle) {
+    if (!Usable(handle)) return;
+    const OutputKind kind = KindOf(handle);
+    console_ = kind == OutputKind::kConsole;
+    code_page_ = OutputCodePage(kind, console_code_page, utf8_asked);
   }
   bool console() const { return console_; }
 
@@ -45,13 +54,15 @@ class OutputStream {
       }
       return;
     }
-    // Lone surrogates (names shown already with U+FFFD) become U+FFFD too.
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+    // Lone surrogates (names shown already with U+FFFD) become U+FFFD in
+    // UTF-8; a character the console's code page lacks becomes its default
+    // character ("?").
+    const int size = WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, nullptr);
     if (size <= 0) return;
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
-                        nullptr, nullptr);
+    WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                        size, nullptr, nullptr);
     std::size_t done = 0;
     while (done < bytes.size()) {
       DWORD written = 0;
@@ -67,7 +78,16 @@ class OutputStream {
  private:
   HANDLE handle_;
   bool console_ = false;
+  UINT code_page_ = CP_UTF8;
 };
+
+// Whether the user asked for UTF-8 on a pipe too (FENMARROW_UTF8=1): Git
+// Bash, or a script that decodes UTF-8.
+bool Utf8Asked() {
+  wchar_t value[8] = {};
+  const DWORD length = GetEnvironmentVariableW(L"FENMARROW_UTF8", value, 8);
+  return length == 1 && value[0] == L'1';
+}
 
 // A stop asked for by the console, and the end of the run it waits for.
 // Never destroyed: the system calls the handler on a thread of its own,
@@ -108,15 +128,25 @@ int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&
   // The parent's console, when a stream has nowhere else to go; closed on
   // the way out (the standard handles are not ours to close).
   ScopedHandle console;
-  if ((!Usable(out) || !Usable(err)) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    console.reset(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr));
+  const bool to_pipe = (Usable(out) && KindOf(out) == OutputKind::kPipe) ||
+                       (Usable(err) && KindOf(err) == OutputKind::kPipe);
+  // A pipe is read in the code page of the shell's console, so the program
+  // joins that console to learn it (PowerShell hands over both streams as
+  // pipes); a console event then reaches the program too.
+  if ((!Usable(out) || !Usable(err) || to_pipe) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!Usable(out) || !Usable(err)) {
+      console.reset(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+    }
     if (!Usable(out)) out = console.get();
     if (!Usable(err)) err = console.get();
   }
-  const OutputStream out_stream(out);
-  const OutputStream err_stream(err);
+  // 0 without a console.
+  const UINT console_code_page = GetConsoleOutputCP();
+  const bool utf8_asked = Utf8Asked();
+  const OutputStream out_stream(out, console_code_page, utf8_asked);
+  const OutputStream err_stream(err, console_code_page, utf8_asked);
   ConsoleSide side;
   side.out = [&out_stream](std::u16string_view text) { out_stream.Write(text); };
   side.err = [&err_stream](std::u16string_view text) { err_stream.Write(text); };
