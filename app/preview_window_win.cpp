@@ -241,6 +241,19 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_GETMINMAXINFO:
       LimitSize(*preview, *reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
+    case WM_GETDPISCALEDSIZE: {
+      // The client area as the user left it, scaled, inside the frame drawn
+      // at the new DPI: the system's guess scales the frame as well. The
+      // size given is "the pending size of the window", at the current DPI.
+      auto* size = reinterpret_cast<SIZE*>(lparam);
+      const int new_dpi = static_cast<int>(wparam);
+      const PixelSize outer = RescaledOuterSize(
+          {size->cx, size->cy}, FrameAtDpi(kPreviewStyle, kPreviewExStyle, preview->dpi),
+          preview->dpi, FrameAtDpi(kPreviewStyle, kPreviewExStyle, new_dpi), new_dpi);
+      size->cx = outer.width;
+      size->cy = outer.height;
+      return TRUE;
+    }
     case WM_DPICHANGED: {
       ApplyDpi(*preview, HIWORD(wparam));
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
