@@ -208,6 +208,37 @@ TEST(Fsquery, PathKeyGivesTwoSpellingsOfAFolderOneKey) {
 #endif
 }
 
+// A volume with no drive letter is reached by its GUID path alone, which
+// GetFinalPathNameByHandleW gives then: it keeps its prefix and its root, so
+// that the safety rules still see a volume and the folders at its root.
+TEST(Fsquery, AVolumesGuidPathKeepsItsRoot) {
+  const std::u16string_view volume = u"\\\\?\\Volume{5b2e9c1a-7f3d-11ee-9a01-806e6f6e6963}\\";
+  const std::u16string card = std::u16string(volume) + u"DCIM";
+  static const struct {
+    const char* label;
+    std::u16string path;
+    std::size_t root;
+  } kCases[] = {
+      {"the volume's root", std::u16string(volume), volume.size()},
+      {"a folder at its root", card, volume.size()},
+      {"lower-case, as no one writes it", u"\\\\?\\volume{5b2e}\\x", 17},
+      {"the volume without its separator", u"\\\\?\\Volume{5b2e}", 16},
+      {"a drive, as before", u"\\\\?\\C:\\DCIM", 7},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(RootLength(c.path, PathStyle::kWindows), c.root);
+  }
+  EXPECT_EQ(WithoutLongPathPrefix(card, PathStyle::kWindows), card);
+  EXPECT_EQ(DirNameOf(card, PathStyle::kWindows), volume);
+  EXPECT_EQ(BaseNameOf(card, PathStyle::kWindows), u"DCIM");
+  // Its key is a volume's root too, as the safety rules ask it.
+  const std::u16string root_key = PathKey(volume, PathStyle::kWindows);
+  EXPECT_EQ(RootLength(root_key, PathStyle::kWindows), root_key.size());
+  EXPECT_NE(PathKey(card, PathStyle::kWindows), PathKey(u"DCIM", PathStyle::kWindows))
+      << "no relative path";
+}
+
 // Entries Wine cannot make (it makes no reparse points), by the attributes
 // and tag a Windows listing gives them. Values from winnt.h.
 TEST(Fsquery, WindowsEntriesAreTakenForWhatTheirTagsSay) {
