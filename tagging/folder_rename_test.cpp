@@ -309,6 +309,30 @@ TEST_F(FolderRename, OnAReadOnlyMountIsWriteProtected) {
 // (a share that lost its answer) only where it may have: a new name the
 // volume cannot hold is never looked up again, since smbnetfs drops its
 // connection to the share on one.
+// A volume that answers every id with zero (a WinFsp mount) must not make
+// two folders one: no rename is taken as made, and a name in use still
+// stops one; one folder under two spellings of case is still one.
+TEST_F(FolderRename, OnAVolumeWithZeroIdsTwoFoldersStayTwo) {
+  if (!test::IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (GetFileInformationByHandle); Linux "
+                    "compares st_dev and st_ino";
+  }
+  File("A/a.jpg", 5);
+  File("B/b.jpg", 5);
+  File("Case/c.jpg", 5);
+  const FilePath base = test::PathOf(base_);
+  const NameLimits limits = NameLimitsOf(base);
+  const ScopedCallFailure zero_ids(FaultyCall::kFileId, 1, kEveryCall);
+  EXPECT_FALSE(RenameHappened(base, AsciiName("A"), AsciiName("B")))
+      << "A is still there, and B is another folder";
+  EXPECT_EQ(RefusedBeforeTrying(base, AsciiName("A"), AsciiName("B"), limits),
+            std::optional<RenameResult>(RenameResult::kTargetExists));
+  EXPECT_EQ(RefusedBeforeTrying(base, AsciiName("Case"), AsciiName("CASE"), limits), std::nullopt)
+      << "the folder itself holds the name in other letters";
+  EXPECT_EQ(Rename("", "A", "B", false), RenameResult::kTargetExists);
+  EXPECT_EQ(test::Names(base_), (std::set<std::string>{"A/", "B/", "Case/"}));
+}
+
 TEST(LostAnswer, IsLookedForOnlyWhereTheRenameMayHaveHappened) {
   static const struct {
     RenameResult result;

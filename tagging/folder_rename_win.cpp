@@ -173,7 +173,9 @@ std::wstring VolumeRootOf(const std::wstring& folder) {
   return root;
 }
 
-// Whether the two paths name one entry: the same volume and file id.
+// Whether the two paths name one entry: the same volume and file id where
+// the volume vouches for its ids, else the same final path. A volume that
+// answers every id with zero would otherwise make any two folders one.
 bool SameEntry(const std::wstring& a, const std::wstring& b) {
   const auto open = [](const std::wstring& path) {
     return ScopedHandle(
@@ -183,12 +185,14 @@ bool SameEntry(const std::wstring& a, const std::wstring& b) {
   };
   const ScopedHandle first = open(a);
   const ScopedHandle second = open(b);
-  BY_HANDLE_FILE_INFORMATION one = {};
-  BY_HANDLE_FILE_INFORMATION two = {};
-  return first.is_valid() && second.is_valid() && GetFileInformationByHandle(first.get(), &one) &&
-         GetFileInformationByHandle(second.get(), &two) &&
-         one.dwVolumeSerialNumber == two.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == two.nFileIndexHigh && one.nFileIndexLow == two.nFileIndexLow;
+  if (!first.is_valid() || !second.is_valid()) return false;
+  const FolderIdentity one = IdentityOfHandle(first.get());
+  const FolderIdentity two = IdentityOfHandle(second.get());
+  if (one.known && two.known) return one == two;
+  // The final path is normalized to the case on disk, so two spellings of
+  // one folder give one text and two folders two.
+  const std::wstring first_path = FinalPathOfHandle(first.get());
+  return !first_path.empty() && first_path == FinalPathOfHandle(second.get());
 }
 
 // The refusal of renaming `source` (a full path) to `target`, before it is

@@ -187,6 +187,46 @@ TEST(Preview, RowsThatComeLaterJoinTheSortAndTheTotals) {
             "将改名 0 个，已有标签 0 个，保留原名 0 个；共 0 张图片、0 个视频，0 B");
 }
 
+// Typing in the list lands on the first row shown, from the one the user is
+// on, whose folder starts with the letters typed.
+TEST(Preview, TypingFindsTheFirstFolderThatStartsWithTheLettersTyped) {
+  PreviewList list;
+  std::vector<PreviewRow> rows = Sample();
+  rows.push_back(Read(u"照片 2020", u"照片 2020 [1P-1 B]", 1, 0, 1, u"1 B", Fate::kRenamed));
+  list.Add(std::move(rows));
+  list.ClickColumn(PreviewColumn::kFolder);
+  ASSERT_EQ(ShownFolders(list), (std::vector<std::string>{".git", "Autumn", "summer", "Taken",
+                                                          "Trip [1P-900 B]", "照片 2020"}));
+  constexpr std::optional<std::size_t> kNone;
+  static const struct {
+    const char* label;
+    std::u16string_view typed;
+    std::size_t from;
+    bool whole_name;
+    bool wrap;
+    std::optional<std::size_t> found;
+  } kCases[] = {
+      {"a letter", u"t", 0, false, true, 3},
+      {"letters in other case", u"TR", 0, false, true, 4},
+      {"the row the user is on matches", u"t", 4, false, true, 4},
+      {"from below, round to the top", u"s", 4, false, true, 2},
+      {"from below, no wrap", u"s", 4, false, false, kNone},
+      {"a dot", u".", 1, false, true, 0},
+      {"Chinese", u"照", 0, false, true, 5},
+      {"a whole name", u"autumn", 0, true, true, 1},
+      {"part of a name is no whole name", u"autu", 0, true, true, kNone},
+      {"no folder starts so", u"x", 0, false, true, kNone},
+      {"a name further in is no start", u"umm", 0, false, true, kNone},
+      {"nothing typed", u"", 0, false, true, kNone},
+      {"a start past the end is the top", u"a", 99, false, false, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(list.FindTyped(c.typed, c.from, c.whole_name, c.wrap), c.found);
+  }
+  EXPECT_EQ(PreviewList().FindTyped(u"a", 0, false, true), kNone) << "an empty list";
+}
+
 TEST(Preview, CopiesTheSelectedRowsOrAllAsTabSeparatedText) {
   PreviewList list;
   std::vector<PreviewRow> rows = Sample();
