@@ -9,6 +9,7 @@
 
 #include "app/ask_box_win.h"
 #include "app/box_log.h"
+#include "app/reasons.h"
 #include "fsquery/win_path.h"
 
 namespace fenmarrow {
@@ -67,7 +68,7 @@ std::optional<AskAnswer> AskWithTaskDialog(HWND owner, const std::wstring& text,
 }
 
 AskAnswer AskWithMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption) {
-  const std::wstring asked = text + L"\n\n（选择“取消”可先预览要改的名称。）";
+  const std::wstring asked = text + L"\n\n" + Wide(Text(Say::kAskPreviewHint).chinese);
   switch (MessageBoxW(owner, asked.c_str(), caption.c_str(),
                       MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL)) {
     case IDYES:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/library.h"
+#include "app/reasons.h"
 #include "fsquery/file_path.h"
 
 namespace fenmarrow {
@@ -67,6 +68,9 @@ struct ConsoleSide {
   std::function<void(std::u16string_view text)> err;  // standard error
   // Standard error is a terminal: a progress line is drawn there.
   bool progress_on_terminal = false;
+  // The user's language (UserLanguage()): every line but the help and the
+  // usage errors, which stay bilingual, is in it.
+  Language language = Language::kEnglish;
 };
 
 // Exit statuses of the command-line modes.
@@ -76,8 +80,9 @@ inline constexpr int kExitRefused = 2;    // a usage error, or a folder that was
 
 // Runs a mode other than kWindow and returns its exit status. The folder is
 // `line.folder` when given, else `program_folder` (the program's own, as for
-// the window). Lines as "Summer → Summer [1P-1 KB]" and "Odd (left alone:
-// the name has characters that cannot be handled)", then a summary.
+// the window). Lines as "Summer → Summer [1P-1 KB]" and "Busy (left alone:
+// a file in it is open in another program: …)", then a summary; in Chinese
+// "Busy（未能重命名：其中的文件正被其他程序使用，…）".
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console);
 

@@ -5,6 +5,7 @@
 
 #include "app/box_win.h"
 #include "app/console_win.h"
+#include "app/user_language.h"
 #include "app/window_texts.h"
 #include "fsquery/win_path.h"
 #include "text/scoped_handle.h"
@@ -89,6 +90,7 @@ int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&
   side.out = [&out_stream](std::u16string_view text) { out_stream.Write(text); };
   side.err = [&err_stream](std::u16string_view text) { err_stream.Write(text); };
   side.progress_on_terminal = err_stream.console();
+  side.language = UserLanguage();
   // Nowhere to write (started from Explorer, two folders dragged onto the
   // icon): a message would vanish in silence, so it goes into a box.
   std::u16string message;
@@ -97,7 +99,7 @@ int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&
   }
   const int status = run(side);
   while (!message.empty() && message.back() == u'\n') message.pop_back();
-  if (!message.empty()) ShowBox(message, std::u16string(kBoxCaption));
+  if (!message.empty()) ShowBox(message, std::u16string(kProgramCaption));
   return status;
 }
 

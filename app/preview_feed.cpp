@@ -60,7 +60,7 @@ class LibraryReading {
   // Reads the library; why nothing could be read, or u"".
   std::u16string Read() {
     const BaseFolderState& base = shared_.library;
-    if (!base.ready()) return BaseFolderProblemText(base);
+    if (!base.ready()) return PreviewProblemText(base);
     PassHooks hooks;
     hooks.stop = shared_.stop.get_token();
     hooks.probe = shared_.probe ? &*shared_.probe : nullptr;
@@ -70,10 +70,13 @@ class LibraryReading {
     PassRun run(*base.library, RenameMode::kCheck, nullptr, "", hooks);
     const PassOpening& opening = *run.opening();
     switch (opening.outcome) {
-      case PassOpening::Outcome::kBaseRefused:
-        return std::u16string(RefusalReason(opening.refusal).chinese);
+      case PassOpening::Outcome::kBaseRefused: {
+        // One line, for the preview's status: the situation and the advice.
+        const Refusal refusal = RefusalReason(opening.refusal);
+        return std::u16string(refusal.chinese) + std::u16string(refusal.advice);
+      }
       case PassOpening::Outcome::kBaseUnreadable:
-        return u"无法读取这个文件夹。";
+        return std::u16string(Text(Say::kCannotReadShort).chinese);
       case PassOpening::Outcome::kReady:
         break;
     }

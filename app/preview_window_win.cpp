@@ -21,6 +21,8 @@
 #include "app/preview_list.h"
 #include "app/preview_list_view_win.h"
 #include "app/preview_window_win.h"
+
+#include "app/reasons.h"
 #include "app/window_texts.h"
 #include "fsquery/win_path.h"
 
@@ -136,9 +138,9 @@ void Copy(const Preview& preview) {
   const std::vector<std::size_t> shown = SelectedShownRows(preview.list);
   const bool copied = CopyToClipboard(preview.window, preview.rows.CopyText(shown, u"\r\n"));
   const std::size_t count = shown.empty() ? preview.rows.size() : shown.size();
-  SetText(preview.status,
-          copied ? u"已复制 " + DecimalText(static_cast<std::int64_t>(count)) + u" 行到剪贴板"
-                 : std::u16string(u"剪贴板正被其他程序使用，没有复制。"));
+  SetText(preview.status, copied ? Fill(Text(Say::kPreviewCopied).chinese,
+                                        {DecimalText(static_cast<std::int64_t>(count))})
+                                 : std::u16string(Text(Say::kPreviewNotCopied).chinese));
 }
 
 // As the main window's button: the preview goes first, its reading with it.

@@ -156,7 +156,7 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
         EXPECT_GE(lock.waited(), std::chrono::seconds(2));
         EXPECT_LT(lock.waited(), std::chrono::seconds(3));
         ExpectBoxListsLeftAlone(outcome, 1, {"held"},
-                                "held：文件夹或其中的文件正被使用，或没有权限");
+                                "held：其中的文件正被其他程序使用，请关闭那个程序后再试");
       }
     };
     if (c.wine_differs != nullptr) {

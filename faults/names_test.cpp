@@ -137,7 +137,7 @@ static const struct {
      {"CMXG54~S/", "WDNDH1~V/", "ok [1P-10 B]/"},
      2,
      2,
-     "CMXG54~S：共享只显示了替代名称（原名含有 Windows 不允许的字符），为避免丢失原名而保留"},
+     "CMXG54~S：原名含有 Windows 不允许的字符，NAS 只能显示一个临时的短名称"},
     {"a base folder with spaces and Chinese in its path",
      "我的 照片 库/base folder",
      {{"Summer/a.jpg", 10}, {"专辑 [旧]/b.jpg", 20}},
@@ -230,7 +230,7 @@ TEST_F(Faults, NameThatIsNotTextIsLeftAlone) {
   const PassOutcome outcome = RunPassIn(base_);
   ExpectNothingLost(before, Take(base_));
   EXPECT_TRUE(Names().count("ok [1P-10 B]/"));
-  ExpectBoxListsLeftAlone(outcome, 1, {}, " broken：名称含有无法处理的字符");
+  ExpectBoxListsLeftAlone(outcome, 1, {}, " broken：原名的文字编码有误");
 }
 
 TEST_F(Faults, FiveThousandSets) {

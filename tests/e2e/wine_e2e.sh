@@ -84,7 +84,7 @@ e2e_started_without_console() {
   : >"$E2E_BOX_LOG"
   (cd "$dir" && exec wine start /wait fenmarrow.exe A B) >/dev/null 2>&1 &
   local started=$!
-  if box=$(e2e_wait_box 90); then
+  if box=$(e2e_wait_named_box 90); then
     e2e_confirm_box "$box" || e2e_fail "the usage box would not go away"
   else
     e2e_fail "two folders and no console: no box"
