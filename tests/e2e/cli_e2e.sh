@@ -136,9 +136,10 @@ e2e_file "$speech/L/Done [1P-1 B]/b.jpg" 1
 e2e_file "$speech/L/Taken/c.jpg" 10
 : >"$speech/L/Taken [1P-10 B]"
 # What is left of the output once the names are taken out: the sets', the
-# library's as Linux or Wine writes it, and the program's.
+# library's as Linux or Wine writes it, and the program's. Wine's own notes
+# ("wine: …") are no line of the program's.
 unnamed() {
-  cat "$E2E_TMP/out" "$E2E_TMP/err" | sed -e 's/Done \[1P-1 B\]//g' -e 's/Taken \[1P-10 B\]//g' \
+  cat "$E2E_TMP/out" "$E2E_TMP/err" | grep -v '^wine: ' | sed -e 's/Done \[1P-1 B\]//g' -e 's/Taken \[1P-10 B\]//g' \
     -e 's/相册 \[1P-10 B\]//g' -e 's/相册//g' -e 's/Taken//g' -e 's/^fenmarrow: //' \
     -e "s|$E2E_TMP/speech/L||g" -e 's|[A-Z]:\\[^ ]*\\speech\\L||g'
 }
