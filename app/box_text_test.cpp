@@ -49,12 +49,12 @@ TEST_F(AppFolder, BoxLogKeepsEveryBoxInOrder) {
   fs::create_directories(log.parent_path());
   EXPECT_TRUE(AppendBoxToLog(log, u"Done", u"信息："));
   EXPECT_TRUE(
-      AppendBoxToLog(log, u"Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限", u"信息："));
+      AppendBoxToLog(log, u"Done\n\n以下文件夹未能重命名（共 1 个）：\nA：没有权限", u"信息："));
   std::ifstream in(log, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written,
             "=== 信息：\nDone\n=== end\n"
-            "=== 信息：\nDone\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限\n=== end\n");
+            "=== 信息：\nDone\n\n以下文件夹未能重命名（共 1 个）：\nA：没有权限\n=== end\n");
   // A log that cannot be written says so; nothing is made on the way.
   EXPECT_FALSE(AppendBoxToLog(base_ / Utf8Path("不在") / "box.log", u"Done", u"信息："));
   EXPECT_FALSE(fs::exists(base_ / Utf8Path("不在")));

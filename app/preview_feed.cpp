@@ -70,11 +70,8 @@ class LibraryReading {
     PassRun run(*base.library, RenameMode::kCheck, nullptr, "", hooks);
     const PassOpening& opening = *run.opening();
     switch (opening.outcome) {
-      case PassOpening::Outcome::kBaseRefused: {
-        // One line, for the preview's status: the situation and the advice.
-        const Refusal refusal = RefusalReason(opening.refusal);
-        return std::u16string(refusal.chinese) + std::u16string(refusal.advice);
-      }
+      case PassOpening::Outcome::kBaseRefused:
+        return RefusalLine(opening.refusal);
       case PassOpening::Outcome::kBaseUnreadable:
         return std::u16string(Text(Say::kCannotReadShort).chinese);
       case PassOpening::Outcome::kReady:

@@ -111,14 +111,16 @@ constexpr struct {
      {u"这个文件夹是压缩软件的临时文件夹，程序关闭后它会被删除（程序是从压缩包中直接打开的）。",
       u"请先把压缩包解压到一个文件夹，再运行解压出来的程序。",
       u"the program was opened straight from an archive, in the archive program's temporary "
-      u"folder: extract the archive to a folder first"}},
+      u"folder: extract the archive to a folder first",
+      u"程序是从压缩包中直接打开的，请先解压，再运行解压出来的程序。"}},
     {BaseRefusal::kCameraCard,
      "the library is a camera's place on its card",
      {u"这里是相机或手机存储卡上相机使用的位置（卡的根目录有 DCIM 文件夹），"
       u"重命名后相机可能找不到它的照片和视频。",
       u"请先把照片复制到电脑上的文件夹，再为复制好的文件夹加标签。",
       u"a camera's card (its root holds DCIM), where renaming would hide the pictures from the "
-      u"camera: copy them to a folder first"}},
+      u"camera: copy them to a folder first",
+      u"这里是相机存储卡上相机使用的位置，请先把照片复制到电脑上。"}},
     {BaseRefusal::kHiddenFolder,
      "the library is hidden or inside a hidden folder",
      {u"这个文件夹是隐藏的，或位于隐藏的文件夹之内。", u"",
@@ -297,8 +299,9 @@ constexpr Row<Say> kTexts[] = {
      "the last words of a program that met an exception",
      {u"程序遇到意外错误，已停止。", u"The program met an unexpected error and stopped."}},
     {Say::kAskPreviewHint,
-     "the old-style question box: the Cancel button opens the preview",
-     {u"（选择“取消”可先查看预览。）", u"(Cancel opens the preview.)"}},
+     "the old-style question box, which has no preview button",
+     {u"（要先查看预览，请选择“否”，再按 Ctrl+P。）",
+      u"(For the preview, choose No, then Ctrl+P.)"}},
     {Say::kPreviewTotals,
      "the preview's line below the list",
      {u"将重命名 {1} 个，标签已是最新 {2} 个，不重命名 {3} 个；共 {4} 张图片、{5} 个视频，{6}",
@@ -467,6 +470,12 @@ std::u16string RefusalText(BaseRefusal why) {
          std::u16string(Text(Say::kNothingRenamed).chinese) + std::u16string(refusal.advice);
 }
 
+std::u16string RefusalLine(BaseRefusal why) {
+  const Refusal refusal = RefusalReason(why);
+  if (!refusal.line.empty()) return std::u16string(refusal.line);
+  return std::u16string(refusal.chinese) + std::u16string(refusal.advice);
+}
+
 Reason KeptAsIsReason(KeptAsIs why) { return Find(kKeptAsIsReasons, why, {u"", u""}); }
 
 Reason JournalReason(JournalError error) {
@@ -509,6 +518,7 @@ std::vector<TextRow> EveryText() {
     rows.push_back({row.situation, row.text.chinese});
     rows.push_back({row.situation, row.text.advice});
     rows.push_back({row.situation, row.text.english});
+    rows.push_back({row.situation, row.text.line});
   }
   // The texts that stay constants beside the code that draws them.
   for (const TextRow& fixed : std::initializer_list<TextRow>{

@@ -42,13 +42,19 @@ bool KeptOnPurpose(SetVerdict verdict);
 
 // Why a library was refused whole: the situation in one sentence, what the
 // user can do about it (u"" when there is nothing), and the reason the
-// English command line names. kUserHome → {u"这个文件夹是你的用户文件夹。",
-// u"", u"the user's home folder"}.
+// English command line names, and where the first two would not fit the
+// preview's one-line status, a shorter line for it. kUserHome →
+// {u"这个文件夹是你的用户文件夹。", u"", u"the user's home folder", u""}.
 struct Refusal {
   std::u16string_view chinese;
   std::u16string_view advice;
   std::u16string_view english;
+  std::u16string_view line = u"";  // u"": the sentence and the advice fit
 };
+
+// The preview's one-line status for a refused library: kCameraCard →
+// u"这里是相机存储卡上相机使用的位置，请先把照片复制到电脑上。"
+std::u16string RefusalLine(BaseRefusal why);
 Refusal RefusalReason(BaseRefusal why);
 
 // The box's whole text for a refused library: kUserHome →
@@ -132,7 +138,7 @@ enum class Say {
   kMenuPreview,           // the same: the preview
   kChooserTitle,          // the Linux folder chooser
   kUnexpectedError,       // the last words of a program that met an exception
-  kAskPreviewHint,        // the old-style question box's line about its buttons
+  kAskPreviewHint,        // the old-style question box: how to reach the preview
   kPreviewTotals,         // the preview's totals: {1} to rename, {2} up to date,
                           // {3} not renamed, {4} pictures, {5} videos, {6} size
   kPreviewReading,        // {1}/{2} read

@@ -89,6 +89,22 @@ TEST(Texts, ChineseSentencesTakeFullWidthPunctuation) {
   }
 }
 
+// The preview's status is one line about 55 characters wide at 96 DPI: a
+// refusal fits it whole, advice and all, and says nothing of renames, which
+// the preview makes none of.
+TEST(Texts, ARefusalFitsThePreviewsStatusLine) {
+  for (const BaseRefusal why :
+       {BaseRefusal::kSystemFolder, BaseRefusal::kUserHome, BaseRefusal::kSystemRoot,
+        BaseRefusal::kInsideSystemFolder, BaseRefusal::kInArchive, BaseRefusal::kCameraCard,
+        BaseRefusal::kHiddenFolder}) {
+    const std::u16string line = RefusalLine(why);
+    EXPECT_FALSE(line.empty()) << static_cast<int>(why);
+    EXPECT_LE(line.size(), 40u) << Utf8(line);
+    EXPECT_EQ(line.find(u'\n'), std::u16string::npos) << Utf8(line);
+    EXPECT_EQ(line.find(u"重命名"), std::u16string::npos) << Utf8(line);
+  }
+}
+
 TEST(Texts, FillPutsEachValueInItsPlace) {
   static const struct {
     std::u16string_view pattern;

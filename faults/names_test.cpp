@@ -307,7 +307,8 @@ TEST_F(Faults, TagThatPushesAPathTo260CharactersIsRefused) {
     ExpectNothingLost(before, Take(base_));
     if (test::IsWindowsBuild() && c.refused_on_windows) {
       EXPECT_EQ(Names(), std::set<std::string>({"S/"}));
-      ExpectBoxListsLeftAlone(outcome, 1, {"S"}, "S：重命名后路径过长");
+      ExpectBoxListsLeftAlone(outcome, 1, {"S"},
+                              "S：加上标签后，其中有文件的路径会超过 260 个字符");
     } else {
       // Linux programs reach any path: no limit to keep below.
       EXPECT_EQ(Names(), std::set<std::string>({tagged + "/"}));

@@ -31,9 +31,9 @@ TEST_F(Faults, UnreadableSetKeepsItsName) {
     const char* locked;  // under the base folder
     const char* listed;  // the line of the box
   } kLocks[] = {
-      {"the set itself", "locked", "\nlocked：无法读取该文件夹"},
+      {"the set itself", "locked", "\nlocked：无法读取这个文件夹"},
       // Its size would leave the locked folder out without a word.
-      {"a folder inside the set", "locked/inner", "\nlocked：部分内容无法读取"},
+      {"a folder inside the set", "locked/inner", "\nlocked：其中部分内容无法读取"},
   };
   int row = 0;
   for (const auto& c : kLocks) {
@@ -80,7 +80,7 @@ TEST_F(Faults, UnreadableSetKeepsItsName) {
     EXPECT_EQ(Names(), std::set<std::string>({"locked/", "open [1P-100 B]/"}));
     EXPECT_EQ(box.rfind("Done\n", 0), 0u) << box;
     EXPECT_NE(box.find(c.listed), std::string::npos) << box;
-    EXPECT_NE(box.find("以下 1 个文件夹"), std::string::npos) << box;
+    EXPECT_NE(box.find("以下文件夹未能重命名（共 1 个）："), std::string::npos) << box;
   }
 }
 
