@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/reasons.h"
-#include "app/window_texts.h"
+#include "app/window/reasons.h"
+#include "app/window/window_texts.h"
 #include "fsquery/file_path.h"
 #include "test_support/native_path.h"
 #include "text/utf8.h"
