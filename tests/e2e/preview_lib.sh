@@ -61,12 +61,12 @@ pv_open() {
       ;;
     sysmenu)
       # The system menu opens on its first item; Up wraps to the last one,
-      # the undo item, and once more to "预览…" before it.
+      # "预览(&P)…", below the undo item as in the context menu.
       pv_activate "$window"
       before=$(e2e_visible_windows)
       xdotool keydown Alt_L key space keyup Alt_L
       e2e_wait_new_window "$before" >/dev/null || e2e_fail "the system menu did not show"
-      xdotool key Up Up Return
+      xdotool key Up Return
       ;;
     rightclick | shiftf10)
       # The context menu: undo, then "预览…".
