@@ -60,7 +60,7 @@ class LibraryReading {
   // Reads the library; why nothing could be read, or u"".
   std::u16string Read() {
     const BaseFolderState& base = shared_.library;
-    if (!base.ready()) return BaseFolderProblemText(base);
+    if (!base.ready()) return PreviewProblemText(base);
     PassHooks hooks;
     hooks.stop = shared_.stop.get_token();
     hooks.probe = shared_.probe ? &*shared_.probe : nullptr;
@@ -71,9 +71,9 @@ class LibraryReading {
     const PassOpening& opening = *run.opening();
     switch (opening.outcome) {
       case PassOpening::Outcome::kBaseRefused:
-        return std::u16string(RefusalReason(opening.refusal).chinese);
+        return RefusalLine(opening.refusal);
       case PassOpening::Outcome::kBaseUnreadable:
-        return u"无法读取这个文件夹。";
+        return std::u16string(Text(Say::kCannotReadShort).chinese);
       case PassOpening::Outcome::kReady:
         break;
     }

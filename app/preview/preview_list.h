@@ -36,8 +36,6 @@ bool IsNumberColumn(PreviewColumn column);
 inline constexpr std::u16string_view kPreviewCaption = u"预览";
 // Its button, which runs the pass as the main window's does.
 inline constexpr std::u16string_view kPreviewRunText = u"执行";
-// The item that opens it, in the system menu and the context menus.
-inline constexpr std::u16string_view kPreviewMenuText = u"预览…";
 
 class PreviewList {
  public:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/library.h"
+#include "app/window/reasons.h"
 #include "fsquery/file_path.h"
 
 namespace fenmarrow {
@@ -73,6 +74,9 @@ struct ConsoleSide {
   // no more renames started, those in flight finished and marked, and the
   // lines and the summary of what was done written; exit status 1.
   std::stop_token stop;
+  // The user's language (UserLanguage()): every line but the help and the
+  // usage errors, which stay bilingual, is in it.
+  Language language = Language::kEnglish;
 };
 
 // Where a command-line mode's output stream leads, on Windows.
@@ -101,8 +105,9 @@ inline constexpr int kExitRefused = 2;    // a usage error, or a folder that was
 
 // Runs a mode other than kWindow and returns its exit status. The folder is
 // `line.folder` when given, else `program_folder` (the program's own, as for
-// the window). Lines as "Summer → Summer [1P-1 KB]" and "Odd (left alone:
-// the name has characters that cannot be handled)", then a summary.
+// the window). Lines as "Summer → Summer [1P-1 KB]" and "Busy (left alone:
+// a file in it is open in another program: …)", then a summary; in Chinese
+// "Busy（未能重命名：其中的文件正被其他程序使用，…）".
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console);
 

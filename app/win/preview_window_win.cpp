@@ -22,6 +22,7 @@
 #include "app/win/preview_list_view_win.h"
 #include "app/win/preview_window_win.h"
 #include "app/window/box_log.h"
+#include "app/window/reasons.h"
 #include "app/window/window_texts.h"
 #include "fsquery/win_path.h"
 
@@ -141,9 +142,9 @@ void Copy(const Preview& preview) {
   const std::vector<std::size_t> shown = SelectedShownRows(preview.list);
   const bool copied = CopyToClipboard(preview.window, preview.rows.CopyText(shown, u"\r\n"));
   const std::size_t count = shown.empty() ? preview.rows.size() : shown.size();
-  SetText(preview.status,
-          copied ? u"已复制 " + DecimalText(static_cast<std::int64_t>(count)) + u" 行到剪贴板"
-                 : std::u16string(u"剪贴板正被其他程序使用，没有复制。"));
+  SetText(preview.status, copied ? Fill(Text(Say::kPreviewCopied).chinese,
+                                        {DecimalText(static_cast<std::int64_t>(count))})
+                                 : std::u16string(Text(Say::kPreviewNotCopied).chinese));
 }
 
 // As the main window's button: the preview goes first, its reading with it.

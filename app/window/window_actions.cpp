@@ -57,7 +57,7 @@ bool LibraryReady(PassController& controller, const BaseFolderState& base,
   if (base.ready()) return true;
   // Renaming the folders of whatever directory the launcher left current
   // would hit the wrong folders: tag nothing and say why.
-  window.show_box(BaseFolderProblemText(base), std::u16string(kBoxCaption));
+  window.show_box(BaseFolderProblemText(base), std::u16string(kProgramCaption));
   FinishPass(controller, window);
   return false;
 }
