@@ -46,3 +46,28 @@ function(fenmarrow_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
                        SKIP_REGULAR_EXPRESSION "${FENMARROW_NO_CASE_RAN}")
 endfunction()
+
+# The hardening of the shipped builds, for every target of the build (the
+# tests then run the code as it ships). On Linux these are the flags
+# dpkg-buildflags gives a Debian package: a stack protector, fortified libc
+# calls, stack clash and control-flow protection, a position-independent
+# executable, and relocations made read-only once the program is bound at
+# start. Fortified calls need optimisation, which a Debug build lacks: glibc
+# would warn, and warnings are errors here.
+# On Windows only the stack protector: ASLR, DEP and high-entropy addresses
+# are mingw-w64's defaults already, and the rest has no PE counterpart there.
+# Its helpers come from libssp, which -static links into the .exe, so that
+# no DLL has to lie beside it.
+macro(fenmarrow_harden)
+  add_compile_options(-fstack-protector-strong)
+  if(WIN32)
+    add_link_options(-fstack-protector-strong)
+  else()
+    add_compile_options(-fstack-clash-protection -fcf-protection)
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    include(CheckPIESupported)
+    check_pie_supported(LANGUAGES C CXX)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+  endif()
+endmacro()
