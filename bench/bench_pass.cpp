@@ -28,8 +28,8 @@
 #include <optional>
 #include <string>
 
-#include "journal/journaled_pass.h"
 #include "journal/rename_journal.h"
+#include "pass/journaled_pass.h"
 #include "text/utf8.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "faults/fault_checks.h"
 #include "fsquery/library.h"
-#include "journal/journaled_pass.h"
+#include "pass/journaled_pass.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/window_texts.h"
+#include "app/window/window_texts.h"
 #include "fsquery/file_path.h"
 #include "test_support/native_path.h"
 #include "text/utf8.h"

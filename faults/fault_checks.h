@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/journaled_pass.h"
+#include "pass/journaled_pass.h"
 #include "test_support/platform_fixture.h"
 #include "test_support/temp_tree.h"
 

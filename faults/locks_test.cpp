@@ -14,9 +14,9 @@
 
 #include "faults/fault_checks.h"
 #include "fsquery/call_faults.h"
-#include "journal/journaled_pass.h"
 #include "journal/rename_journal.h"
-#include "journal/undo.h"
+#include "pass/journaled_pass.h"
+#include "pass/undo.h"
 #include "tagging/folder_rename.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"

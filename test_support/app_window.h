@@ -18,13 +18,13 @@
 #include <system_error>
 #include <vector>
 
-#include "app/box_log.h"
-#include "app/command_line.h"
 #include "app/library.h"
-#include "app/window_actions.h"
-#include "app/window_layout.h"
-#include "app/window_mail.h"
-#include "app/window_texts.h"
+#include "app/start/command_line.h"
+#include "app/window/box_log.h"
+#include "app/window/window_actions.h"
+#include "app/window/window_layout.h"
+#include "app/window/window_mail.h"
+#include "app/window/window_texts.h"
 #include "journal/rename_journal.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"

@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "journal/journaled_pass.h"
 #include "journal/rename_journal.h"
-#include "journal/undo.h"
+#include "pass/journaled_pass.h"
+#include "pass/undo.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "journal/journaled_pass.h"
+#include "pass/journaled_pass.h"
 #include "test_support/files.h"
 #include "test_support/native_path.h"
 #include "test_support/temp_tree.h"

@@ -286,7 +286,7 @@ def check_button(path):
 
 
 # Where the title and the credit line are drawn in the client area at 96 DPI
-# (kTitlePlace and kCreditPlace in app/window_layout.h): left, top, width, height.
+# (kTitlePlace and kCreditPlace in app/window/window_layout.h): left, top, width, height.
 TITLE_PLACE = (55, 24, 264, 64)
 CREDIT_PLACE = (280, 144, 88, 16)
 DARK = 64  # the face of a dark scheme is darker than this

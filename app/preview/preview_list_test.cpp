@@ -1,0 +1,222 @@
+// The preview's list as both windows show it: the order by each column,
+// the totals, the copied text and the log block.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/preview/preview_layout.h"
+#include "app/preview/preview_list.h"
+#include "test_support/app_window.h"
+
+namespace fenmarrow {
+namespace {
+
+using Fate = PreviewRow::Fate;
+using test::Utf8;
+
+PreviewRow Read(std::u16string folder, std::u16string new_name, std::int32_t pictures,
+                std::int32_t videos, std::int64_t bytes, std::u16string size_text, Fate fate,
+                std::u16string reason = u"") {
+  PreviewRow row;
+  row.folder = std::move(folder);
+  row.new_name = std::move(new_name);
+  row.pictures = pictures;
+  row.videos = videos;
+  row.bytes = bytes;
+  row.size_text = std::move(size_text);
+  row.fate = fate;
+  row.reason = std::move(reason);
+  return row;
+}
+
+PreviewRow NotRead(std::u16string folder, std::u16string reason) {
+  PreviewRow row;
+  row.folder = std::move(folder);
+  row.reason = std::move(reason);
+  row.fate = Fate::kLeftAlone;
+  return row;
+}
+
+// In list order: sizes chosen so that a sort by the size text ("900 B" after
+// "1.5 KB") would differ from the sort by bytes.
+std::vector<PreviewRow> Sample() {
+  return {
+      Read(u"summer", u"summer [2P-1.5 KB]", 2, 0, 1536, u"1.5 KB", Fate::kRenamed),
+      NotRead(u".git", u"隐藏的文件夹"),
+      Read(u"Trip [1P-900 B]", u"", 1, 0, 900, u"900 B", Fate::kUpToDate, u"已有标签"),
+      Read(u"Autumn", u"Autumn [10P-2V 3 MB]", 10, 2, 3145728, u"3 MB", Fate::kRenamed),
+      Read(u"Taken", u"", 1, 0, 1024, u"1 KB", Fate::kLeftAlone, u"已有同名的文件或文件夹"),
+  };
+}
+
+std::vector<std::string> ShownFolders(const PreviewList& list) {
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < list.size(); ++i) folders.push_back(Utf8(list.Row(i).folder));
+  return folders;
+}
+
+TEST(Preview, ColumnsSortNumbersAsNumbersAndTheSizeByItsBytes) {
+  static const struct {
+    std::vector<PreviewColumn> clicks;
+    std::vector<std::string> shown;
+  } kCases[] = {
+      {{}, {"summer", ".git", "Trip [1P-900 B]", "Autumn", "Taken"}},
+      // Letters in either case alike: "summer" after "Autumn".
+      {{PreviewColumn::kFolder}, {".git", "Autumn", "summer", "Taken", "Trip [1P-900 B]"}},
+      {{PreviewColumn::kFolder, PreviewColumn::kFolder},
+       {"Trip [1P-900 B]", "Taken", "summer", "Autumn", ".git"}},
+      // 10 after 2, and the folder not read before every number; equal
+      // counts keep list order.
+      {{PreviewColumn::kPictures}, {".git", "Trip [1P-900 B]", "Taken", "summer", "Autumn"}},
+      {{PreviewColumn::kVideos}, {".git", "summer", "Trip [1P-900 B]", "Taken", "Autumn"}},
+      {{PreviewColumn::kSize}, {".git", "Trip [1P-900 B]", "Taken", "summer", "Autumn"}},
+      {{PreviewColumn::kSize, PreviewColumn::kSize},
+       {"Autumn", "summer", "Taken", "Trip [1P-900 B]", ".git"}},
+      // A new column starts ascending again.
+      {{PreviewColumn::kSize, PreviewColumn::kSize, PreviewColumn::kPictures},
+       {".git", "Trip [1P-900 B]", "Taken", "summer", "Autumn"}},
+      {{PreviewColumn::kNewName}, {".git", "Trip [1P-900 B]", "Taken", "Autumn", "summer"}},
+      // Reasons as text: 已有同名… before 已有标签 before 隐藏….
+      {{PreviewColumn::kReason}, {"summer", "Autumn", "Taken", "Trip [1P-900 B]", ".git"}},
+  };
+  for (const auto& c : kCases) {
+    PreviewList list;
+    list.Add(Sample());
+    for (PreviewColumn column : c.clicks) list.ClickColumn(column);
+    std::string trace;
+    for (PreviewColumn column : c.clicks) trace += Utf8(ColumnTitle(column)) + " ";
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(ShownFolders(list), c.shown);
+    for (std::size_t shown = 0; shown < list.size(); ++shown) {
+      EXPECT_EQ(list.ShownIndex(list.ListIndex(shown)), shown);
+    }
+  }
+}
+
+TEST(Preview, RowsThatComeLaterJoinTheSortAndTheTotals) {
+  PreviewList list;
+  std::vector<PreviewRow> rows = Sample();
+  std::vector<PreviewRow> later(std::make_move_iterator(rows.begin() + 3),
+                                std::make_move_iterator(rows.end()));
+  rows.resize(3);
+  list.Add(std::move(rows));
+  list.ClickColumn(PreviewColumn::kSize);
+  list.ClickColumn(PreviewColumn::kSize);
+  EXPECT_EQ(Utf8(list.TotalsText()),
+            "将改名 1 个，已有标签 1 个，保留原名 1 个；共 3 张图片、0 个视频，2.38 KB");
+  list.Add(std::move(later));
+  EXPECT_EQ(ShownFolders(list),
+            (std::vector<std::string>{"Autumn", "summer", "Taken", "Trip [1P-900 B]", ".git"}));
+  EXPECT_EQ(Utf8(list.TotalsText()),
+            "将改名 2 个，已有标签 1 个，保留原名 2 个；共 14 张图片、2 个视频，3 MB");
+  EXPECT_EQ(Utf8(PreviewList().TotalsText()),
+            "将改名 0 个，已有标签 0 个，保留原名 0 个；共 0 张图片、0 个视频，0 B");
+}
+
+TEST(Preview, CopiesTheSelectedRowsOrAllAsTabSeparatedText) {
+  PreviewList list;
+  std::vector<PreviewRow> rows = Sample();
+  rows.push_back(NotRead(u"tab\there\nand there", u"链接的文件夹"));
+  list.Add(std::move(rows));
+  list.ClickColumn(PreviewColumn::kPictures);
+  const std::string heading = "文件夹\t新名称\t图片\t视频\t大小\t原因";
+  static const struct {
+    std::vector<std::size_t> shown;
+    const char* newline;
+    std::string text;  // after the heading
+  } kCases[] = {
+      {{5}, "\r\n", "Autumn\tAutumn [10P-2V 3 MB]\t10\t2\t3 MB\t\r\n"},
+      // In the order given, as the list shows them; one out of range is
+      // passed over.
+      {{2, 0, 99}, "\n", "Trip [1P-900 B]\t\t1\t0\t900 B\t已有标签\n.git\t\t\t\t\t隐藏的文件夹\n"},
+      {{},
+       "\n",
+       ".git\t\t\t\t\t隐藏的文件夹\ntab here and there\t\t\t\t\t链接的文件夹\n"
+       "Trip [1P-900 B]\t\t1\t0\t900 B\t已有标签\nTaken\t\t1\t0\t1 KB\t已有同名的文件或文件夹\n"
+       "summer\tsummer [2P-1.5 KB]\t2\t0\t1.5 KB\t\n"
+       "Autumn\tAutumn [10P-2V 3 MB]\t10\t2\t3 MB\t\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const std::u16string newline(c.newline, c.newline + std::char_traits<char>::length(c.newline));
+    EXPECT_EQ(Utf8(list.CopyText(c.shown, newline)), heading + c.newline + c.text);
+  }
+}
+
+TEST(Preview, TheLogBlockListsEveryRowInListOrderWhateverTheSort) {
+  PreviewList list;
+  list.Add(Sample());
+  list.ClickColumn(PreviewColumn::kFolder);
+  EXPECT_EQ(Utf8(list.LogBlock()),
+            "=== 预览\n"
+            "summer\tsummer [2P-1.5 KB]\t2\t0\t1.5 KB\t\n"
+            ".git\t\t\t\t\t隐藏的文件夹\n"
+            "Trip [1P-900 B]\t\t1\t0\t900 B\t已有标签\n"
+            "Autumn\tAutumn [10P-2V 3 MB]\t10\t2\t3 MB\t\n"
+            "Taken\t\t1\t0\t1 KB\t已有同名的文件或文件夹\n"
+            "=== end\n");
+  EXPECT_EQ(Utf8(PreviewList().LogBlock()), "=== 预览\n=== end\n");
+}
+
+TEST(Preview, TheStatusLineShowsTheReadingThenItsEnd) {
+  static const struct {
+    std::int32_t read, total;
+    bool finished;
+    const char16_t* problem;
+    const char* status;
+  } kCases[] = {
+      {0, 0, false, u"", "正在读取 0/0"},
+      {12, 120, false, u"", "正在读取 12/120"},
+      {120, 120, true, u"", "已读取 120 个文件夹"},
+      {0, 0, true, u"无法读取这个文件夹。", "无法读取这个文件夹。"},
+  };
+  for (const auto& c : kCases) {
+    PreviewFeed::Progress progress;
+    progress.read = c.read;
+    progress.total = c.total;
+    progress.finished = c.finished;
+    progress.problem = c.problem;
+    EXPECT_EQ(Utf8(PreviewStatusText(progress)), c.status);
+  }
+}
+
+bool operator==(const ControlPlace& a, const ControlPlace& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+// The Win32 preview's places, at 96 and 144 DPI and when shrunk.
+TEST(Preview, TheLayoutScalesWithTheDpiAndFollowsTheSize) {
+  static const struct {
+    int width, height, dpi;
+    PreviewPlaces places;
+  } kCases[] = {
+      {760,
+       420,
+       96,
+       {{10, 10, 740, 20}, {10, 36, 740, 340}, {10, 386, 634, 20}, {654, 382, 96, 28}}},
+      {1140,
+       630,
+       144,
+       {{15, 15, 1110, 30}, {15, 54, 1110, 510}, {15, 579, 951, 30}, {981, 573, 144, 42}}},
+      // Dragged wider and lower: the list takes it all; the button stays in
+      // its corner.
+      {900,
+       500,
+       96,
+       {{10, 10, 880, 20}, {10, 36, 880, 420}, {10, 466, 774, 20}, {794, 462, 96, 28}}},
+      // Smaller than it can be: nothing gets a negative size.
+      {40, 40, 96, {{10, 10, 20, 20}, {10, 36, 20, 0}, {10, 6, 0, 20}, {-66, 2, 96, 28}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
+    const PreviewPlaces places = PreviewLayout(c.width, c.height, c.dpi);
+    EXPECT_TRUE(places.status == c.places.status);
+    EXPECT_TRUE(places.list == c.places.list);
+    EXPECT_TRUE(places.totals == c.places.totals);
+    EXPECT_TRUE(places.run == c.places.run);
+  }
+}
+
+}  // namespace
+}  // namespace fenmarrow

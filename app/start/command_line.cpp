@@ -1,0 +1,339 @@
+#include "app/start/command_line.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/window/reasons.h"
+#include "app/window/tag_question.h"
+#include "app/window/window_texts.h"
+#include "journal/rename_journal.h"
+#include "pass/journaled_pass.h"
+#include "pass/undo.h"
+#include "safety/user_place.h"
+
+namespace fenmarrow {
+namespace {
+
+constexpr std::u16string_view kArrow = u" → ";
+
+constexpr std::u16string_view kUsage =
+    u"用法 / usage: fenmarrow [--dry-run | --tag | --undo] [FOLDER]\n"
+    u"\n"
+    u"  (无选项 / none)  打开窗口 / open the window (on FOLDER if given)\n"
+    u"  --dry-run        列出每个文件夹将得到的名称，不改名 / show the new names, rename nothing\n"
+    u"  --tag            不打开窗口直接加标签 / tag without a window\n"
+    u"  --undo           撤销上次重命名 / undo the last pass over FOLDER\n"
+    u"  --help           显示本说明 / show this help\n"
+    u"  --version        显示版本 / show the version\n"
+    u"\n"
+    u"FOLDER 默认为程序所在的文件夹 / FOLDER defaults to the program's folder.\n"
+    u"退出状态 / exit status: 0 全部带有标签 / all tagged; 1 有文件夹保留原名 / some left "
+    u"alone;\n"
+    u"2 用法错误或文件夹被拒绝 / usage error or refused folder.\n";
+
+struct ModeOption {
+  std::u16string_view text;
+  CommandMode mode;
+};
+
+constexpr ModeOption kModeOptions[] = {
+    {u"--dry-run", CommandMode::kDryRun},  {u"--tag", CommandMode::kTag},
+    {u"--undo", CommandMode::kUndo},       {u"--help", CommandMode::kHelp},
+    {u"-h", CommandMode::kHelp},           {u"/?", CommandMode::kHelp},
+    {u"--version", CommandMode::kVersion},
+};
+
+CommandLine UsageError(std::u16string problem) {
+  CommandLine line;
+  line.mode = CommandMode::kUsageError;
+  line.problem = std::move(problem);
+  return line;
+}
+
+// Why a pass or undo did nothing because another one runs on the library.
+std::u16string BusyLine(const FilePath& base) {
+  return u"fenmarrow: " + std::u16string(kBusyReason.chinese) + u"，没有改名 / " +
+         std::u16string(kBusyReason.english) + u", nothing renamed: " + base.ForDisplay() + u"\n";
+}
+
+std::u16string English(const Reason& reason) { return std::u16string(reason.english); }
+
+// The passes an undo passed over because they renamed nothing, in one line.
+// 2 → "较新的 2 次处理没有改名，已跳过 / 2 later passes renamed nothing and
+// were passed over".
+std::u16string PassedOverLine(std::int32_t passes) {
+  return PassedOverText(passes) + u" / " + DecimalText(passes) +
+         (passes == 1 ? u" later pass renamed nothing and was passed over\n"
+                      : u" later passes renamed nothing and were passed over\n");
+}
+
+// The progress line on a terminal, "已处理 12/120" drawn over itself; wiped
+// before anything else is written.
+class TerminalProgress {
+ public:
+  // Draws the progress of `hooks` when standard error is a terminal.
+  TerminalProgress(const ConsoleSide& console, PassHooks& hooks) : console_(console) {
+    if (!console.progress_on_terminal) return;
+    hooks.on_progress = [this](std::int32_t done, std::int32_t total) {
+      std::u16string line = u"\r";
+      line += ProgressCaption(done, total);
+      line += u' ';
+      console_.err(line);
+      shown_ = true;
+    };
+  }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  void Clear() {
+    if (shown_) console_.err(u"\r                              \r");
+    shown_ = false;
+  }
+
+ private:
+  const ConsoleSide& console_;
+  bool shown_ = false;
+};
+
+// One line per set, as the pass goes: "old → new", "old (already tagged)",
+// or "old (left alone: reason)".
+std::u16string SetLine(const SetPlan& plan, SetVerdict result) {
+  if (result != SetVerdict::kDone) {
+    return plan.display_name + u" (left alone: " + English(RenameReason(result)) + u")\n";
+  }
+  if (plan.new_name == plan.old_name) return plan.display_name + u" (already tagged)\n";
+  return plan.display_name + std::u16string(kArrow) + NameForDisplay(plan.new_name) + u"\n";
+}
+
+struct SetCounts {
+  std::int32_t sets = 0;
+  std::int32_t changed = 0;
+  std::int32_t tagged = 0;
+  std::int32_t left = 0;
+};
+
+// After the set lines: what went wrong with the folder as a whole, and the
+// summary; returns the exit status.
+int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
+                const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
+  switch (report.ending) {
+    case PassEnding::kLibraryBusy:
+      console.err(BusyLine(base));
+      return kExitRefused;
+    case PassEnding::kBaseRefused:
+      console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
+                  English(RefusalReason(report.refusal)) + u": " + base.ForDisplay() + u"\n");
+      return kExitRefused;
+    case PassEnding::kBaseUnreadable:
+      console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                  u"\n");
+      return kExitRefused;
+    case PassEnding::kRenamesRefused:
+      console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
+                  English(JournalReason(report.journal_error)) + u", nothing more renamed: " +
+                  journal.file().ForDisplay() + u"\n");
+      if (report.visited == 0) return kExitRefused;
+      break;
+    case PassEnding::kRanToEnd:
+    case PassEnding::kStopped:
+      break;
+  }
+  if (report.base_listing_incomplete) {
+    console.err(
+        u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
+        u"ended on an error: some sets may be missing\n");
+  }
+  if (EveryRenameRefusedForPermission(report)) {
+    console.err(u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: " +
+                English(PermissionCause(kNativePathStyle)) + u"\n");
+  } else if (EveryRenameRefusedWith(report, SetVerdict::kWriteProtected)) {
+    console.err(
+        u"fenmarrow: 磁盘处于写保护或只读状态 / every rename was refused, the disk or "
+        u"share is write-protected or read-only: " +
+        English(kWriteProtectCause) + u"\n");
+  }
+  console.out(DecimalText(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
+              DecimalText(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
+              DecimalText(counts.tagged) + u" already tagged, " + DecimalText(counts.left) +
+              u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
+  const bool all_tagged =
+      counts.left == 0 && report.ending == PassEnding::kRanToEnd && !report.base_listing_incomplete;
+  return all_tagged ? kExitAllTagged : kExitSomeLeft;
+}
+
+int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
+            const ConsoleSide& console) {
+  SetCounts counts;
+  PassHooks hooks;
+  TerminalProgress progress(console, hooks);
+  // What the window would ask about before it tags; the command line does
+  // not ask, so that scripts keep working, but says it.
+  TagFacts facts;
+  facts.place = UserPlaceOf(library, UserPlaceFolders());
+  // The dry run decides each set as the pass does, its renames and their
+  // refusals alike, and renames nothing.
+  PassRun run(library, dry_run ? RenameMode::kCheck : RenameMode::kRename,
+              dry_run ? nullptr : &journal, JournalTimeNow(), hooks);
+  while (std::optional<std::vector<VisitedSet>> batch = run.Next()) {
+    for (const VisitedSet& set : *batch) {
+      CountSet(set.plan, facts);
+      progress.Clear();
+      console.out(SetLine(set.plan, set.verdict));
+      ++counts.sets;
+      if (set.verdict != SetVerdict::kDone) {
+        ++counts.left;
+      } else if (set.plan.new_name == set.plan.old_name) {
+        ++counts.tagged;
+      } else {
+        ++counts.changed;
+      }
+    }
+  }
+  const PassReport report = run.Finish();
+  progress.Clear();
+  if (!dry_run && report.ending == PassEnding::kRanToEnd) console.err(TagWarningLine(facts));
+  return TellOutcome(report, counts, dry_run, library.path(), journal, console);
+}
+
+int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {
+  const FilePath& base = library.path();
+  PassHooks hooks;
+  TerminalProgress progress(console, hooks);
+  const UndoReport report = UndoLastPass(library, hooks, journal, JournalTimeNow());
+  progress.Clear();
+  switch (report.ending) {
+    case UndoEnding::kLibraryBusy:
+      console.err(BusyLine(base));
+      return kExitRefused;
+    case UndoEnding::kJournalUnreadable:
+    case UndoEnding::kJournalFailed:
+      console.err(u"fenmarrow: 无法读写重命名记录 / " +
+                  English(JournalReason(report.journal_error)) + u": " +
+                  journal.file().ForDisplay() + u"\n");
+      return report.restored == 0 ? kExitRefused : kExitSomeLeft;
+    case UndoEnding::kBaseUnreadable:
+      console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
+                  u"\n");
+      return kExitRefused;
+    case UndoEnding::kNothingToUndo:
+      console.out(u"没有可撤销的重命名 / nothing to undo in " + base.ForDisplay() + u"\n");
+      return kExitAllTagged;
+    case UndoEnding::kRanToEnd:
+    case UndoEnding::kStopped:
+      break;
+  }
+  if (report.passed_over > 0) console.out(PassedOverLine(report.passed_over));
+  for (const UndoFailure& failure : report.failures) {
+    console.out(failure.name + u" (left alone: " + English(RenameReason(failure.reason)) +
+                u"; was " + failure.old_name + u")\n");
+  }
+  const std::u16string time(report.pass_time.begin(), report.pass_time.end());
+  console.out(DecimalText(report.restored) + u" restored, " +
+              DecimalText(static_cast<std::int64_t>(report.failures.size())) +
+              u" left alone (pass of " + time + u").\n");
+  return report.failures.empty() ? kExitAllTagged : kExitSomeLeft;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<NativeString>& arguments) {
+  CommandLine line;
+  bool mode_given = false;
+  bool options_ended = false;
+  for (const NativeString& native : arguments) {
+    // Options are ASCII; a folder keeps its own bytes, whatever they are.
+    const std::u16string argument = NameForDisplay(native);
+    if (!options_ended && argument == u"--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && argument.size() > 1 && argument[0] == u'-') {
+      const ModeOption* found = nullptr;
+      for (const ModeOption& option : kModeOptions) {
+        if (argument == option.text) found = &option;
+      }
+      if (found == nullptr) {
+        return UsageError(u"未知的选项 / unknown option: " + argument);
+      }
+      if (mode_given && line.mode != found->mode) {
+        return UsageError(u"只能选择一个选项 / only one option at a time: " + argument);
+      }
+      mode_given = true;
+      line.mode = found->mode;
+      continue;
+    }
+    if (!options_ended && argument == u"/?") {
+      line.mode = CommandMode::kHelp;
+      mode_given = true;
+      continue;
+    }
+    if (line.folder) {
+      return UsageError(u"只能指定一个文件夹 / only one folder: " + argument);
+    }
+    if (native.empty()) return UsageError(u"文件夹名为空 / empty folder name");
+    line.folder = FilePath(native);
+  }
+  if ((line.mode == CommandMode::kHelp || line.mode == CommandMode::kVersion) && line.folder) {
+    return UsageError(u"该选项不接受文件夹 / this option takes no folder: " +
+                      line.folder->ForDisplay());
+  }
+  return line;
+}
+
+std::u16string_view ProgramVersion() { return u"" FENMARROW_VERSION_TEXT; }
+
+std::u16string_view NoDisplayText() {
+  return u"fenmarrow: 窗口需要图形界面 / the window needs a display; without one, use --dry-run, "
+         u"--tag or --undo [FOLDER] (--help)\n";
+}
+
+bool AnswersWithAMessage(CommandMode mode) {
+  return mode == CommandMode::kUsageError || mode == CommandMode::kHelp ||
+         mode == CommandMode::kVersion;
+}
+
+void ResolveFolder(CommandLine& line) {
+  if (line.folder) line.given = LibraryAt(*line.folder);
+}
+
+BaseFolderState GivenLibrary(const CommandLine& line) {
+  if (line.given) return *line.given;
+  if (!line.folder) return {BaseFolderState::Status::kCannotEnter, FilePath(), {}};
+  return LibraryAt(*line.folder);
+}
+
+int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
+                   RenameJournal& journal, const ConsoleSide& console) {
+  switch (line.mode) {
+    case CommandMode::kWindow:
+      return kExitRefused;  // not a command-line mode
+    case CommandMode::kUsageError:
+      console.err(u"fenmarrow: " + line.problem + u"\n\n" + std::u16string(kUsage));
+      return kExitRefused;
+    case CommandMode::kHelp:
+      console.out(kUsage);
+      return kExitAllTagged;
+    case CommandMode::kVersion:
+      console.out(u"fenmarrow " + std::u16string(ProgramVersion()) + u"\n");
+      return kExitAllTagged;
+    case CommandMode::kDryRun:
+    case CommandMode::kTag:
+    case CommandMode::kUndo:
+      break;
+  }
+  const BaseFolderState base = line.folder ? GivenLibrary(line) : Resolved(program_folder);
+  if (!base.ready()) {
+    if (line.folder) {
+      console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + line.folder->ForDisplay() +
+                  u"\n");
+    } else {
+      console.err(u"fenmarrow: 无法进入程序所在的文件夹 / cannot enter the program's folder: " +
+                  base.folder.ForDisplay() + u"\n");
+    }
+    return kExitRefused;
+  }
+  if (line.mode == CommandMode::kUndo) return RunUndo(*base.library, journal, console);
+  return RunPass(*base.library, line.mode == CommandMode::kDryRun, journal, console);
+}
+
+}  // namespace fenmarrow

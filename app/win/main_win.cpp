@@ -1,0 +1,92 @@
+// The Windows program: wWinMain hands start-up (start_up.h) what Windows
+// does its own way: the arguments, COM or OLE for the thread, the console
+// streams and the window.
+// windows.h first: the others build on its types.
+#include <windows.h>
+
+#include <ole2.h>
+#include <shellapi.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/library.h"
+#include "app/start/command_line.h"
+#include "app/start/start_up.h"
+#include "app/win/console_win.h"
+#include "app/win/main_window_win.h"
+
+namespace fenmarrow {
+namespace {
+
+// COM or OLE on this thread for as long as the apartment lives; only a
+// start that succeeded is balanced by its end.
+class Apartment {
+ public:
+  Apartment(HRESULT started, void(WINAPI* end)()) : end_(SUCCEEDED(started) ? end : nullptr) {}
+  ~Apartment() {
+    if (end_ != nullptr) end_();
+  }
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+
+ private:
+  void(WINAPI* end_)();
+};
+
+// The arguments after the program's name, as the C runtime would split them.
+std::vector<NativeString> ProgramArguments() {
+  std::vector<NativeString> arguments;
+  int count = 0;
+  LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (split == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring_view argument(split[i]);
+    arguments.emplace_back(argument.begin(), argument.end());
+  }
+  LocalFree(split);
+  return arguments;
+}
+
+int RunProgram(HINSTANCE instance, int show) {
+  // A card pulled out mid-pass answers the read with an error, instead of a
+  // system dialog raised from a reading thread.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
+
+  std::optional<Apartment> ole;
+  ProgramSide side;
+  side.run_without_window = [](CommandMode mode,
+                               const std::function<int(const ConsoleSide&)>& run) {
+    // No window pumps this thread's messages: COM for the shell's calls, in
+    // the multithreaded apartment, which needs none.
+    const Apartment com(CoInitializeEx(nullptr, COINIT_MULTITHREADED), CoUninitialize);
+    return RunWithConsole(AnswersWithAMessage(mode), run);
+  };
+  side.ready_window = [&ole] {
+    // The window's thread: drag and drop and the shell's calls need OLE's
+    // single-threaded apartment, which the message loop pumps.
+    ole.emplace(OleInitialize(nullptr), OleUninitialize);
+    return true;
+  };
+  side.run_window = [instance, show](const BaseFolderState& library, RenameJournal& journal) {
+    return RunMainWindow(instance, show, library, journal);
+  };
+  return StartProgram(ProgramArguments(), side);
+}
+
+}  // namespace
+}  // namespace fenmarrow
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  try {
+    return fenmarrow::RunProgram(instance, show);
+  } catch (const std::exception&) {
+    MessageBoxW(nullptr, L"程序遇到意外错误，已停止。", L"信息：",
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    return 1;
+  }
+}

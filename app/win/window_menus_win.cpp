@@ -1,0 +1,53 @@
+#include <windows.h>
+
+#include "app/preview/preview_list.h"
+#include "app/win/window_menus_win.h"
+#include "fsquery/win_path.h"
+#include "text/scoped_handle.h"
+
+namespace fenmarrow {
+namespace {
+
+// A popup menu, destroyed with DestroyMenu.
+struct MenuTraits {
+  static HMENU InvalidValue() { return nullptr; }
+  static bool IsValid(HMENU menu) { return menu != nullptr; }
+  static bool Free(HMENU menu) { return DestroyMenu(menu) != FALSE; }
+};
+
+}  // namespace
+
+bool AddToSystemMenu(void* window, unsigned id, const wchar_t* text, unsigned before) {
+  HMENU system = GetSystemMenu(static_cast<HWND>(window), FALSE);
+  if (system == nullptr) return false;
+  // InsertMenuW by command fails where `before` is missing: then at the end.
+  if (InsertMenuW(system, before, MF_BYCOMMAND | MF_STRING, id, text)) return true;
+  return AppendMenuW(system, MF_STRING, id, text) != FALSE;
+}
+
+int TrackContextMenu(void* window_handle, void* anchor, long long packed_point, int undo_id,
+                     int preview_id) {
+  const HWND window = static_cast<HWND>(window_handle);
+  const ScopedGeneric<HMENU, MenuTraits> menu(CreatePopupMenu());
+  if (!menu.is_valid()) return 0;
+  const std::wstring preview = Wide(kPreviewMenuText) + L"\tCtrl+P";
+  if (!AppendMenuW(menu.get(), MF_STRING, undo_id, L"撤销上次重命名\tCtrl+Z") ||
+      !AppendMenuW(menu.get(), MF_STRING, preview_id, preview.c_str())) {
+    return 0;
+  }
+  POINT at = {static_cast<short>(LOWORD(packed_point)), static_cast<short>(HIWORD(packed_point))};
+  if (at.x == -1 && at.y == -1) {
+    // From the keyboard: below the button, as a menu under its control.
+    RECT place;
+    if (anchor == nullptr || !GetWindowRect(static_cast<HWND>(anchor), &place)) {
+      GetWindowRect(window, &place);
+    }
+    at = {place.left, place.bottom};
+  }
+  // TPM_RETURNCMD: the id chosen comes back here, 0 for none or a failure.
+  return TrackPopupMenuEx(menu.get(),
+                          TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
+                          at.y, window, nullptr);
+}
+
+}  // namespace fenmarrow

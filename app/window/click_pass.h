@@ -1,0 +1,49 @@
+// The pass a click runs, driven batch by batch on the window's thread: the
+// question asked before the first rename when the library does not look
+// like a picture library, and, after a preview, the sets whose new name is
+// not the one it showed. Neither Qt nor windows.h here.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/window/tag_question.h"
+#include "fsquery/library.h"
+#include "journal/rename_journal.h"
+#include "pass/pass_report.h"
+#include "tagging/tagging_pass.h"
+
+namespace fenmarrow {
+
+// What a preview showed a click would do: each set's new name, by the set's
+// name, both as shown. {u"Summer" → u"Summer [1P-10 B]"}.
+using ShownNames = std::map<std::u16string, std::u16string>;
+
+// A set given another name than its preview showed (its content changed
+// since, or its name).
+struct NameNotAsShown {
+  std::u16string name;   // the set's old name, as shown
+  std::u16string shown;  // what the preview said it would be
+  std::u16string given;  // what it is now
+};
+
+struct ClickPass {
+  bool declined = false;  // asked, and not told to go on: nothing renamed
+  PassReport report;
+  std::vector<NameNotAsShown> not_as_shown;
+};
+
+// Runs the journaled pass over `library`. Unless `shown` is given (the
+// click came from a preview, which showed it all), the sets are planned
+// without a rename until the question is settled (SureNotToAsk) or every
+// set is read; when ShouldAsk holds then, `ask` is asked with the question
+// and false from it renames nothing. With `shown`, each set renamed is held
+// against it. A library of picture sets → renamed as they come, never
+// asked; 40 folders of documents, ask → false: declined, nothing renamed.
+ClickPass RunClickPass(const Library& library, const PassHooks& hooks, RenameJournal& journal,
+                       UserPlace place, const std::function<bool(const std::u16string&)>& ask,
+                       const ShownNames* shown);
+
+}  // namespace fenmarrow

@@ -1,0 +1,77 @@
+// What the window says, in Chinese: the boxes after a click or an undo, the
+// button's progress and its tip, and why a click did nothing. The command
+// line borrows the progress caption and the way numbers are written; the
+// reasons themselves come from reasons.h. Neither Qt nor windows.h here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/library.h"
+#include "app/window/click_pass.h"
+#include "fsquery/file_path.h"
+
+namespace fenmarrow {
+
+class RenameJournal;
+struct PassReport;
+struct UndoReport;
+
+// The title of the completion box and of every other box the program shows.
+inline constexpr std::u16string_view kBoxCaption = u"信息：";
+
+// A count as the texts write it. 120 → u"120"; -1 → u"-1".
+std::u16string DecimalText(std::int64_t value);
+
+// The button's caption while a pass runs. (12, 120) → u"已处理 12/120".
+std::u16string ProgressCaption(std::int32_t done, std::int32_t total);
+
+// The box text that says why a click tagged nothing, in Chinese; u"" for a
+// folder that was entered. {kCannotEnter, "D:\\相册"} →
+// u"无法进入程序所在的文件夹：\nD:\\相册\n\n没有改动任何文件夹的名称。"
+std::u16string BaseFolderProblemText(const BaseFolderState& state);
+
+// The completion box's text: "Done", then, when some folders kept their old
+// names, a line per folder with the reason in Chinese (at most 10, then
+// "……另有 N 个"). Names are shown as they are on disk, whatever code page
+// they need. All-success report → u"Done". A refused base folder gets one
+// sentence that says why instead.
+std::u16string CompletionText(const PassReport& report);
+
+// The box after a click's pass over `library`: CompletionText, or why the
+// pass renamed nothing (another one runs there) or stopped short (the
+// journal could not be written, with the journal's file).
+// {ending kLibraryBusy} →
+// u"另一个窗口或程序正在处理这个文件夹：\nD:\\图库\n\n没有改动任何文件夹的名称。"
+std::u16string PassBoxText(const PassReport& report, const FilePath& library,
+                           const RenameJournal& journal);
+
+// After a pass from a preview: the sets given another name than the one
+// the preview showed (their content changed since), a line each, the first
+// ten and how many more; u"" for none. {Summer, shown "Summer [1P-10 B]",
+// given "Summer [2P-20 B]"} → u"\n\n以下 1 个文件夹的新名称与预览中的不同：\nSummer →
+// Summer [2P-20 B]（预览中为 Summer [1P-10 B]）".
+std::u16string NotAsShownText(const std::vector<NameNotAsShown>& sets);
+
+// Why an undo took back an older pass: the later ones renamed nothing.
+// 1 → u"较新的 1 次处理没有改名，已跳过。"
+std::u16string PassedOverText(std::int32_t passes);
+
+// The undo box's text: how many folders have their old names back, and a
+// line per folder that has not, with why; or why nothing was done.
+// {restored 3} → u"已恢复 3 个文件夹原来的名称。"
+std::u16string UndoText(const UndoReport& report, const RenameJournal& journal);
+
+// The button's tip: which folder a click tags and how many sets a pass
+// would visit there, when counted (CountSets, off the window's thread, or
+// the last pass's report), and after a pass that renamed something, how to
+// take it back. u"" when there is no folder to tag. No disk is asked here.
+// ({kEntered, "D:\\图库"}, 120, false) → u"为 D:\\图库 中的 120 个文件夹加标签";
+// (…, nullopt, false) → u"为 D:\\图库 中的文件夹加标签".
+std::u16string ButtonTip(const BaseFolderState& base, std::optional<std::int32_t> sets,
+                         bool renamed_just_now);
+
+}  // namespace fenmarrow

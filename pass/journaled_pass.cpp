@@ -1,0 +1,157 @@
+#include "pass/journaled_pass.h"
+
+#include <utility>
+
+namespace fenmarrow {
+namespace {
+
+PassEnding EndingOf(PassOpening::Outcome outcome) {
+  switch (outcome) {
+    case PassOpening::Outcome::kBaseRefused:
+      return PassEnding::kBaseRefused;
+    case PassOpening::Outcome::kBaseUnreadable:
+      return PassEnding::kBaseUnreadable;
+    case PassOpening::Outcome::kReady:
+      break;
+  }
+  return PassEnding::kRanToEnd;
+}
+
+}  // namespace
+
+PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal, std::string time,
+                 const PassHooks& hooks)
+    : hooks_(hooks), journal_(journal), mode_(mode) {
+  if (journal_ != nullptr) {
+    const JournalError begun = journal_->BeginPass(JournalPassKind::kTag, library, std::move(time));
+    if (begun != JournalError::kNone) {
+      report_.ending = begun == JournalError::kLibraryBusy ? PassEnding::kLibraryBusy
+                                                           : PassEnding::kRenamesRefused;
+      report_.journal_error = begun;
+      over_ = true;
+      return;
+    }
+  }
+  // A dry run tells each set as soon as it is read: it records nothing
+  // that a batch would save flushes of.
+  planner_ =
+      std::make_unique<TaggingPass>(library, hooks, mode == RenameMode::kCheck ? 1 : kRenameBatch);
+  const PassOpening& opening = planner_->opening();
+  report_.ending = EndingOf(opening.outcome);
+  report_.refusal = opening.refusal;
+  report_.base_listing_incomplete = opening.listing_incomplete;
+  report_.subfolders = opening.sets;
+  report_.failures = opening.kept;
+  over_ = report_.ending != PassEnding::kRanToEnd;
+  if (!over_) loop_ = std::make_unique<BatchLoop>(library, mode, journal, hooks);
+}
+
+PassRun::~PassRun() {
+  if (!finished_) Finish();
+}
+
+const PassOpening* PassRun::opening() const { return planner_ ? &planner_->opening() : nullptr; }
+
+std::optional<std::vector<SetPlan>> PassRun::PlanNext() {
+  if (over_) return std::nullopt;
+  std::optional<std::vector<SetPlan>> batch = planner_->NextBatch();
+  if (!batch) {
+    report_.ending = PassEnding::kStopped;
+    over_ = true;
+  } else if (batch->empty()) {
+    over_ = true;
+    return std::nullopt;
+  }
+  return batch;
+}
+
+std::vector<VisitedSet> PassRun::Apply(std::vector<SetPlan> batch) {
+  std::vector<VisitedSet> visited;
+  if (over_ && report_.ending != PassEnding::kRanToEnd) return visited;
+  std::vector<RenameOrder> orders;
+  for (const SetPlan& plan : batch) {
+    if (ChangesName(plan)) orders.push_back({plan.old_name, plan.new_name});
+  }
+  // Progress counts the renames as they finish, side by side.
+  std::size_t told = 0;
+  const BatchLoop::Outcome outcome = loop_->Run(orders, [this, &told](std::size_t done) {
+    planner_->Finished(static_cast<std::int32_t>(done - told));
+    told = done;
+  });
+  if (outcome.journal_error != JournalError::kNone) {
+    report_.ending = PassEnding::kRenamesRefused;
+    report_.journal_error = outcome.journal_error;
+    over_ = true;
+    return visited;
+  }
+  std::size_t next_order = 0;
+  bool stopped = hooks_.stop.stop_requested();
+  for (SetPlan& plan : batch) {
+    SetVerdict verdict;
+    if (ChangesName(plan)) {
+      // nullopt: the stop came before this one started (or it was left in
+      // flight): not visited. The renames around it that finished are.
+      const std::optional<RenameResult> result = outcome.results[next_order++];
+      if (!result) {
+        stopped = true;
+        continue;
+      }
+      verdict = VerdictOf(*result);
+      if (verdict == SetVerdict::kDone && mode_ == RenameMode::kRename) ++report_.renamed;
+    } else {
+      verdict = KeptVerdict(planner_->library().path(), plan);
+    }
+    ++report_.visited;
+    if (verdict != SetVerdict::kDone) {
+      report_.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), verdict});
+    }
+    visited.push_back({std::move(plan), verdict});
+  }
+  if (stopped) {
+    report_.ending = PassEnding::kStopped;
+    over_ = true;
+  }
+  return visited;
+}
+
+std::optional<std::vector<VisitedSet>> PassRun::Next() {
+  std::optional<std::vector<SetPlan>> batch = PlanNext();
+  if (!batch) return std::nullopt;
+  return Apply(*std::move(batch));
+}
+
+PassReport PassRun::Finish() {
+  if (finished_) return report_;
+  finished_ = true;
+  over_ = true;
+  if (journal_ != nullptr && planner_) journal_->EndPass(report_.ending == PassEnding::kRanToEnd);
+  return report_;
+}
+
+namespace {
+
+PassReport DriveToEnd(PassRun& run) {
+  while (run.Next()) {
+  }
+  return run.Finish();
+}
+
+}  // namespace
+
+PassReport RunJournaledPass(const Library& library, const PassHooks& hooks, RenameJournal& journal,
+                            std::string time) {
+  PassRun run(library, RenameMode::kRename, &journal, std::move(time), hooks);
+  return DriveToEnd(run);
+}
+
+PassReport RunDryRun(const Library& library, const PassHooks& hooks) {
+  PassRun run(library, RenameMode::kCheck, nullptr, "", hooks);
+  return DriveToEnd(run);
+}
+
+PassReport RunTaggingPass(const Library& library, const PassHooks& hooks) {
+  PassRun run(library, RenameMode::kRename, nullptr, "", hooks);
+  return DriveToEnd(run);
+}
+
+}  // namespace fenmarrow
