@@ -16,6 +16,9 @@ enum class FaultyCall {
   kCreateFile,    // the opens that tell a permission refusal from a lock: the
                   // folder's, then the folder that holds it
   kFindNextFile,  // every listing after its first entry
+  kFileId,        // the questions of an open folder's id (GetFileInformationByHandle
+                  // and its Ex form): they answer success with every id zero, as
+                  // a drive mounted through WinFsp does; the error is not used
 };
 
 inline constexpr int kEveryCall = INT_MAX;

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "fsquery/call_faults.h"
 #include "fsquery/dir_entries.h"
 #include "fsquery/file_path.h"
 #include "fsquery/folder_reader.h"
+#include "fsquery/library.h"
 #include "fsquery/path_key.h"
 #include "fsquery/scan_set.h"
 #include "test_support/files.h"
@@ -204,6 +212,83 @@ TEST(Fsquery, PathKeyGivesTwoSpellingsOfAFolderOneKey) {
 #endif
 }
 
+// A library's identity is its volume and its file id together: a folder on
+// another volume (a second card, a fresh tmpfs) may have the same file id,
+// and is another library, for its pass, its lock and its undo.
+TEST(Fsquery, ALibrarysIdentityHoldsItsVolume) {
+  const auto identity = [](std::uint64_t volume, std::uint8_t file) {
+    FolderIdentity id;
+    id.known = true;
+    id.volume = volume;
+    id.file[15] = file;
+    return id;
+  };
+  const Library library(Native("/cards/one"), Native("/cards/one"), identity(0x803, 7));
+  static const struct {
+    std::uint64_t volume;
+    std::uint8_t file;
+    bool same;
+  } kCases[] = {{0x803, 7, true}, {0x804, 7, false}, {0x803, 8, false}, {0x80300, 7, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.volume) + ":" + std::to_string(c.file));
+    const FolderIdentity other = identity(c.volume, c.file);
+    EXPECT_EQ(library.IsSameFolder(Native("/cards/two"), other), c.same);
+    EXPECT_EQ(FolderIdentity::FromText(other.Text()), other);
+    EXPECT_EQ(other.Text().substr(0, 17), c.volume == 0x803   ? "0000000000000803:"
+                                          : c.volume == 0x804 ? "0000000000000804:"
+                                                              : "0000000000080300:");
+  }
+
+  // What the system says of a real folder: two folders of one volume share
+  // it, and each has a file id of its own.
+  TempTree tree;
+  const fs::path a = tree.root() / "a";
+  const fs::path b = tree.root() / "b";
+  ASSERT_TRUE(test::MakeFolders(a));
+  ASSERT_TRUE(test::MakeFolders(b));
+  const FolderIdentity of_a = Library::Open(Native(a)).value().identity();
+  const FolderIdentity of_b = Library::Open(Native(b)).value().identity();
+  ASSERT_TRUE(of_a.known);
+  EXPECT_EQ(of_a.volume, of_b.volume);
+  EXPECT_NE(of_a.file, of_b.file);
+#if !defined(_WIN32)
+  struct stat st;
+  ASSERT_EQ(stat(a.c_str(), &st), 0);
+  EXPECT_EQ(of_a.volume, static_cast<std::uint64_t>(st.st_dev));
+#endif
+}
+
+// A volume with no drive letter is reached by its GUID path alone, which
+// GetFinalPathNameByHandleW gives then: it keeps its prefix and its root, so
+// that the safety rules still see a volume and the folders at its root.
+TEST(Fsquery, AVolumesGuidPathKeepsItsRoot) {
+  const std::u16string_view volume = u"\\\\?\\Volume{5b2e9c1a-7f3d-11ee-9a01-806e6f6e6963}\\";
+  const std::u16string card = std::u16string(volume) + u"DCIM";
+  static const struct {
+    const char* label;
+    std::u16string path;
+    std::size_t root;
+  } kCases[] = {
+      {"the volume's root", std::u16string(volume), volume.size()},
+      {"a folder at its root", card, volume.size()},
+      {"lower-case, as no one writes it", u"\\\\?\\volume{5b2e}\\x", 17},
+      {"the volume without its separator", u"\\\\?\\Volume{5b2e}", 16},
+      {"a drive, as before", u"\\\\?\\C:\\DCIM", 7},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(RootLength(c.path, PathStyle::kWindows), c.root);
+  }
+  EXPECT_EQ(WithoutLongPathPrefix(card, PathStyle::kWindows), card);
+  EXPECT_EQ(DirNameOf(card, PathStyle::kWindows), volume);
+  EXPECT_EQ(BaseNameOf(card, PathStyle::kWindows), u"DCIM");
+  // Its key is a volume's root too, as the safety rules ask it.
+  const std::u16string root_key = PathKey(volume, PathStyle::kWindows);
+  EXPECT_EQ(RootLength(root_key, PathStyle::kWindows), root_key.size());
+  EXPECT_NE(PathKey(card, PathStyle::kWindows), PathKey(u"DCIM", PathStyle::kWindows))
+      << "no relative path";
+}
+
 // Entries Wine cannot make (it makes no reparse points), by the attributes
 // and tag a Windows listing gives them. Values from winnt.h.
 TEST(Fsquery, WindowsEntriesAreTakenForWhatTheirTagsSay) {
@@ -290,6 +375,81 @@ TEST(Fsquery, ListingThatEndsOnAWin32ErrorIsShort) {
     EXPECT_TRUE(whole.complete());
     EXPECT_EQ(whole.bytes, 15);
   }
+}
+
+// An identity is trusted only where the volume vouches for it: ids of zero
+// tell no folder from another, and FAT's change and are reused.
+TEST(Fsquery, IdentityTheVolumeCannotVouchForIsUnknown) {
+  std::array<std::uint8_t, 16> some{};
+  some[15] = 0x2B;
+  some[14] = 0x1A;
+  std::array<std::uint8_t, 16> high_only{};
+  high_only[0] = 1;
+  const std::array<std::uint8_t, 16> zero{};
+  static const struct {
+    const char* label;
+    std::uint64_t volume;
+    const std::array<std::uint8_t, 16>* file;
+    const char16_t* file_system;
+    bool known;
+  } kCases[] = {
+      {"NTFS", 0x803, &some, u"NTFS", true},
+      {"ReFS with a 128-bit id", 0x803, &high_only, u"ReFS", true},
+      {"a file system that could not be asked", 0x803, &some, u"", true},
+      {"a WinFsp mount: all zero", 0, &zero, u"NTFS", false},
+      {"a file id of zero", 0x803, &zero, u"NTFS", false},
+      {"a volume serial of zero", 0, &some, u"FUSE-sshfs", false},
+      {"a camera card (exFAT)", 0x803, &some, u"exFAT", false},
+      {"a USB stick (FAT32)", 0x803, &some, u"FAT32", false},
+      {"an old card (FAT)", 0x803, &some, u"FAT", false},
+      {"FAT in other letters", 0x803, &some, u"fat32", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const FolderIdentity identity = IdentityFromIds(c.volume, *c.file, c.file_system);
+    EXPECT_EQ(identity.known, c.known);
+    if (c.known) {
+      EXPECT_EQ(identity.volume, c.volume);
+      EXPECT_EQ(identity.file, *c.file);
+    } else {
+      EXPECT_EQ(identity, FolderIdentity{}) << "an unknown identity equals every other unknown";
+    }
+  }
+}
+
+// A drive mounted through WinFsp (sshfs-win, rclone) answers every id with
+// zero: two libraries there are two, told apart by their paths.
+TEST(Fsquery, FoldersOnAVolumeWithZeroIdsAreToldApartByPath) {
+  if (!test::IsWindowsBuild()) {
+    GTEST_SKIP() << "the call seam answers Win32 calls (GetFileInformationByHandle); Linux's "
+                    "identity is st_dev and st_ino";
+  }
+  TempTree tree;
+  ASSERT_TRUE(tree.Folder("one") && tree.Folder("two"));
+  {
+    // As the volume here answers: each folder its own identity.
+    const std::optional<Library> one = Library::Open(Native(tree.Path("one")));
+    const std::optional<Library> two = Library::Open(Native(tree.Path("two")));
+    ASSERT_TRUE(one && two);
+    EXPECT_TRUE(one->identity().known);
+    EXPECT_NE(one->identity(), two->identity());
+  }
+  const ScopedCallFailure zero_ids(FaultyCall::kFileId, 1, kEveryCall);
+  const std::optional<Library> one = Library::Open(Native(tree.Path("one")));
+  const std::optional<Library> two = Library::Open(Native(tree.Path("two")));
+  ASSERT_TRUE(one && two);
+  EXPECT_FALSE(one->identity().known);
+  EXPECT_FALSE(IdentityOf(Native(tree.Path("one"))).known);
+  EXPECT_FALSE(one->IsSameFolder(two->final_path(), two->identity()));
+  EXPECT_FALSE(two->IsSameFolder(one->final_path(), one->identity()));
+  // A journal written before, which took the zeros for an identity.
+  FolderIdentity zeros;
+  zeros.known = true;
+  EXPECT_FALSE(one->IsSameFolder(two->final_path(), zeros));
+  // The path still finds the library.
+  EXPECT_TRUE(one->IsSameFolder(Native(tree.Path("one")), FolderIdentity{}));
+  EXPECT_TRUE(one->Holds(Native(tree.Path("one") / "state" / "journal.txt")));
+  EXPECT_FALSE(one->Holds(Native(tree.Path("two") / "journal.txt")));
 }
 
 }  // namespace

@@ -46,6 +46,28 @@ FolderIdentity FolderIdentity::FromText(std::string_view text) {
   return identity;
 }
 
+FolderIdentity IdentityFromIds(std::uint64_t volume, const std::array<std::uint8_t, 16>& file,
+                               std::u16string_view file_system) {
+  const auto folded = [](std::u16string_view name) {
+    std::u16string upper(name);
+    for (char16_t& c : upper) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return upper;
+  };
+  const std::u16string name = folded(file_system);
+  // FAT, FAT12, FAT16, FAT32 and exFAT.
+  if (name.starts_with(u"FAT") || name == u"EXFAT") return {};
+  bool some_id = false;
+  for (const std::uint8_t byte : file) some_id = some_id || byte != 0;
+  if (volume == 0 || !some_id) return {};
+  FolderIdentity identity;
+  identity.known = true;
+  identity.volume = volume;
+  identity.file = file;
+  return identity;
+}
+
 namespace {
 
 std::optional<std::u16string> KeyOf(const FilePath& path) {

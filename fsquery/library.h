@@ -77,6 +77,18 @@ class Library {
   FolderIdentity identity_;
 };
 
+// The identity made of a volume's answer, or an unknown one where the volume
+// cannot vouch for it: a serial or a file id of zero (a file system without
+// such ids answers zero, as a drive mounted through WinFsp does for both),
+// or a FAT or exFAT volume, which numbers an entry by its place in its
+// folder: the number changes when the name is renamed longer and is given
+// to another entry once this one is gone. `file_system` is the volume's
+// file system name ("NTFS"), "" when it could not be asked.
+// (0x803, …1A2B, u"NTFS") → known; (0, 0, u"NTFS") → unknown;
+// (0x803, …1A2B, u"exFAT") → unknown.
+FolderIdentity IdentityFromIds(std::uint64_t volume, const std::array<std::uint8_t, 16>& file,
+                               std::u16string_view file_system);
+
 // What the file system calls the folder at `folder`, asked without
 // resolving its path (a stat; a handle's information on Windows); unknown
 // when it cannot be reached. Two links to one folder → the same identity.

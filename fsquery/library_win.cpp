@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 
@@ -23,33 +24,48 @@ HANDLE OpenToAsk(const std::wstring& folder) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+}  // namespace
+
 // The 128-bit file id with its 64-bit volume serial where the system has
 // them (Windows 8 and later; ReFS needs them), else the 32-bit serial and
-// the 64-bit index. Unknown when the file system gives neither.
-FolderIdentity IdentityOf(HANDLE folder) {
-  FolderIdentity identity;
+// the 64-bit index, judged by what the volume is: FILE_ID_INFO says "If the
+// file system does not support 128-bit identifiers, FileId is 0", and a
+// WinFsp mount answers zero for the older pair too.
+FolderIdentity IdentityOfHandle(void* handle) {
+  const HANDLE folder = handle;
+  std::uint64_t volume = 0;
+  std::array<std::uint8_t, 16> file{};
+  const bool zero_ids = TakeCallFailure(FaultyCall::kFileId) != 0;
   FILE_ID_INFO id = {};
-  if (GetFileInformationByHandleEx(folder, FileIdInfo, &id, sizeof(id))) {
-    identity.known = true;
-    identity.volume = id.VolumeSerialNumber;
-    for (int i = 0; i < 16; ++i) identity.file[i] = id.FileId.Identifier[i];
-    return identity;
-  }
   BY_HANDLE_FILE_INFORMATION basic = {};
-  if (!GetFileInformationByHandle(folder, &basic)) return identity;
-  identity.known = true;
-  identity.volume = basic.dwVolumeSerialNumber;
-  const std::uint64_t index =
-      (static_cast<std::uint64_t>(basic.nFileIndexHigh) << 32) | basic.nFileIndexLow;
-  for (int i = 0; i < 8; ++i) identity.file[15 - i] = static_cast<std::uint8_t>(index >> (8 * i));
-  return identity;
+  if (zero_ids) {
+    // As such a mount answers: success, and nothing to tell folders apart.
+  } else if (GetFileInformationByHandleEx(folder, FileIdInfo, &id, sizeof(id))) {
+    volume = id.VolumeSerialNumber;
+    for (int i = 0; i < 16; ++i) file[i] = id.FileId.Identifier[i];
+  } else if (GetFileInformationByHandle(folder, &basic)) {
+    volume = basic.dwVolumeSerialNumber;
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(basic.nFileIndexHigh) << 32) | basic.nFileIndexLow;
+    for (int i = 0; i < 8; ++i) file[15 - i] = static_cast<std::uint8_t>(index >> (8 * i));
+  } else {
+    return {};
+  }
+  // The file system's name says whether its ids last (FAT's do not). Where
+  // it cannot be asked, the ids are judged by themselves.
+  wchar_t file_system[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, nullptr, file_system,
+                                     MAX_PATH + 1)) {
+    file_system[0] = L'\0';
+  }
+  const std::wstring name(file_system);
+  return IdentityFromIds(volume, file, std::u16string(name.begin(), name.end()));
 }
 
-// The path the system resolves the open folder to, without its \\?\ prefix:
-// links, junctions, subst and mapped drives resolved, 8.3 names long. A
-// volume with no drive letter answers ERROR_PATH_NOT_FOUND for a DOS name:
-// its GUID name serves then. "" when neither can be had.
-std::wstring FinalPathOf(HANDLE folder) {
+// A volume with no drive letter answers ERROR_PATH_NOT_FOUND for a DOS name:
+// its GUID name serves then.
+std::wstring FinalPathOfHandle(void* handle) {
+  const HANDLE folder = handle;
   for (const DWORD volume_name : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -69,14 +85,12 @@ std::wstring FinalPathOf(HANDLE folder) {
   return L"";
 }
 
-}  // namespace
-
 std::int64_t LibraryResolutions() { return resolutions.load(); }
 
 FolderIdentity IdentityOf(const FilePath& folder) {
   if (folder.empty()) return {};
   const ScopedHandle handle(OpenToAsk(Wide(folder.value())));
-  return handle.is_valid() ? IdentityOf(handle.get()) : FolderIdentity{};
+  return handle.is_valid() ? IdentityOfHandle(handle.get()) : FolderIdentity{};
 }
 
 std::optional<Library> Library::Open(const FilePath& folder) {
@@ -101,9 +115,9 @@ std::optional<Library> Library::Open(const FilePath& folder) {
     return std::nullopt;
   }
   resolutions.fetch_add(1);
-  const std::wstring final_path = FinalPathOf(handle.get());
+  const std::wstring final_path = FinalPathOfHandle(handle.get());
   return Library(*absolute, final_path.empty() ? *absolute : FilePath(Native(final_path)),
-                 IdentityOf(handle.get()));
+                 IdentityOfHandle(handle.get()));
 }
 
 bool Library::Holds(const FilePath& file) const {
@@ -112,7 +126,9 @@ bool Library::Holds(const FilePath& file) const {
   // path. Where no identity can be had, the keys decide.
   for (FilePath folder = file.DirName(); !folder.empty();) {
     const ScopedHandle handle(OpenToAsk(Wide(folder.value())));
-    if (handle.is_valid() && identity_.known && IdentityOf(handle.get()) == identity_) return true;
+    if (handle.is_valid() && identity_.known && IdentityOfHandle(handle.get()) == identity_) {
+      return true;
+    }
     const FilePath parent = folder.DirName();
     if (parent.value() == folder.value()) break;
     folder = parent;

@@ -40,6 +40,21 @@ std::size_t ShareRootEnd(std::basic_string_view<Char> path, std::size_t at, Path
   return share_end >= path.size() ? path.size() : share_end + 1;
 }
 
+// Whether `path` is a volume's GUID path, \\?\Volume{…}\…, the only name a
+// volume without a drive letter or a folder to be reached by has; in
+// either case of letters, as PathKey folds it.
+template <typename Char>
+bool IsVolumeGuidPath(std::basic_string_view<Char> path) {
+  constexpr std::u16string_view kPrefix = u"\\\\?\\VOLUME{";
+  if (path.size() < kPrefix.size()) return false;
+  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+    auto unit = static_cast<char16_t>(path[i]);
+    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+    if (unit != kPrefix[i]) return false;
+  }
+  return true;
+}
+
 template <typename Char>
 bool IsDriveAt(std::basic_string_view<Char> path, std::size_t at) {
   if (path.size() < at + 2 || path[at + 1] != Char(':')) return false;
@@ -53,6 +68,11 @@ std::size_t RootLengthOf(std::basic_string_view<Char> path, PathStyle style) {
   if (style == PathStyle::kPosix) return Sep(path[0], style) ? 1 : 0;
   if (StartsWith(path, u"\\\\?\\UNC\\")) return ShareRootEnd(path, 8, style);
   if (StartsWith(path, u"\\\\?\\")) {
+    // \\?\Volume{…}\ is the volume's root, as C:\ is a drive's.
+    if (IsVolumeGuidPath(path)) {
+      const std::size_t guid_end = NameEnd(path, 4, style);
+      return guid_end >= path.size() ? path.size() : guid_end + 1;
+    }
     if (!IsDriveAt(path, 4)) return 4;
     return path.size() > 6 && Sep(path[6], style) ? 7 : 6;
   }
@@ -93,6 +113,9 @@ std::basic_string_view<Char> BaseNameOf(std::basic_string_view<Char> path, PathS
 std::u16string WithoutLongPathPrefix(std::u16string_view path, PathStyle style) {
   if (style == PathStyle::kWindows) {
     if (StartsWith(path, u"\\\\?\\UNC\\")) return u"\\\\" + std::u16string(path.substr(8));
+    // A volume's GUID path has no shorter spelling: it keeps its prefix,
+    // or it would be a relative path.
+    if (IsVolumeGuidPath(path)) return std::u16string(path);
     if (StartsWith(path, u"\\\\?\\")) return std::u16string(path.substr(4));
   }
   return std::u16string(path);

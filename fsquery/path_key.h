@@ -16,12 +16,14 @@ namespace fenmarrow {
 // GetFinalPathNameByHandleW and the long-path API add: the same path as the
 // user writes it. (u"\\\\?\\C:\\a", kWindows) → u"C:\\a";
 // (u"\\\\?\\UNC\\srv\\x", kWindows) → u"\\\\srv\\x"; (any, kPosix) → unchanged.
+// A volume's GUID path keeps it: u"\\\\?\\Volume{…}\\a" → unchanged.
 std::u16string WithoutLongPathPrefix(std::u16string_view path, PathStyle style);
 
 // How long the root of `path` is, its separator included: "/" 1; "C:\\" 3,
 // "C:" 2 (a drive's current folder), "\\" 1 (the current drive's root);
 // "\\\\srv\\share\\" up to and with the separator after the share,
-// "\\\\?\\C:\\" 7; 0 for a relative path.
+// "\\\\?\\C:\\" 7, "\\\\?\\Volume{GUID}\\" up to and with its separator;
+// 0 for a relative path.
 // (u"/home/ann", kPosix) → 1; (u"C:\\sets", kWindows) → 3;
 // (u"\\\\srv\\share\\a", kWindows) → 13; (u"sets", either) → 0.
 std::size_t RootLength(std::u16string_view path, PathStyle style);

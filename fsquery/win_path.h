@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fsquery/file_path.h"
+#include "fsquery/library.h"
 #include "text/byte_buffer.h"
 
 namespace fenmarrow {
@@ -32,5 +33,16 @@ std::wstring LongPath(const std::wstring& path);
 // Whether a name in the path ends with a dot or a space: the classic path
 // rules would drop them and name another entry. L"C:\\a.\\b" → true.
 bool HasNameEndingInDotOrSpace(const std::wstring& path);
+
+// What the system calls the open file or folder `handle` (a HANDLE): its
+// volume and id, unknown where the volume cannot vouch for them
+// (IdentityFromIds) or will not say.
+FolderIdentity IdentityOfHandle(void* handle);
+
+// The path the system resolves the open `handle` to, without the \\?\ prefix:
+// links, junctions, subst and mapped drives resolved, 8.3 names
+// long. "" when it cannot be had. A handle on C:\Users\ADMINI~1\AppData →
+// L"C:\\Users\\Administrator\\AppData".
+std::wstring FinalPathOfHandle(void* handle);
 
 }  // namespace fenmarrow

@@ -26,12 +26,10 @@ BatchLoop::BatchLoop(const Library& library, RenameMode mode, RenameJournal* jou
 
 std::optional<RenameResult> BatchLoop::Check(const RenameOrder& order) {
   // The names clash as the volume compares them.
-  const auto key = [this](NativeStringView name) {
-    return limits_.ignores_case ? CaseBlindNameKey(name) : NameKey(name);
-  };
+  const auto key = [this](NativeStringView name) { return VolumeNameKey(name, limits_); };
   const NativeString to = key(order.to);
   std::optional<RenameResult> refused =
-      RefusedBeforeTrying(library_.path(), order.from, order.to, limits_);
+      RefusedBeforeTrying(library_.path(), order.from, order.to, limits_, order.origin);
   // The names the pass would have freed or taken by now, as it goes in
   // list order: the disk does not know them yet.
   if (refused == RenameResult::kTargetExists && freed_.count(to) != 0) refused.reset();

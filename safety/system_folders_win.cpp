@@ -5,10 +5,12 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 #include "fsquery/path_key.h"
 #include "fsquery/win_path.h"
 #include "safety/system_folders.h"
+#include "text/scoped_handle.h"
 
 namespace fenmarrow {
 namespace {
@@ -99,6 +101,20 @@ std::wstring GrowingCall(Fill fill) {
   return L"";
 }
 
+// The long final path of the folder at `path`: GetTempPathW gives TMP or
+// TEMP as they are set, often in 8.3 form (C:\Users\ADMINI~1\...), while a
+// library is judged by its final path, whose names are long. "" when the
+// folder cannot be opened (it does not exist) or its path not be had.
+std::u16string FinalPathOf(const std::wstring& path) {
+  const ScopedHandle folder(CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+  if (!folder.is_valid()) return u"";
+  const std::wstring final_path = FinalPathOfHandle(folder.get());
+  return std::u16string(final_path.begin(), final_path.end());
+}
+
 }  // namespace
 
 SystemFolders ReadSystemFolders() {
@@ -124,10 +140,20 @@ SystemFolders ReadSystemFolders() {
   const std::wstring temp =
       GrowingCall([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
   if (!temp.empty()) {
-    const std::u16string temp_path(temp.begin(), temp.end());
-    facts.refused.push_back({temp_path, BaseRefusal::kSystemFolder});
-    facts.allowed_trees.push_back(temp_path);
-    facts.temp_folders.push_back(temp_path);
+    // Both spellings: as set, and as the folder's final path, the one a
+    // library's final path is compared with.
+    const std::u16string as_set(temp.begin(), temp.end());
+    const std::u16string final_path = FinalPathOf(temp);
+    std::vector<std::u16string> spellings = {as_set};
+    if (!final_path.empty() &&
+        PathKey(final_path, PathStyle::kWindows) != PathKey(as_set, PathStyle::kWindows)) {
+      spellings.push_back(final_path);
+    }
+    for (const std::u16string& temp_path : spellings) {
+      facts.refused.push_back({temp_path, BaseRefusal::kSystemFolder});
+      facts.allowed_trees.push_back(temp_path);
+      facts.temp_folders.push_back(temp_path);
+    }
   }
   // The root of the drive that holds Windows: "C:\".
   const std::u16string key = PathKey(windows, PathStyle::kWindows);

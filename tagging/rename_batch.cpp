@@ -109,7 +109,8 @@ struct BatchRenamer::State : std::enable_shared_from_this<BatchRenamer::State> {
         RenameWait own = wait;
         own.keep_going = [token] { return !token.stop_requested(); };
         const auto start = Clock::now();
-        const RenameResult result = RenameFolderWaiting(base, order.from, order.to, own);
+        const RenameResult result =
+            RenameFolderWaiting(base, order.from, order.to, own, order.origin);
         const auto took = Clock::now() - start;
         lock.lock();
         if (mine != batch) break;  // left behind by a batch that has gone
@@ -149,7 +150,8 @@ std::vector<std::optional<RenameResult>> BatchRenamer::RunOneByOne(
   };
   for (std::size_t i = 0; i < orders.size(); ++i) {
     if (stop.stop_requested()) break;
-    results[i] = RenameFolderWaiting(state_->base, orders[i].from, orders[i].to, wait);
+    results[i] =
+        RenameFolderWaiting(state_->base, orders[i].from, orders[i].to, wait, orders[i].origin);
     if (finished) finished(i, *results[i]);
   }
   return results;

@@ -5,6 +5,7 @@
 
 #include "app/window/window_texts.h"
 #include "tagging/size_text.h"
+#include "text/case_fold.h"
 
 namespace fenmarrow {
 namespace {
@@ -208,6 +209,22 @@ std::u16string PreviewStatusText(const PreviewFeed::Progress& progress) {
     return u"正在读取 " + DecimalText(progress.read) + u"/" + DecimalText(progress.total);
   }
   return u"已读取 " + DecimalText(progress.read) + u" 个文件夹";
+}
+
+std::optional<std::size_t> PreviewList::FindTyped(std::u16string_view typed, std::size_t from,
+                                                  bool whole_name, bool wrap) const {
+  if (typed.empty() || rows_.empty()) return std::nullopt;
+  // Typing goes on from the row the user is on; a start past the end is
+  // the top.
+  if (from >= rows_.size()) from = 0;
+  const std::u16string wanted = UpperCaseForNames(typed);
+  const std::size_t count = wrap ? rows_.size() : rows_.size() - from;
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::size_t shown = (from + step) % rows_.size();
+    const std::u16string folder = UpperCaseForNames(Cell(shown, PreviewColumn::kFolder));
+    if (whole_name ? folder == wanted : folder.starts_with(wanted)) return shown;
+  }
+  return std::nullopt;
 }
 
 }  // namespace fenmarrow

@@ -93,6 +93,15 @@ class PreviewList {
   // {Summer → "Summer [1P-10 B]"} → u"=== 预览\nSummer\tSummer [1P-10 B]\t1\t0\t10 B\t\n=== end\n"
   std::u16string LogBlock() const;
 
+  // The row a user typing `typed` in the list lands on, as Explorer finds
+  // it: the first one shown at `from` or below whose folder starts with the
+  // letters typed (`whole_name`: is the whole name), letters in either case
+  // alike; past the last row it goes on from the top when `wrap`. nullopt
+  // when no row matches. Shown {Autumn, Summer, Spring}: (u"sp", 0) → 2;
+  // (u"S", 2) → 2; (u"a", 1, wrap) → 0; (u"a", 1, no wrap) → nullopt.
+  std::optional<std::size_t> FindTyped(std::u16string_view typed, std::size_t from, bool whole_name,
+                                       bool wrap) const;
+
  private:
   void Sort();
 

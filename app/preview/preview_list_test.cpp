@@ -2,11 +2,13 @@
 // the totals, the copied text and the log block.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/preview/preview_layout.h"
 #include "app/preview/preview_list.h"
+#include "app/preview/preview_rules.h"
 #include "test_support/app_window.h"
 
 namespace fenmarrow {
@@ -94,6 +96,77 @@ TEST(Preview, ColumnsSortNumbersAsNumbersAndTheSizeByItsBytes) {
   }
 }
 
+// Rows with equal keys keep list order, either way round; a short list
+// would show the same with a sort that does not keep it.
+TEST(Preview, ManyRowsWithEqualKeysKeepListOrder) {
+  constexpr int kRows = 40;
+  std::vector<PreviewRow> rows;
+  std::vector<std::string> even, odd;  // list order within each count
+  for (int i = 0; i < kRows; ++i) {
+    // Names that sort against list order, so that no fallback to the name hides it.
+    std::string name(1, 'S');
+    name += std::to_string(100 - i);
+    rows.push_back(
+        Read(std::u16string(name.begin(), name.end()), u"x", i % 2, 0, 7, u"7 B", Fate::kRenamed));
+    (i % 2 == 0 ? even : odd).push_back(name);
+  }
+  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<std::string> in_list_order;
+  for (const PreviewRow& row : rows) in_list_order.push_back(Utf8(row.folder));
+  static const struct {
+    std::vector<PreviewColumn> clicks;
+    bool by_pictures;  // else every key is equal
+    bool ascending;
+  } kCases[] = {
+      {{PreviewColumn::kPictures}, true, true},
+      {{PreviewColumn::kPictures, PreviewColumn::kPictures}, true, false},
+      {{PreviewColumn::kSize}, false, true},
+      {{PreviewColumn::kSize, PreviewColumn::kSize}, false, false},
+      {{PreviewColumn::kVideos}, false, true},
+  };
+  for (const auto& c : kCases) {
+    PreviewList list;
+    list.Add(rows);
+    for (PreviewColumn column : c.clicks) list.ClickColumn(column);
+    SCOPED_TRACE(Utf8(ColumnTitle(c.clicks[0])) + (c.ascending ? " ascending" : " descending"));
+    const std::vector<std::string> expected = !c.by_pictures ? in_list_order
+                                              : c.ascending  ? joined(even, odd)
+                                                             : joined(odd, even);
+    EXPECT_EQ(ShownFolders(list), expected);
+  }
+}
+
+// A set left alone unread (a name that is no text or that undo could not
+// give back, a share's stand-in) shows no counts: it was never read, and
+// its plan's empty scan says nothing. One read whole shows its own.
+TEST(Preview, ASetLeftAloneUnreadShowsNoCounts) {
+  static const struct {
+    std::optional<SetVerdict> kept;
+    bool counts_shown;
+  } kCases[] = {
+      {SetVerdict::kShownUnderStandIn, false},
+      {SetVerdict::kNameNotRepresentable, false},
+      {SetVerdict::kPathTooLong, true},
+      {std::nullopt, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kept ? static_cast<int>(*c.kept) : -1);
+    SetPlan plan;
+    plan.old_name = FILE_PATH_LITERAL("CMXG54~S");
+    plan.display_name = u"CMXG54~S";
+    plan.new_name = c.kept ? NativeString() : NativeString(FILE_PATH_LITERAL("CMXG54~S [0 B]"));
+    plan.kept_because = c.kept;
+    const PreviewRow row = RowOfSet(plan, c.kept.value_or(SetVerdict::kDone));
+    EXPECT_EQ(row.pictures.has_value(), c.counts_shown);
+    EXPECT_EQ(row.videos.has_value(), c.counts_shown);
+    EXPECT_EQ(row.bytes.has_value(), c.counts_shown);
+    EXPECT_EQ(row.size_text.empty(), !c.counts_shown);
+  }
+}
+
 TEST(Preview, RowsThatComeLaterJoinTheSortAndTheTotals) {
   PreviewList list;
   std::vector<PreviewRow> rows = Sample();
@@ -112,6 +185,46 @@ TEST(Preview, RowsThatComeLaterJoinTheSortAndTheTotals) {
             "将改名 2 个，已有标签 1 个，保留原名 2 个；共 14 张图片、2 个视频，3 MB");
   EXPECT_EQ(Utf8(PreviewList().TotalsText()),
             "将改名 0 个，已有标签 0 个，保留原名 0 个；共 0 张图片、0 个视频，0 B");
+}
+
+// Typing in the list lands on the first row shown, from the one the user is
+// on, whose folder starts with the letters typed.
+TEST(Preview, TypingFindsTheFirstFolderThatStartsWithTheLettersTyped) {
+  PreviewList list;
+  std::vector<PreviewRow> rows = Sample();
+  rows.push_back(Read(u"照片 2020", u"照片 2020 [1P-1 B]", 1, 0, 1, u"1 B", Fate::kRenamed));
+  list.Add(std::move(rows));
+  list.ClickColumn(PreviewColumn::kFolder);
+  ASSERT_EQ(ShownFolders(list), (std::vector<std::string>{".git", "Autumn", "summer", "Taken",
+                                                          "Trip [1P-900 B]", "照片 2020"}));
+  constexpr std::optional<std::size_t> kNone;
+  static const struct {
+    const char* label;
+    std::u16string_view typed;
+    std::size_t from;
+    bool whole_name;
+    bool wrap;
+    std::optional<std::size_t> found;
+  } kCases[] = {
+      {"a letter", u"t", 0, false, true, 3},
+      {"letters in other case", u"TR", 0, false, true, 4},
+      {"the row the user is on matches", u"t", 4, false, true, 4},
+      {"from below, round to the top", u"s", 4, false, true, 2},
+      {"from below, no wrap", u"s", 4, false, false, kNone},
+      {"a dot", u".", 1, false, true, 0},
+      {"Chinese", u"照", 0, false, true, 5},
+      {"a whole name", u"autumn", 0, true, true, 1},
+      {"part of a name is no whole name", u"autu", 0, true, true, kNone},
+      {"no folder starts so", u"x", 0, false, true, kNone},
+      {"a name further in is no start", u"umm", 0, false, true, kNone},
+      {"nothing typed", u"", 0, false, true, kNone},
+      {"a start past the end is the top", u"a", 99, false, false, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(list.FindTyped(c.typed, c.from, c.whole_name, c.wrap), c.found);
+  }
+  EXPECT_EQ(PreviewList().FindTyped(u"a", 0, false, true), kNone) << "an empty list";
 }
 
 TEST(Preview, CopiesTheSelectedRowsOrAllAsTabSeparatedText) {

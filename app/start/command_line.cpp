@@ -97,6 +97,11 @@ class TerminalProgress {
 
 // One line per set, as the pass goes: "old → new", "old (already tagged)",
 // or "old (left alone: reason)".
+// A pass or an undo stopped from outside (Ctrl+C, the console closed).
+constexpr std::u16string_view kStoppedLine =
+    u"fenmarrow: 已停止，其余的文件夹没有处理 / stopped: the remaining sets were left as "
+    u"they were\n";
+
 std::u16string SetLine(const SetPlan& plan, SetVerdict result) {
   if (result != SetVerdict::kDone) {
     return plan.display_name + u" (left alone: " + English(RenameReason(result)) + u")\n";
@@ -134,8 +139,10 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
                   journal.file().ForDisplay() + u"\n");
       if (report.visited == 0) return kExitRefused;
       break;
-    case PassEnding::kRanToEnd:
     case PassEnding::kStopped:
+      console.err(kStoppedLine);
+      break;
+    case PassEnding::kRanToEnd:
       break;
   }
   if (report.base_listing_incomplete) {
@@ -165,6 +172,7 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
   SetCounts counts;
   PassHooks hooks;
+  hooks.stop = console.stop;
   TerminalProgress progress(console, hooks);
   // What the window would ask about before it tags; the command line does
   // not ask, so that scripts keep working, but says it.
@@ -198,6 +206,7 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
 int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {
   const FilePath& base = library.path();
   PassHooks hooks;
+  hooks.stop = console.stop;
   TerminalProgress progress(console, hooks);
   const UndoReport report = UndoLastPass(library, hooks, journal, JournalTimeNow());
   progress.Clear();
@@ -218,8 +227,10 @@ int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& c
     case UndoEnding::kNothingToUndo:
       console.out(u"没有可撤销的重命名 / nothing to undo in " + base.ForDisplay() + u"\n");
       return kExitAllTagged;
-    case UndoEnding::kRanToEnd:
     case UndoEnding::kStopped:
+      console.err(kStoppedLine);
+      break;
+    case UndoEnding::kRanToEnd:
       break;
   }
   if (report.passed_over > 0) console.out(PassedOverLine(report.passed_over));
@@ -231,7 +242,8 @@ int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& c
   console.out(DecimalText(report.restored) + u" restored, " +
               DecimalText(static_cast<std::int64_t>(report.failures.size())) +
               u" left alone (pass of " + time + u").\n");
-  return report.failures.empty() ? kExitAllTagged : kExitSomeLeft;
+  return report.failures.empty() && report.ending == UndoEnding::kRanToEnd ? kExitAllTagged
+                                                                           : kExitSomeLeft;
 }
 
 }  // namespace
@@ -334,6 +346,19 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
   }
   if (line.mode == CommandMode::kUndo) return RunUndo(*base.library, journal, console);
   return RunPass(*base.library, line.mode == CommandMode::kDryRun, journal, console);
+}
+
+unsigned OutputCodePage(OutputKind kind, unsigned console_code_page, bool utf8_asked) {
+  constexpr unsigned kUtf8 = 65001;
+  switch (kind) {
+    case OutputKind::kConsole:
+      return 0;
+    case OutputKind::kFile:
+      return kUtf8;
+    case OutputKind::kPipe:
+      return utf8_asked || console_code_page == 0 ? kUtf8 : console_code_page;
+  }
+  return kUtf8;
 }
 
 }  // namespace fenmarrow

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,31 @@ struct ConsoleSide {
   std::function<void(std::u16string_view text)> err;  // standard error
   // Standard error is a terminal: a progress line is drawn there.
   bool progress_on_terminal = false;
+  // A stop asked for from outside (Ctrl+C, Ctrl+Break, the console window
+  // closed): a pass or an undo then ends as a closed window ends it, with
+  // no more renames started, those in flight finished and marked, and the
+  // lines and the summary of what was done written; exit status 1.
+  std::stop_token stop;
 };
+
+// Where a command-line mode's output stream leads, on Windows.
+enum class OutputKind {
+  kConsole,  // a console window: written as UTF-16, whatever its code page
+  kFile,     // a file (cmd's "> out.txt")
+  kPipe,     // a pipe: PowerShell, which takes every native program's output
+             // through one, cmd's "| findstr", a script's subprocess
+};
+
+// The code page a redirected stream is written in: UTF-8 (65001) for a
+// file, and wherever there is no console or UTF-8 is asked for
+// (FENMARROW_UTF8=1); for a pipe, the console's output code page, which
+// Windows PowerShell 5.1 and cmd's filters decode a native program's output
+// with ([Console]::OutputEncoding: 936 on a Chinese Windows). 0 for a
+// console, which takes UTF-16. `console_code_page` is GetConsoleOutputCP's
+// answer, 0 without a console.
+// (kPipe, 936, false) → 936; (kFile, 936, false) → 65001;
+// (kPipe, 0, false) → 65001; (kPipe, 936, true) → 65001; (kConsole, …) → 0.
+unsigned OutputCodePage(OutputKind kind, unsigned console_code_page, bool utf8_asked);
 
 // Exit statuses of the command-line modes.
 inline constexpr int kExitAllTagged = 0;  // every set carries its tag (or: all restored)

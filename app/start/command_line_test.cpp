@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,83 @@ TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
               kExitAllTagged);
     EXPECT_TRUE(log.out.ends_with(c.summary)) << log.out;
   }
+}
+
+// What each shell reads: cmd's "> out.txt" a UTF-8 file; Windows
+// PowerShell 5.1, which takes a native program's output through a pipe and
+// decodes it in the console's output code page, that code page; a console
+// UTF-16; UTF-8 on a pipe when there is no console or it is asked for.
+TEST(App, RedirectedOutputIsWrittenInTheCodePageItsReaderDecodes) {
+  static const struct {
+    const char* label;
+    OutputKind kind;
+    unsigned console_code_page;
+    bool utf8_asked;
+    unsigned code_page;
+  } kCases[] = {
+      {"cmd: > out.txt", OutputKind::kFile, 936, false, 65001},
+      {"cmd: > out.txt, UTF-8 asked", OutputKind::kFile, 936, true, 65001},
+      {"PowerShell on a Chinese Windows", OutputKind::kPipe, 936, false, 936},
+      {"PowerShell after chcp 65001", OutputKind::kPipe, 65001, false, 65001},
+      {"PowerShell on a Western Windows", OutputKind::kPipe, 437, false, 437},
+      {"a pipe, UTF-8 asked (Git Bash)", OutputKind::kPipe, 936, true, 65001},
+      {"a pipe and no console at all", OutputKind::kPipe, 0, false, 65001},
+      {"the console itself", OutputKind::kConsole, 936, false, 0},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(OutputCodePage(c.kind, c.console_code_page, c.utf8_asked), c.code_page) << c.label;
+  }
+}
+
+// Ctrl+C or a closed console stops a pass as a closed window does: what was
+// renamed is told and marked, nothing more is renamed, the summary says
+// what was done, exit 1; undo then takes back exactly that.
+TEST_F(AppFolder, AStopFromTheConsoleEndsThePassWithItsOutcome) {
+  const int sets = static_cast<int>(kRenameBatch) + 8;
+  for (int i = 0; i < sets; ++i) File("set" + std::to_string(100 + i) + "/a.jpg", 1);
+  const std::set<std::string> before = Names();
+  const std::u16string folder = base_.u16string();
+  TestJournal journal;
+  for (const CommandMode mode : {CommandMode::kTag, CommandMode::kUndo}) {
+    SCOPED_TRACE(mode == CommandMode::kTag ? "tag" : "undo");
+    const std::set<std::string> start = Names();
+    std::stop_source stop;
+    ConsoleLog log;
+    ConsoleSide console = LoggingConsole(log);
+    console.out = [&log, &stop](std::u16string_view text) {
+      log.out += Utf8(text);
+      stop.request_stop();  // Ctrl+C as the first line shows
+    };
+    console.stop = stop.get_token();
+    if (mode == CommandMode::kUndo) stop.request_stop();  // before the undo starts
+    EXPECT_EQ(RunCommandLine(Line(mode, folder), Entered(), journal.get(), console), kExitSomeLeft)
+        << log.out << log.err;
+    EXPECT_NE(log.err.find("stopped: the remaining sets were left as they were"), std::string::npos)
+        << log.err;
+    if (mode == CommandMode::kUndo) {
+      EXPECT_EQ(Names(), start) << "a stop before the undo restores nothing";
+      break;
+    }
+    int renamed = 0;
+    for (const std::string& name : Names()) {
+      if (name.find(" [1P-1 B]") == std::string::npos) continue;
+      ++renamed;
+      const std::string set = name.substr(0, name.find(' '));
+      EXPECT_NE(log.out.find(set + " → " + set + " [1P-1 B]\n"), std::string::npos) << set;
+    }
+    EXPECT_GT(renamed, 0) << "the batch in flight is finished";
+    EXPECT_LT(renamed, sets) << "no batch is started after the stop";
+    EXPECT_NE(log.out.find(std::to_string(renamed) + " renamed, 0 already tagged, 0 left alone.\n"),
+              std::string::npos)
+        << log.out;
+  }
+  // What the stopped pass renamed was marked: undo takes back exactly that.
+  ConsoleLog undo;
+  EXPECT_EQ(RunCommandLine(Line(CommandMode::kUndo, folder), Entered(), journal.get(),
+                           LoggingConsole(undo)),
+            kExitAllTagged)
+      << undo.out;
+  EXPECT_EQ(Names(), before);
 }
 
 // On Linux a folder's name is any bytes: one that is no UTF-8 is taken as

@@ -15,7 +15,10 @@ namespace fenmarrow {
 // write at all (started from Explorer, two folders dragged onto the icon),
 // what `run` writes is shown in a box instead when `message_only` (a usage
 // error, the help, the version), else dropped. The console opened for it is
-// closed again. (--version from cmd.exe) → "fenmarrow 1.0" in the console.
+// closed again. While `run` runs, Ctrl+C, Ctrl+Break and the console's
+// closing ask it to stop (ConsoleSide::stop) instead of ending the program;
+// a closing console waits for it to end. (--version from cmd.exe) →
+// "fenmarrow 1.0" in the console.
 int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&)>& run);
 
 }  // namespace fenmarrow

@@ -225,6 +225,19 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       // progress and the window goes once the pass has returned.
       if (main->controller.RequestClose()) DestroyWindow(window);
       return 0;
+    case WM_GETDPISCALEDSIZE: {
+      // Asked before WM_DPICHANGED for the size at the new DPI; the system's
+      // own guess scales the frame too, and the frame does not scale
+      // linearly: the client area would be a few pixels off the layout.
+      const int new_dpi = static_cast<int>(wparam);
+      auto* size = reinterpret_cast<SIZE*>(lparam);
+      const PixelSize outer =
+          OuterSizeAtDpi(FrameAtDpi(kMainStyle, kMainExStyle, kLayoutDpi),
+                         FrameAtDpi(kMainStyle, kMainExStyle, new_dpi), new_dpi);
+      size->cx = outer.width;
+      size->cy = outer.height;
+      return TRUE;
+    }
     case WM_DPICHANGED: {
       // Dragged to a monitor of another density, or the user changed the
       // scale: the system suggests the new rectangle, the fonts and the

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/library.h"
@@ -37,6 +38,9 @@ constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMilliseconds = 250;
 constexpr DWORD kPreviewStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kPreviewExStyle = 0;
+// LVFI_SUBSTRING (Vista), which mingw's commctrl.h lacks: the same as
+// LVFI_PARTIAL.
+constexpr UINT kFindSubstring = 0x0004;
 
 struct Preview {
   HWND window = nullptr;
@@ -98,8 +102,9 @@ void SetText(HWND control, const std::u16string& text) {
 
 void TakeRows(Preview& preview) {
   if (!preview.feed) return;
-  std::vector<PreviewRow> rows = preview.feed->TakeRows();
-  const PreviewFeed::Progress progress = preview.feed->progress();
+  PreviewFeed::Taken taken = preview.feed->Take();
+  std::vector<PreviewRow>& rows = taken.rows;
+  const PreviewFeed::Progress& progress = taken.progress;
   if (!rows.empty()) {
     std::vector<std::size_t> selected;
     for (std::size_t shown : SelectedShownRows(preview.list)) {
@@ -158,6 +163,27 @@ LRESULT OnNotify(Preview& preview, const NMHDR& header) {
     case LVN_COLUMNCLICK:
       SortBy(preview, reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
       break;
+    case LVN_ODFINDITEMW: {
+      // The list asks for the row the user typed (or LVM_FINDITEM): "Return
+      // the index of the item found, or -1 if no item is found". Answering
+      // 0 would send every typed letter to the first row.
+      const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
+      const LVFINDINFOW& info = find.lvfi;
+      // LVFI_PARTIAL "implies use of LVFI_STRING" (Wine's list sends it
+      // without), and LVFI_WRAP alone asks for a string too. A search by
+      // lParam or by place finds nothing here.
+      const bool partial = (info.flags & (LVFI_PARTIAL | kFindSubstring)) != 0;
+      const bool by_text = (info.flags & LVFI_STRING) || partial || info.flags == LVFI_WRAP;
+      if (!by_text || (info.flags & (LVFI_PARAM | LVFI_NEARESTXY)) || info.psz == nullptr) {
+        return -1;
+      }
+      const std::wstring_view typed(info.psz);
+      const std::optional<std::size_t> found =
+          preview.rows.FindTyped(std::u16string(typed.begin(), typed.end()),
+                                 find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart),
+                                 !partial, (info.flags & LVFI_WRAP) != 0);
+      return found ? static_cast<LRESULT>(*found) : -1;
+    }
     default:
       break;
   }
@@ -216,6 +242,19 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_GETMINMAXINFO:
       LimitSize(*preview, *reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
+    case WM_GETDPISCALEDSIZE: {
+      // The client area as the user left it, scaled, inside the frame drawn
+      // at the new DPI: the system's guess scales the frame as well. The
+      // size given is "the pending size of the window", at the current DPI.
+      auto* size = reinterpret_cast<SIZE*>(lparam);
+      const int new_dpi = static_cast<int>(wparam);
+      const PixelSize outer = RescaledOuterSize(
+          {size->cx, size->cy}, FrameAtDpi(kPreviewStyle, kPreviewExStyle, preview->dpi),
+          preview->dpi, FrameAtDpi(kPreviewStyle, kPreviewExStyle, new_dpi), new_dpi);
+      size->cx = outer.width;
+      size->cy = outer.height;
+      return TRUE;
+    }
     case WM_DPICHANGED: {
       ApplyDpi(*preview, HIWORD(wparam));
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);

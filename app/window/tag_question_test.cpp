@@ -99,9 +99,10 @@ TEST(TagQuestion, CountsTheSetsToBeRenamedAndEverySetRead) {
   CountSet(Planned(2, 0, true), facts);
   CountSet(Planned(0, 1, true), facts);
   CountSet(Planned(0, 0, true), facts);
-  CountSet(Planned(5, 0, false), facts);                                  // already tagged
-  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);         // read, kept
-  CountSet(Planned(0, 0, false, SetVerdict::kShownUnderStandIn), facts);  // not read
+  CountSet(Planned(5, 0, false), facts);                                     // already tagged
+  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);            // read, kept
+  CountSet(Planned(0, 0, false, SetVerdict::kShownUnderStandIn), facts);     // not read
+  CountSet(Planned(0, 0, false, SetVerdict::kNameNotRepresentable), facts);  // not read
   SetPlan cut = Planned(9, 0, true);
   cut.scan.why = ScanProblem::kContentUnreadable;  // short counts say nothing
   CountSet(cut, facts);

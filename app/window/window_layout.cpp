@@ -31,6 +31,21 @@ PixelSize OuterSizeAtDpi(PixelSize frame_at_layout_dpi, PixelSize frame_at_dpi, 
           ScaleToDpi(client_height, dpi) + frame_at_dpi.height};
 }
 
+PixelSize RescaledOuterSize(PixelSize outer, PixelSize frame, int dpi, PixelSize new_frame,
+                            int new_dpi) {
+  if (dpi <= 0) dpi = kLayoutDpi;
+  if (new_dpi <= 0) new_dpi = kLayoutDpi;
+  const auto scaled = [dpi, new_dpi](int length) {
+    const std::int64_t product = static_cast<std::int64_t>(length) * new_dpi;
+    // Halves away from zero, as ScaleToDpi.
+    const std::int64_t rounded =
+        product >= 0 ? (product + dpi / 2) / dpi : -((-product + dpi / 2) / dpi);
+    return static_cast<int>(rounded);
+  };
+  return {scaled(outer.width - frame.width) + new_frame.width,
+          scaled(outer.height - frame.height) + new_frame.height};
+}
+
 WindowOrigin CentredIn(const ScreenArea& area, PixelSize size) {
   // Integer division truncates toward zero, as the window's place wants.
   return {area.left + (area.width - size.width) / 2, area.top + (area.height - size.height) / 2};

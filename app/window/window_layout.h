@@ -82,6 +82,15 @@ ControlPlace ScalePlace(const ControlPlace& place, int dpi);
 // (client 374 × 170 → 561 × 255).
 PixelSize OuterSizeAtDpi(PixelSize frame_at_layout_dpi, PixelSize frame_at_dpi, int dpi);
 
+// The outer size a resizable window of `outer`, with `frame` drawn at `dpi`,
+// takes at `new_dpi`: its client area scaled, rounded to the nearest pixel,
+// and the frame the system draws there. What WM_GETDPISCALEDSIZE answers:
+// the system's own guess scales the frame with the client area, and the
+// frame does not scale linearly. ({776, 519}, {16, 39}, 96, {22, 53}, 144) →
+// {1162, 773} (client 760 × 480 → 1140 × 720).
+PixelSize RescaledOuterSize(PixelSize outer, PixelSize frame, int dpi, PixelSize new_frame,
+                            int new_dpi);
+
 // Where a window of `size` begins so that it sits in the middle of `area`;
 // each half truncated toward zero, as CentredOrigin.
 // ({1920, 0, 1280, 800}, {380, 195}) → {2370, 302}.

@@ -128,6 +128,30 @@ TEST(App, WindowKeepsItsClientAreaScaledAndItsFrameAsDrawn) {
   }
 }
 
+// Moved to a monitor of another scale, a resizable window keeps its client
+// area scaled and takes the frame drawn there, not the frame scaled.
+TEST(App, ResizedWindowMovedToAnotherScaleKeepsItsClientAreaScaled) {
+  static const struct {
+    const char* label;
+    PixelSize outer, frame;
+    int dpi;
+    PixelSize new_frame;
+    int new_dpi;
+    PixelSize expected;
+  } kCases[] = {
+      {"100 % to 150 %", {776, 519}, {16, 39}, 96, {22, 53}, 144, {1162, 773}},
+      {"150 % back to 100 %", {1162, 773}, {22, 53}, 144, {16, 39}, 96, {776, 519}},
+      {"100 % to 125 %, halves away from zero", {18, 41}, {16, 39}, 96, {18, 44}, 120, {21, 47}},
+      {"the same scale: unchanged", {900, 600}, {16, 39}, 96, {16, 39}, 96, {900, 600}},
+      {"an unknown DPI counts as 96", {776, 519}, {16, 39}, 0, {22, 53}, 144, {1162, 773}},
+  };
+  for (const auto& c : kCases) {
+    const PixelSize outer = RescaledOuterSize(c.outer, c.frame, c.dpi, c.new_frame, c.new_dpi);
+    EXPECT_EQ(outer.width, c.expected.width) << c.label;
+    EXPECT_EQ(outer.height, c.expected.height) << c.label;
+  }
+}
+
 TEST(App, CentresTheWindowOnTheMonitorItOpensOn) {
   static const struct {
     ScreenArea monitor;

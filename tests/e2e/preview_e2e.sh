@@ -98,6 +98,9 @@ for way in $ways; do
     python3 "$here/shot_check.py" preview "$shots/$shot_name.png" ||
       e2e_fail "the preview's text is not drawn as characters"
     pv_check_copy_and_sort "$preview" "$E2E_TMP/block-$way.txt" "preview by $way"
+    # The Win32 list asks the window for the row typed; Qt's view finds it
+    # by itself.
+    if [ "$how" = wine ]; then pv_check_typing "$preview" "$E2E_TMP/block-$way.txt" "preview by $way"; fi
   fi
   pv_close_preview "$preview" || e2e_fail "the preview opened by $way would not close by Esc"
 done

@@ -360,6 +360,38 @@ pv_copy() {
   return 1
 }
 
+# Typing in the list lands on the first folder, from the row the user is
+# on, whose name starts with the letters typed, as in Explorer: sorted by
+# folder, with the top row clicked, "ta" selects Taken and "tr" the Trip
+# set, which Ctrl+C then copies alone.
+pv_check_typing() {
+  local preview=$1 block=$2 what=$3 copied="" expected letters start
+  # The folder column's heading, then the top row: 10 pixels in, the row
+  # under the heading, at 96 DPI.
+  xdotool mousemove --window "$preview" 100 47 click 1
+  for letters in ta tr; do
+    case "$letters" in
+      ta) start="Taken	" ;;
+      tr) start="Trip [" ;;
+    esac
+    xdotool mousemove --window "$preview" 100 68 click 1
+    # The list forgets the letters typed after a pause of its own.
+    sleep 1
+    xdotool type --delay 50 "$letters"
+    if ! copied=$(pv_copy "$preview" "$copied"); then
+      e2e_fail "$what: after typing $letters Ctrl+C copied the same rows as before"
+      continue
+    fi
+    expected=$(pv_heading; printf '\n'; awk -v s="$start" 'index($0, s) == 1 { print; exit }' "$block")
+    if [ "$copied" != "$expected" ]; then
+      e2e_fail "$what: typing $letters did not select the first folder so named (expected < > copied)"
+      diff <(printf '%s\n' "$expected") <(printf '%s\n' "$copied") >&2 || true
+    else
+      e2e_log "$what: typing $letters selected ${start%%	}"
+    fi
+  done
+}
+
 # The rows of BLOCK sorted by size as the preview sorts them: by bytes, a
 # folder not read first, equal ones in list order; "desc" reverses.
 pv_sorted_by_size() {
