@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick fonts-wqy-zenhei
   locales clang time libx11-dev
   python3 dpkg-dev desktop-file-utils
+  lintian devscripts man-db
   gdu
   python3-fusepy
   samba smbnetfs iproute2
