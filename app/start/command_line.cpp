@@ -37,10 +37,9 @@ struct ModeOption {
 };
 
 constexpr ModeOption kModeOptions[] = {
-    {u"--dry-run", CommandMode::kDryRun},  {u"--tag", CommandMode::kTag},
-    {u"--undo", CommandMode::kUndo},       {u"--help", CommandMode::kHelp},
-    {u"-h", CommandMode::kHelp},           {u"/?", CommandMode::kHelp},
-    {u"--version", CommandMode::kVersion},
+    {u"--dry-run", CommandMode::kDryRun}, {u"--tag", CommandMode::kTag},
+    {u"--undo", CommandMode::kUndo},      {u"--help", CommandMode::kHelp},
+    {u"-h", CommandMode::kHelp},          {u"--version", CommandMode::kVersion},
 };
 
 CommandLine UsageError(std::u16string problem) {

@@ -231,7 +231,7 @@ TEST_F(AppFolder, TagWarnsOfFoldersWithoutPicturesAndGoesOn) {
         kExitAllTagged);
     const bool warned =
         console.err.find("只有 1 个含有图片或视频") != std::string::npos &&
-        console.err.find("only 1 of the 3 folders to tag hold a picture") != std::string::npos;
+        console.err.find("only 1 of the 3 folders to tag holds a picture") != std::string::npos;
     EXPECT_EQ(warned, mode == CommandMode::kTag) << console.err;
   }
   EXPECT_EQ(Names(),

@@ -43,7 +43,7 @@ std::u16string MediaEnglish(const TagFacts& facts) {
   const std::u16string sets = DecimalText(facts.to_rename) + u" folders to tag";
   if (facts.with_media == 0) return u"none of the " + sets + u" holds a picture or a video";
   return u"only " + DecimalText(facts.with_media) + u" of the " + sets +
-         u" hold a picture or a video";
+         (facts.with_media == 1 ? u" holds" : u" hold") + u" a picture or a video";
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(TagQuestion, AsksWhenFewSetsHoldPicturesOrTheLibraryIsTheUsersOwn) {
        "这个文件夹是你的“文档”文件夹。这里的 12 个文件夹中只有 1 个含有图片或视频。仍要为这 12 "
        "个文件夹加标签吗？",
        "fenmarrow: 这个文件夹是你的“文档”文件夹。这里的 12 个文件夹中只有 1 个含有图片或视频。 / "
-       "this folder is your Documents; only 1 of the 12 folders to tag hold a picture or a "
+       "this folder is your Documents; only 1 of the 12 folders to tag holds a picture or a "
        "video; tagging them all the same\n"},
   };
   for (const auto& c : kCases) {
