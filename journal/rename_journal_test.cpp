@@ -14,6 +14,11 @@
 namespace fenmarrow {
 namespace {
 
+// The intent of one rename, from → to.
+std::vector<JournalRename> OneIntent(const std::string& from, const std::string& to) {
+  return {{test::NameOf(from), test::NameOf(to)}};
+}
+
 namespace fs = std::filesystem;
 using test::JournalLibrary;
 using test::MadePass;
@@ -261,18 +266,18 @@ TEST_F(JournalLibrary, TrimmingWaitsForAnotherProgramWritingTheJournal) {
   ASSERT_EQ(
       writing.BeginPass(JournalPassKind::kTag, Library::Open(test::PathOf(other)).value(), "long"),
       JournalError::kNone);
-  ASSERT_EQ(writing.Record(test::NameOf("X"), test::NameOf("X [1]")), JournalError::kNone);
+  ASSERT_EQ(writing.RecordIntents(OneIntent("X", "X [1]")), JournalError::kNone);
   const auto passes_now = [&] { return ParseJournal(JournalText()).size(); };
   RenameJournal journal = Journal();
   constexpr std::size_t kPasses = kKeptJournalPasses + kTrimmedPassesAtOnce + 5;
   for (std::size_t i = 0; i < kPasses; ++i) {
     ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), std::to_string(i)),
               JournalError::kNone);
-    ASSERT_EQ(journal.Record(test::NameOf("B"), test::NameOf("B [" + std::to_string(i) + "]")),
+    ASSERT_EQ(journal.RecordIntents(OneIntent("B", "B [" + std::to_string(i) + "]")),
               JournalError::kNone);
   }
   EXPECT_EQ(passes_now(), kPasses + 1);  // nothing trimmed meanwhile
-  ASSERT_EQ(writing.Record(test::NameOf("Y"), test::NameOf("Y [1]")), JournalError::kNone);
+  ASSERT_EQ(writing.RecordIntents(OneIntent("Y", "Y [1]")), JournalError::kNone);
   writing.EndPass(true);
   const std::vector<JournalPass> passes = ParseJournal(JournalText());
   ASSERT_EQ(passes.front().time, "long");
@@ -280,7 +285,7 @@ TEST_F(JournalLibrary, TrimmingWaitsForAnotherProgramWritingTheJournal) {
   EXPECT_TRUE(passes.front().ended);
   // Now that no one else writes it, the next pass trims it.
   ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), "last"), JournalError::kNone);
-  ASSERT_EQ(journal.Record(test::NameOf("C"), test::NameOf("C [1]")), JournalError::kNone);
+  ASSERT_EQ(journal.RecordIntents(OneIntent("C", "C [1]")), JournalError::kNone);
   journal.EndPass(true);
   EXPECT_EQ(passes_now(), kKeptJournalPasses);
 }
