@@ -137,10 +137,16 @@ std::vector<VisitedSet> PassRun::Apply(std::vector<SetPlan> batch) {
       verdict = KeptVerdict(planner_->library().path(), plan);
     }
     ++report_.visited;
+    SetFate fate = SetFate::kRenamed;
     if (verdict != SetVerdict::kDone) {
+      fate = SetFate::kLeftAlone;
+      ++report_.left_alone;
       report_.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), verdict});
+    } else if (plan.new_name == plan.old_name) {
+      fate = SetFate::kUpToDate;
+      ++report_.up_to_date;
     }
-    visited.push_back({std::move(plan), verdict});
+    visited.push_back({std::move(plan), verdict, fate});
   }
   if (stopped) {
     report_.ending = PassEnding::kStopped;

@@ -25,7 +25,8 @@ enum class RenameMode {
 // A set the pass visited, with what became of it.
 struct VisitedSet {
   SetPlan plan;
-  SetVerdict verdict = SetVerdict::kDone;
+  SetVerdict verdict = SetVerdict::kDone;  // kDone unless left alone
+  SetFate fate = SetFate::kRenamed;
 };
 
 // One pass over a library, handed out a batch at a time to whoever drives

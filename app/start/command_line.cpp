@@ -96,25 +96,23 @@ class TerminalProgress {
 
 // One line per set, as the pass goes: "old → new", "old (already tagged)",
 // or "old (left alone: reason)".
-std::u16string SetLine(const SetPlan& plan, SetVerdict result) {
-  if (result != SetVerdict::kDone) {
-    return plan.display_name + u" (left alone: " + English(RenameReason(result)) + u")\n";
+std::u16string SetLine(const VisitedSet& set) {
+  const SetPlan& plan = set.plan;
+  switch (set.fate) {
+    case SetFate::kLeftAlone:
+      return plan.display_name + u" (left alone: " + English(RenameReason(set.verdict)) + u")\n";
+    case SetFate::kUpToDate:
+      return plan.display_name + u" (already tagged)\n";
+    case SetFate::kRenamed:
+      break;
   }
-  if (plan.new_name == plan.old_name) return plan.display_name + u" (already tagged)\n";
   return plan.display_name + std::u16string(kArrow) + NameForDisplay(plan.new_name) + u"\n";
 }
 
-struct SetCounts {
-  std::int32_t sets = 0;
-  std::int32_t changed = 0;
-  std::int32_t tagged = 0;
-  std::int32_t left = 0;
-};
-
 // After the set lines: what went wrong with the folder as a whole, and the
 // summary; returns the exit status.
-int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
-                const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
+int TellOutcome(const PassReport& report, bool dry_run, const FilePath& base,
+                const RenameJournal& journal, const ConsoleSide& console) {
   switch (report.ending) {
     case PassEnding::kLibraryBusy:
       console.err(BusyLine(base));
@@ -151,18 +149,19 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
         u"share is write-protected or read-only: " +
         English(kWriteProtectCause) + u"\n");
   }
-  console.out(DecimalText(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
-              DecimalText(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
-              DecimalText(counts.tagged) + u" already tagged, " + DecimalText(counts.left) +
-              u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
-  const bool all_tagged =
-      counts.left == 0 && report.ending == PassEnding::kRanToEnd && !report.base_listing_incomplete;
+  const std::int32_t changed = report.visited - report.up_to_date - report.left_alone;
+  console.out(DecimalText(report.visited) + (report.visited == 1 ? u" set: " : u" sets: ") +
+              DecimalText(changed) + (dry_run ? u" to rename, " : u" renamed, ") +
+              DecimalText(report.up_to_date) + u" already tagged, " +
+              DecimalText(report.left_alone) + u" left alone" +
+              (dry_run ? u"; nothing was renamed.\n" : u".\n"));
+  const bool all_tagged = report.left_alone == 0 && report.ending == PassEnding::kRanToEnd &&
+                          !report.base_listing_incomplete;
   return all_tagged ? kExitAllTagged : kExitSomeLeft;
 }
 
 int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
-  SetCounts counts;
   PassHooks hooks;
   TerminalProgress progress(console, hooks);
   // What the window would ask about before it tags; the command line does
@@ -177,21 +176,13 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
     for (const VisitedSet& set : *batch) {
       CountSet(set.plan, facts);
       progress.Clear();
-      console.out(SetLine(set.plan, set.verdict));
-      ++counts.sets;
-      if (set.verdict != SetVerdict::kDone) {
-        ++counts.left;
-      } else if (set.plan.new_name == set.plan.old_name) {
-        ++counts.tagged;
-      } else {
-        ++counts.changed;
-      }
+      console.out(SetLine(set));
     }
   }
   const PassReport report = run.Finish();
   progress.Clear();
   if (!dry_run && report.ending == PassEnding::kRanToEnd) console.err(TagWarningLine(facts));
-  return TellOutcome(report, counts, dry_run, library.path(), journal, console);
+  return TellOutcome(report, dry_run, library.path(), journal, console);
 }
 
 int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {

@@ -50,11 +50,9 @@ std::u16string MediaEnglish(const TagFacts& facts) {
 
 void CountSet(const SetPlan& plan, TagFacts& facts) {
   // Counts of a set that was not read, or not read whole, say nothing.
-  if (!plan.scan.complete() || plan.kept_because == SetVerdict::kNameNotRepresentable ||
-      plan.kept_because == SetVerdict::kShownUnderStandIn) {
-    return;
-  }
-  const bool media = plan.scan.pictures > 0 || plan.scan.videos > 0;
+  const SetScan* scan = WholeScan(plan);
+  if (scan == nullptr) return;
+  const bool media = scan->pictures > 0 || scan->videos > 0;
   ++facts.sets;
   if (media) ++facts.sets_with_media;
   if (!ChangesName(plan)) return;

@@ -87,8 +87,9 @@ SetPlan Planned(std::int32_t pictures, std::int32_t videos, bool renamed,
   SetPlan plan;
   plan.old_name = FILE_PATH_LITERAL("Set");
   plan.new_name = renamed ? FILE_PATH_LITERAL("Set [x]") : FILE_PATH_LITERAL("Set");
-  plan.scan.pictures = pictures;
-  plan.scan.videos = videos;
+  plan.scan.emplace();
+  plan.scan->pictures = pictures;
+  plan.scan->videos = videos;
   plan.kept_because = kept;
   return plan;
 }
@@ -99,11 +100,13 @@ TEST(TagQuestion, CountsTheSetsToBeRenamedAndEverySetRead) {
   CountSet(Planned(2, 0, true), facts);
   CountSet(Planned(0, 1, true), facts);
   CountSet(Planned(0, 0, true), facts);
-  CountSet(Planned(5, 0, false), facts);                                  // already tagged
-  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);         // read, kept
-  CountSet(Planned(0, 0, false, SetVerdict::kShownUnderStandIn), facts);  // not read
+  CountSet(Planned(5, 0, false), facts);                           // already tagged
+  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);  // read, kept
+  SetPlan unread = Planned(0, 0, false, SetVerdict::kShownUnderStandIn);
+  unread.scan.reset();
+  CountSet(unread, facts);
   SetPlan cut = Planned(9, 0, true);
-  cut.scan.why = ScanProblem::kContentUnreadable;  // short counts say nothing
+  cut.scan->why = ScanProblem::kContentUnreadable;  // short counts say nothing
   CountSet(cut, facts);
   EXPECT_EQ(facts.to_rename, 3);
   EXPECT_EQ(facts.with_media, 2);
