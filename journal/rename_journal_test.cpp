@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "journal/journal_format.h"
 #include "test_support/journal_library.h"
 
 namespace fenmarrow {
@@ -72,6 +75,36 @@ TEST(JournalField, FieldsNoNameGivesAreRefused) {
   // A raw unit has no place on a byte platform, a raw byte none on a UTF-16 one.
   EXPECT_FALSE(BytesFromJournalField("\\uD800").has_value());
   EXPECT_FALSE(UnitsFromJournalField("\\xFF").has_value());
+}
+
+// The folder line's identity: written in full, read back exactly, and
+// anything that is not one reads as unknown, never as a wrong folder.
+TEST(JournalField, FolderIdentityComesBackExactly) {
+  FolderIdentity known;
+  known.known = true;
+  known.volume = 0x803;
+  for (std::size_t i = 0; i < known.file.size(); ++i) {
+    known.file[i] = static_cast<std::uint8_t>(0xF0 + i);
+  }
+  const std::string text = IdentityText(known);
+  EXPECT_EQ(text, "0000000000000803:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF");
+  EXPECT_EQ(IdentityFromText(text), known);
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(IdentityFromText(lower), known);
+  EXPECT_EQ(IdentityText(FolderIdentity{}), "");
+  static const char* const kNotOne[] = {
+      "",
+      "0000000000000803",                                   // no file id
+      "0000000000000803-F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF",  // no colon
+      "0000000000000803:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEF",   // a digit short
+      "000000000000080G:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF",  // no hex digit
+      "0000000000000803:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFZ",
+  };
+  for (const char* other : kNotOne) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(IdentityFromText(other).known);
+  }
 }
 
 TEST(JournalParse, KeepsWholePassesAndPassesOverDamagedLines) {

@@ -292,6 +292,10 @@ BaseFolderState GivenLibrary(const CommandLine& line) {
   return LibraryAt(*line.folder);
 }
 
+BaseFolderState LibraryOfRun(const CommandLine& line, const BaseFolderState& program_folder) {
+  return line.folder ? GivenLibrary(line) : Resolved(program_folder);
+}
+
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console) {
   switch (line.mode) {
@@ -311,7 +315,7 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     case CommandMode::kUndo:
       break;
   }
-  const BaseFolderState base = line.folder ? GivenLibrary(line) : Resolved(program_folder);
+  const BaseFolderState base = LibraryOfRun(line, program_folder);
   if (!base.ready()) {
     if (line.folder) {
       console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + line.folder->ForDisplay() +
