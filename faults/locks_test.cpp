@@ -26,6 +26,7 @@
 namespace fenmarrow::faults {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Utf8Path;
 
 using Clock = std::chrono::steady_clock;
@@ -288,6 +289,95 @@ TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
       ExpectBoxSaysEveryRenameRefused(outcome, 2, c.refusal);
       EXPECT_NE(outcome.box.find(c.box_says), std::string::npos) << outcome.box;
     }
+  }
+}
+
+// On Linux a user without the right to rename gets EACCES (no write right on
+// the folder that holds the sets) or EPERM (a sticky folder, as /tmp or a
+// shared drop folder, whose sets are another user's): refusals that stay,
+// said at once, never waited out as a brief lock. Root is refused neither,
+// so the pass runs as an unprivileged user, as a user's own pass does.
+TEST_F(Faults, LinuxPermissionRefusalIsToldAtOnce) {
+  if (test::IsWindowsBuild()) {
+    GTEST_SKIP() << "Windows' refusals are injected at its calls "
+                    "(PermissionRefusalIsToldFromABriefLock)";
+  }
+  static const struct {
+    const char* label;
+    bool sticky;  // else: no write right on the folder that holds the sets
+  } kRefusals[] = {
+      {"no write right on the folder that holds the sets (EACCES)", false},
+      {"another user's sets in a sticky folder (EPERM)", true},
+  };
+  int row = 0;
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.label);
+    UseRowBase(++row, "base");
+    if (auto given = test::GiveToUnprivilegedUser(root()); !given) {
+      test::SkipRow(c.label, "cannot hand the folders to an unprivileged user: " +
+                                 std::string(given.message()));
+      continue;
+    }
+    // Made after the hand-over: this process's own, not the pass's user's.
+    const fs::path probe = base_.parent_path() / "probe";
+    ASSERT_TRUE(test::MakeFolders(probe / "p"));
+    if (c.sticky) UseBase(base_.parent_path() / "sticky");
+    File("A/a.jpg", 10);
+    File("B/b.jpg", 20);
+    const Snapshot before = Take(base_);
+    const fs::perms locked = c.sticky ? fs::perms::all | fs::perms::sticky_bit
+                                      : fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(probe, locked);
+    fs::permissions(base_, locked);
+    locked_.push_back(base_);
+    locked_.push_back(probe);
+    const fs::path base = base_;
+    // In a child without root's rights: a mark when the probe shows that
+    // this user is refused nothing, else what the pass did and its box.
+    std::string said;
+    const auto ran = test::RunUnprivileged(
+        [&]() -> std::string {
+          std::error_code error;
+          fs::rename(probe / "p", probe / "q", error);
+          if (!error) return "\x01allowed";
+          BriefLock clock;  // nothing held: only its clock
+          PassHooks hooks;
+          clock.Hook(hooks);
+          const PassOutcome outcome = RunPassIn(base, hooks);
+          std::string text = std::to_string(outcome.report.renamed) + " " +
+                             std::to_string(clock.waited().count()) + " " +
+                             std::to_string(clock.pumps) + " ";
+          for (const FolderFailure& failure : outcome.report.failures) {
+            text += std::to_string(static_cast<int>(failure.reason)) + ",";
+          }
+          return text + "\n" + outcome.box;
+        },
+        &said);
+    test::UnlockFolder(base_);
+    test::UnlockFolder(probe);
+    if (!ran || said == "\x01allowed") {
+      test::SkipRow(c.label,
+                    ran ? "this user is refused nothing here (it owns the folders, or is "
+                          "root without a way to drop it)"
+                        : "cannot run the pass without rights here: " + std::string(ran.message()));
+      continue;
+    }
+    ExpectNothingLost(before, Take(base_));
+    EXPECT_EQ(Names(), std::set<std::string>({"A/", "B/"}));
+    const std::size_t newline = said.find('\n');
+    ASSERT_NE(newline, std::string::npos) << said;
+    const std::string access_denied = std::to_string(static_cast<int>(SetVerdict::kAccessDenied));
+    // Nothing renamed, no time waited, both refused for permission.
+    EXPECT_EQ(said.substr(0, newline).substr(0, 4), "0 0 ") << said;
+    EXPECT_TRUE(said.substr(0, newline).ends_with(" " + access_denied + "," + access_denied + ","))
+        << said;
+    PassOutcome outcome;
+    outcome.boxes_shown = 1;
+    outcome.box = said.substr(newline + 1);
+    outcome.report.failures.resize(2, {u"", u"", SetVerdict::kAccessDenied});
+    ExpectBoxSaysPermissionRefused(outcome, 2);
   }
 }
 

@@ -10,10 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/window/reasons.h"
+#include "app/window/window_texts.h"
 #include "faults/fault_checks.h"
+#include "journal/rename_journal.h"
+#include "pass/undo.h"
 #include "test_support/known_difference.h"
+#include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
 #include "test_support/skipped_rows.h"
+#include "text/utf8.h"
 
 namespace fenmarrow::faults {
 namespace {
@@ -313,6 +319,55 @@ TEST_F(Faults, TagThatPushesAPathTo260CharactersIsRefused) {
       EXPECT_EQ(Names(), std::set<std::string>({tagged + "/"}));
       ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
     }
+  }
+}
+
+// A library made on a Linux host or a NAS (the Linux side of Wine's Z:)
+// holds names that Win32's path rules would trim. The pass tags each as
+// itself, and undo gives each back as itself, by the same extended-length
+// path: a name the folder held is one the disk allows.
+TEST_F(Faults, UndoGivesBackNamesThatEndWithADotOrASpace) {
+  static const struct {
+    const char* label;
+    std::vector<FileSpec> files;
+  } kLibraries[] = {
+      {"a dot, a space, both, and a neighbour without",
+       {{"dot./a.jpg", 10},
+        {"dot/b.png", 20},
+        {"sp /c.gif", 30},
+        {"x. ./d.bmp", 40},
+        {"三个点.../e.jpg", 50},
+        {"末尾空格  /f.jpg", 60}}},
+      // The pass refreshes an old tag: the name given back still has it.
+      {"an old tag before the dot or space",
+       {{"Trip [1P-1 KB]./a.jpg", 10}, {"Trip [1P-1 KB] /b.jpg", 20}}},
+  };
+  int row = 0;
+  for (const auto& c : kLibraries) {
+    SCOPED_TRACE(c.label);
+    UseRowBase(++row);
+    MakeAll(c.files);
+    const std::set<std::string> names_before = Names();
+    const Snapshot before = Take(base_);
+    RenameJournal journal(test::PathOf(root() / ("state" + std::to_string(row)) / "journal.txt"));
+    const Library base = Library::Open(test::PathOf(base_)).value();
+    const PassReport pass = RunJournaledPass(base, {}, journal, "now");
+    const auto sets = static_cast<std::int32_t>(names_before.size());
+    ASSERT_EQ(pass.renamed, sets);
+    for (const std::string& name : Names()) EXPECT_EQ(names_before.count(name), 0u) << name;
+
+    const UndoReport undo = UndoLastPass(base, {}, journal, "later");
+    EXPECT_EQ(undo.ending, UndoEnding::kRanToEnd);
+    EXPECT_EQ(undo.restored, sets);
+    for (const UndoFailure& failure : undo.failures) {
+      ADD_FAILURE()
+          << Utf16ToUtf8(failure.old_name).value_or("?") << " left alone: "
+          << Utf16ToUtf8(std::u16string(RenameReason(failure.reason).english)).value_or("?");
+    }
+    EXPECT_EQ(Names(), names_before);
+    ExpectNothingLost(before, Take(base_));
+    const std::string box = Utf16ToUtf8(UndoText(undo, journal)).value_or("<not UTF-16>");
+    EXPECT_EQ(box, "已恢复 " + std::to_string(sets) + " 个文件夹原来的名称。");
   }
 }
 

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "fsquery/call_faults.h"
 #include "fsquery/dir_entries.h"
 #include "fsquery/file_path.h"
 #include "fsquery/folder_reader.h"
+#include "fsquery/library.h"
 #include "fsquery/path_key.h"
 #include "fsquery/scan_set.h"
 #include "test_support/files.h"
@@ -201,6 +206,48 @@ TEST(Fsquery, PathKeyGivesTwoSpellingsOfAFolderOneKey) {
 #if !defined(_WIN32)
   const NativeString not_text("a\xFF", 2);
   EXPECT_EQ(CaseBlindNameKey(not_text), not_text);
+#endif
+}
+
+// A library's identity is its volume and its file id together: a folder on
+// another volume (a second card, a fresh tmpfs) may have the same file id,
+// and is another library, for its pass, its lock and its undo.
+TEST(Fsquery, ALibrarysIdentityHoldsItsVolume) {
+  const auto identity = [](std::uint64_t volume, std::uint8_t file) {
+    FolderIdentity id;
+    id.known = true;
+    id.volume = volume;
+    id.file[15] = file;
+    return id;
+  };
+  const Library library(Native("/cards/one"), Native("/cards/one"), identity(0x803, 7));
+  static const struct {
+    std::uint64_t volume;
+    std::uint8_t file;
+    bool same;
+  } kCases[] = {{0x803, 7, true}, {0x804, 7, false}, {0x803, 8, false}, {0x80300, 7, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.volume) + ":" + std::to_string(c.file));
+    const FolderIdentity other = identity(c.volume, c.file);
+    EXPECT_EQ(library.IsSameFolder(Native("/cards/two"), other), c.same);
+  }
+
+  // What the system says of a real folder: two folders of one volume share
+  // it, and each has a file id of its own.
+  TempTree tree;
+  const fs::path a = tree.root() / "a";
+  const fs::path b = tree.root() / "b";
+  ASSERT_TRUE(test::MakeFolders(a));
+  ASSERT_TRUE(test::MakeFolders(b));
+  const FolderIdentity of_a = Library::Open(Native(a)).value().identity();
+  const FolderIdentity of_b = Library::Open(Native(b)).value().identity();
+  ASSERT_TRUE(of_a.known);
+  EXPECT_EQ(of_a.volume, of_b.volume);
+  EXPECT_NE(of_a.file, of_b.file);
+#if !defined(_WIN32)
+  struct stat st;
+  ASSERT_EQ(stat(a.c_str(), &st), 0);
+  EXPECT_EQ(of_a.volume, static_cast<std::uint64_t>(st.st_dev));
 #endif
 }
 

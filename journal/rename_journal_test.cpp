@@ -256,7 +256,7 @@ TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
   for (const auto& shape : kShapes) {
     SCOPED_TRACE(shape.label);
     RenameJournal journal(test::PathOf(root() / "state" / shape.label / "journal.txt"));
-    std::size_t rewrites = 0;
+    std::vector<int> rewritten_at;  // the passes that began with a rewrite
     std::size_t largest = 0;
     for (int i = 0; i < 125; ++i) {
       ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), std::to_string(i)),
@@ -280,12 +280,13 @@ TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
         EXPECT_GE(kept, kKeptJournalPasses);
         EXPECT_EQ(passes.front().time, std::to_string(i + 1 - static_cast<int>(kept)));
       }
-      if (kept < largest) ++rewrites;
+      if (kept < largest) rewritten_at.push_back(i);
       largest = kept;
     }
     journal.EndPass(true);
     EXPECT_LT(largest, kKeptJournalPasses + kTrimmedPassesAtOnce);
-    EXPECT_EQ(rewrites, 2u);  // at passes 109 and 119
+    // The 110th pass finds 109 before it and its own header: 110 passes.
+    EXPECT_EQ(rewritten_at, (std::vector<int>{109, 119}));
   }
 }
 

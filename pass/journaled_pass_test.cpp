@@ -217,29 +217,60 @@ TEST_F(JournalLibrary, FlushesOncePerBatchAndRenamesOnlyWhatIsOnTheDisk) {
 // A share may make a rename and then lose the answer (a reconnect, a
 // replayed request that answers "not found"): the folders are looked at
 // before the mark is written, and the rename counts as made, for the box
-// and for undo.
+// and for undo. Only a folder under the new name tells that: a set moved
+// away meanwhile, with a file made under its new name, was not renamed.
 TEST_F(JournalLibrary, ARenameThatHappenedDespiteAnErrorIsMarkedMade) {
-  File("A/a.jpg", 1);
-  const std::set<std::string> before = Names();
-  // The server renames the folder as the request arrives, and the client
-  // then finds its source gone.
-  bool made = false;
-  SetRenameObserver([&](NativeStringView from, NativeStringView to) {
-    if (made) return;
-    made = true;
-    fs::rename(base_ / fs::path(NativeString(from)), base_ / fs::path(NativeString(to)));
-  });
-  const PassReport report = Pass();
-  SetRenameObserver(nullptr);
-  EXPECT_EQ(report.renamed, 1);
-  EXPECT_TRUE(report.failures.empty());
-  EXPECT_EQ(Names(), std::set<std::string>{"A [1P-1 B]/"});
-  const std::vector<JournalPass> passes = ParseJournal(JournalText());
-  ASSERT_EQ(passes.size(), 1u);
-  ASSERT_EQ(passes[0].renames.size(), 1u);
-  EXPECT_EQ(passes[0].renames[0].outcome, JournalOutcome::kRenamed);
-  EXPECT_EQ(Undo().restored, 1);
-  EXPECT_EQ(Names(), before);
+  static const struct {
+    const char* label;
+    bool server_renames;  // else: moved away, a file made under the new name
+    std::set<std::string> names_after;
+    JournalOutcome mark;
+  } kCases[] = {
+      {"the server made the rename", true, {"A [1P-1 B]/"}, JournalOutcome::kRenamed},
+      {"moved away, a file under the new name",
+       false,
+       {"A moved/", "A [1P-1 B]"},
+       JournalOutcome::kKept},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(base_);
+    fs::remove_all(journal_file_);
+    fs::create_directories(base_);
+    File("A/a.jpg", 1);
+    const std::set<std::string> before = Names();
+    // The request arrives, and the client then finds its source gone.
+    bool made = false;
+    SetRenameObserver([&](NativeStringView from, NativeStringView to) {
+      if (made) return;
+      made = true;
+      const fs::path source = base_ / fs::path(NativeString(from));
+      if (c.server_renames) {
+        fs::rename(source, base_ / fs::path(NativeString(to)));
+      } else {
+        fs::rename(source, base_ / "A moved");
+        std::ofstream(base_ / fs::path(NativeString(to)), std::ios::binary).put('x');
+      }
+    });
+    const PassReport report = Pass();
+    SetRenameObserver(nullptr);
+    EXPECT_EQ(Names(), c.names_after);
+    const std::vector<JournalPass> passes = ParseJournal(JournalText());
+    ASSERT_EQ(passes.size(), 1u);
+    ASSERT_EQ(passes[0].renames.size(), 1u);
+    EXPECT_EQ(passes[0].renames[0].outcome, c.mark);
+    if (c.server_renames) {
+      EXPECT_EQ(report.renamed, 1);
+      EXPECT_TRUE(report.failures.empty());
+      EXPECT_EQ(Undo().restored, 1);
+      EXPECT_EQ(Names(), before);
+    } else {
+      EXPECT_EQ(report.renamed, 0);
+      ASSERT_EQ(report.failures.size(), 1u);
+      EXPECT_EQ(report.failures[0].reason, SetVerdict::kSourceMissing);
+      EXPECT_TRUE(fs::is_regular_file(base_ / "A [1P-1 B]"));
+    }
+  }
 }
 
 // The renames of a batch are side by side: a rename held on the disk (a

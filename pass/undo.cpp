@@ -67,8 +67,10 @@ std::vector<UndoStep> PlanUndo(
     if (found != earlier.end()) before = found->second;
     const Decision decided = Decide(*it, before, names);
     if (decided.kind == Decision::kPassOver) continue;
-    UndoStep step{
-        {it->new_name, it->old_name}, std::nullopt, it->outcome == JournalOutcome::kRenamed};
+    // The old name is one the folder held: the volume took it as it is.
+    UndoStep step{{it->new_name, it->old_name, NameOrigin::kHeldBefore},
+                  std::nullopt,
+                  it->outcome == JournalOutcome::kRenamed};
     if (decided.kind == Decision::kLeave) {
       step.kept_because = decided.why;
       steps.push_back(std::move(step));

@@ -29,7 +29,8 @@ void SetRenameObserver(std::function<void(NativeStringView from, NativeStringVie
 }
 
 RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView old_name,
-                                 NativeStringView new_name, const RenameWait& wait) {
+                                 NativeStringView new_name, const RenameWait& wait,
+                                 NameOrigin origin) {
   using Clock = std::chrono::steady_clock;
   const auto now = [&wait] { return wait.now ? wait.now() : Clock::now(); };
   const auto sleep = [&wait](Clock::duration pause) {
@@ -57,7 +58,7 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
   for (;;) {
     // RenameFolder looks whether the new name is free on every try.
     if (const auto& observer = RenameObserver()) observer(old_name, new_name);
-    const RenameResult result = RenameFolder(base_folder, old_name, new_name, wait.limits);
+    const RenameResult result = RenameFolder(base_folder, old_name, new_name, wait.limits, origin);
     if (result != RenameResult::kInUse) return tell(result, false);
     const Clock::duration waited = now() - start;
     if (waited >= patience) return tell(result, !given_up);
@@ -75,7 +76,12 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   return RenameFolder(base_folder, old_name, new_name, NameLimitsOf(base_folder));
 }
 
-std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits& limits) {
+NativeString VolumeNameKey(NativeStringView name, const NameLimits& limits) {
+  return limits.ignores_case ? CaseBlindNameKey(name) : NameKey(name);
+}
+
+std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits& limits,
+                                        NameOrigin origin) {
   if (name.empty() || IsDotOrDotDot(name)) return RenameResult::kNameInvalid;
   constexpr bool kWindows = kNativePathStyle == PathStyle::kWindows;
   for (const NativeChar c : name) {
@@ -85,6 +91,10 @@ std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits&
                                   : unit == u'/' || unit == 0;
     if (refused) return RenameResult::kNameInvalid;
   }
+  // A name the folder held was taken by the volume as it is, and the
+  // extended-length path gives it back so: its length and its last
+  // character are no reason to keep the folder under the pass's name.
+  if (origin == NameOrigin::kHeldBefore) return std::nullopt;
   // Windows would drop a dot or a space that ends a name: another name.
   if (kWindows && (name.back() == NativeChar('.') || name.back() == NativeChar(' '))) {
     return RenameResult::kNameInvalid;
@@ -96,6 +106,10 @@ std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits&
     if (utf8->size() > limits.utf8_bytes) return RenameResult::kNameTooLong;
   }
   return std::nullopt;
+}
+
+bool CouldBeGivenBack(NativeStringView name) {
+  return !NameRefused(name, NameLimits{}, NameOrigin::kHeldBefore);
 }
 
 bool CrossesPathLimit(std::u16string_view given_base, std::size_t old_units, std::size_t new_units,

@@ -45,6 +45,13 @@ struct NameLimits {
   bool ignores_case = false;
 };
 
+// The key by which two names in one folder are one name on a volume with
+// `limits`: as the platform compares them (NameKey), and regardless of
+// letter case wherever the volume ignores it (a camera's exFAT card or a
+// share on Linux). ("Trip", {ignores_case}) and ("TRIP", …) → one key;
+// with {} on Linux → two.
+NativeString VolumeNameKey(NativeStringView name, const NameLimits& limits);
+
 // The limits of the volume that holds `folder`, asked once for a pass. On
 // Linux whether it ignores case is seen in `folder` itself: a name listed
 // there found under another case that is not listed (a camera's exFAT
@@ -54,13 +61,34 @@ struct NameLimits {
 // (Windows, NTFS) → {255, 0, true}; (Windows, a share) → {255, 255, true}.
 NameLimits NameLimitsOf(const FilePath& folder);
 
+// Where the name a rename gives comes from: one the pass makes, or the one
+// the folder had before the pass, which undo gives back.
+enum class NameOrigin {
+  kMade,
+  kHeldBefore,
+};
+
 // Why `name` can be no name on this volume, or nullopt: characters the
 // platform does not allow in a name (Windows: control characters,
 // < > : " / \\ | ? *, a dot or a space at the end; Linux: '/'), or longer
 // than `limits`. ("Summer [1P-1 KB]", {255, 0}) → nullopt; ("a:b", Windows)
 // → kNameInvalid; 100 Chinese characters with {255, 255} → kNameTooLong
 // (300 bytes).
-std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits& limits);
+// A name the folder held before (kHeldBefore) was one the volume took: only
+// what no entry of a folder can be named is refused (empty, "." and "..",
+// a separator, NUL, and on Windows the characters that Win32 refuses even
+// in an extended-length path or takes for a stream). A dot or a space at its
+// end (a name made on a Linux host or a NAS) and its length are the
+// volume's own business: the extended-length path keeps them as they are.
+// ("dot.", Windows, kHeldBefore) → nullopt; ("a?b", Windows, kHeldBefore)
+// → kNameInvalid.
+std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits& limits,
+                                        NameOrigin origin = NameOrigin::kMade);
+
+// Whether a folder named `name` could be given that name back after a
+// pass renamed it: the pass never renames a folder that undo could not
+// restore. ("dot.") → true; ("Trip [a?b]", Windows) → false.
+bool CouldBeGivenBack(NativeStringView name);
 
 // Whether renaming the folder `old_name` of `base_folder` to `new_name`
 // would be refused before the rename is tried, and why: the new name is no
@@ -75,8 +103,8 @@ std::optional<RenameResult> NameRefused(NativeStringView name, const NameLimits&
 // (…, "LOWER", "LOWER [1P-1 B]") on a share holding "lower [1p-1 b]" → kTargetExists.
 std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
                                                 NativeStringView old_name,
-                                                NativeStringView new_name,
-                                                const NameLimits& limits);
+                                                NativeStringView new_name, const NameLimits& limits,
+                                                NameOrigin origin = NameOrigin::kMade);
 
 // Renames the folder `old_name` of `base_folder` to `new_name` in the same
 // folder; both names as on disk. Never replaces or merges into an existing
@@ -84,7 +112,8 @@ std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
 // refuses without trying. ("/sets", "Summer", "Summer [1P-1 KB]") →
 // kRenamed; an old name that is not a folder → kSourceMissing.
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
-                          NativeStringView new_name, const NameLimits& limits);
+                          NativeStringView new_name, const NameLimits& limits,
+                          NameOrigin origin = NameOrigin::kMade);
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name);
 
@@ -137,7 +166,8 @@ inline constexpr int kFullWaitsBeforeGivingUp = 3;
 // A folder whose file is held for 300 ms → kRenamed after about 300 ms;
 // held for a minute → kInUse after about 2 s.
 RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView old_name,
-                                 NativeStringView new_name, const RenameWait& wait);
+                                 NativeStringView new_name, const RenameWait& wait,
+                                 NameOrigin origin = NameOrigin::kMade);
 
 // The full-path length, in UTF-16 units, at which Explorer and most programs
 // can no longer open a file: 260 on Windows; 0 (no such limit) on Linux.

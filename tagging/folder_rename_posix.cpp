@@ -183,8 +183,8 @@ namespace {
 
 // The refusal of a rename in the open folder `dir`, before it is tried.
 std::optional<RenameResult> RefusedIn(int dir, const std::string& from, const std::string& to,
-                                      const NameLimits& limits) {
-  if (const std::optional<RenameResult> refused = NameRefused(to, limits)) return refused;
+                                      const NameLimits& limits, NameOrigin origin) {
+  if (const std::optional<RenameResult> refused = NameRefused(to, limits, origin)) return refused;
   struct stat source;
   if (fstatat(dir, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(source.st_mode)) {
     return RenameResult::kSourceMissing;
@@ -207,12 +207,12 @@ std::optional<RenameResult> RefusedIn(int dir, const std::string& from, const st
 
 std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
                                                 NativeStringView old_name,
-                                                NativeStringView new_name,
-                                                const NameLimits& limits) {
+                                                NativeStringView new_name, const NameLimits& limits,
+                                                NameOrigin origin) {
   if (base_folder.empty() || old_name.empty()) return RenameResult::kSourceMissing;
   const ScopedFd dir(open(base_folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.is_valid()) return FromErrno(errno);
-  return RefusedIn(dir.get(), std::string(old_name), std::string(new_name), limits);
+  return RefusedIn(dir.get(), std::string(old_name), std::string(new_name), limits, origin);
 }
 
 bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
@@ -229,7 +229,7 @@ bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
 }
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
-                          NativeStringView new_name, const NameLimits& limits) {
+                          NativeStringView new_name, const NameLimits& limits, NameOrigin origin) {
   const std::string& base = base_folder.value();
   const std::string from(old_name);
   const std::string to(new_name);
@@ -239,7 +239,7 @@ RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name
   // the folder stays where it is whatever happens to the path meanwhile.
   const ScopedFd dir(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.is_valid()) return FromErrno(errno);
-  if (const std::optional<RenameResult> refused = RefusedIn(dir.get(), from, to, limits)) {
+  if (const std::optional<RenameResult> refused = RefusedIn(dir.get(), from, to, limits, origin)) {
     return *refused;
   }
   if (from == to) return RenameResult::kRenamed;

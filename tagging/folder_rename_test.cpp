@@ -18,6 +18,7 @@
 
 #include "fsquery/call_faults.h"
 #include "tagging/folder_rename_seam.h"
+#include "tagging/set_plan.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
@@ -152,6 +153,57 @@ TEST_F(FolderRename, ThatOnlyChangesLetterCase) {
   }
 }
 
+// A camera's exFAT card or a share on Linux says it ignores letter case;
+// the rename then takes a name that differs from the folder's own only in
+// case for the folder itself, but never a twin the volume lists as an entry
+// of its own. Told by the limits, as the pass asks them, so that it runs on
+// any volume that keeps case apart, not only where the machine can mount.
+TEST_F(FolderRename, ACaseOnlyRenameWhereTheVolumeSaysItIgnoresCase) {
+  if (test::IsWindowsBuild()) {
+    GTEST_SKIP() << "every Windows volume compares names without case "
+                    "(ThatOnlyChangesLetterCase)";
+  }
+  Folder("probe");
+  const bool ignores_case = fs::exists(base_ / "PROBE");
+  fs::remove(base_ / "probe");
+  if (ignores_case) GTEST_SKIP() << "this volume ignores letter case: no twin can be made";
+  NameLimits limits;
+  limits.utf8_bytes = 255;
+  limits.ignores_case = true;
+  static const struct {
+    const char* label;
+    bool empty_twin;  // an empty "SUMMER" beside "summer"
+    RenameResult result;
+    std::set<std::string> names_after;
+  } kCases[] = {
+      {"alone", false, RenameResult::kRenamed, {"SUMMER/"}},
+      {"beside an empty twin listed as its own",
+       true,
+       RenameResult::kTargetExists,
+       {"summer/", "SUMMER/"}},
+  };
+  int row = 0;
+  for (const bool without_no_replace : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.label) + ", " + WayOf(without_no_replace));
+      const std::string folder = "row" + std::to_string(++row);
+      File(folder + "/summer/a.jpg", 7);
+      if (c.empty_twin) Folder(folder + "/SUMMER");
+      SimulateRenameWithoutNoReplace(without_no_replace);
+      const RenameResult result = RenameFolder(test::PathOf(base_ / folder), AsciiName("summer"),
+                                               AsciiName("SUMMER"), limits);
+      SimulateRenameWithoutNoReplace(false);
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(test::Names(base_ / folder), c.names_after);
+      const std::string set = c.result == RenameResult::kRenamed ? "SUMMER" : "summer";
+      EXPECT_TRUE(fs::exists(base_ / folder / set / "a.jpg"));
+      if (c.empty_twin) {
+        EXPECT_TRUE(fs::is_empty(base_ / folder / "SUMMER"));
+      }
+    }
+  }
+}
+
 // What a real PC answers and Wine cannot, injected at the Win32 calls: a
 // rename denied, then the opens that tell a refusal that stays from a brief
 // lock (the folder's for DELETE, then its parent's for adding a folder).
@@ -271,6 +323,109 @@ TEST(LostAnswer, IsLookedForOnlyWhereTheRenameMayHaveHappened) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(MayHaveRenamed(c.result), c.may_have) << static_cast<int>(c.result);
+  }
+}
+
+// A name the pass makes must be one the volume takes as it is; a name the
+// folder held before (undo gives it back) was taken already, so only what
+// no entry of a folder can be named is refused. Names made on a Linux host
+// or a NAS that end with a dot or a space go back as they were.
+TEST(NameCheck, ANameTheFolderHeldIsRefusedOnlyWhereNoEntryCanHaveIt) {
+  using R = std::optional<RenameResult>;
+  constexpr R kOk = std::nullopt;
+  const R kInvalid = RenameResult::kNameInvalid;
+  const R kTooLong = RenameResult::kNameTooLong;
+  std::string chinese;
+  for (int i = 0; i < 100; ++i) chinese += "照";  // 100 units, 300 bytes
+  const struct {
+    std::string name;  // UTF-8
+    NameLimits limits;
+    R made_windows, made_linux;
+    R held_windows, held_linux;
+  } kCases[] = {
+      {"Summer [1P-1 KB]", {255, 255, true}, kOk, kOk, kOk, kOk},
+      {"dot.", {255, 255, true}, kInvalid, kOk, kOk, kOk},
+      {"sp ", {255, 255, true}, kInvalid, kOk, kOk, kOk},
+      {"x. .", {255, 0, true}, kInvalid, kOk, kOk, kOk},
+      {chinese, {255, 255, true}, kTooLong, kTooLong, kOk, kOk},
+      {std::string(256, 'n'), {255, 0, true}, kTooLong, kTooLong, kOk, kOk},
+      {std::string(256, 'n'), {0, 255, false}, kTooLong, kTooLong, kOk, kOk},
+      // Win32 refuses these even in an extended-length path, or takes ":"
+      // for a stream: a pass must not take a folder where undo cannot follow.
+      {"Trip [a?b]", {255, 255, true}, kInvalid, kOk, kInvalid, kOk},
+      {"a:b", {255, 255, true}, kInvalid, kOk, kInvalid, kOk},
+      {"a\x01"
+       "b",
+       {255, 255, true},
+       kInvalid,
+       kOk,
+       kInvalid,
+       kOk},
+      {"a\\b", {255, 255, true}, kInvalid, kOk, kInvalid, kOk},
+      {"a/b", {255, 255, true}, kInvalid, kInvalid, kInvalid, kInvalid},
+      {"..", {255, 255, true}, kInvalid, kInvalid, kInvalid, kInvalid},
+      {".", {255, 255, true}, kInvalid, kInvalid, kInvalid, kInvalid},
+      {"", {255, 255, true}, kInvalid, kInvalid, kInvalid, kInvalid},
+  };
+  const bool windows = test::IsWindowsBuild();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name.size() > 40 ? c.name.substr(0, 20) + "…" : c.name);
+    const NativeString name = NameFromUtf8(c.name).value();
+    const R made = NameRefused(name, c.limits);
+    const R held = NameRefused(name, c.limits, NameOrigin::kHeldBefore);
+    EXPECT_EQ(made, windows ? c.made_windows : c.made_linux);
+    EXPECT_EQ(held, windows ? c.held_windows : c.held_linux);
+    EXPECT_EQ(CouldBeGivenBack(name), !held.has_value());
+  }
+}
+
+// The pass leaves alone, unread, a set whose name undo could not give back.
+TEST(NameCheck, APassNeverTakesANameUndoCouldNotGiveBack) {
+  static const struct {
+    const char* name;
+    std::optional<SetVerdict> windows, linux;
+  } kCases[] = {
+      {"dot.", std::nullopt, std::nullopt},
+      {"Trip [a?b]", SetVerdict::kNameNotRepresentable, std::nullopt},
+      {"Trip [a\x01"
+       "b]",
+       SetVerdict::kNameNotRepresentable, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<SetPlan> plan =
+        PlanWithoutScan({NameFromUtf8(c.name).value(), EntryKind::kDirectory});
+    const std::optional<SetVerdict> expected = test::IsWindowsBuild() ? c.windows : c.linux;
+    EXPECT_EQ(plan.has_value(), expected.has_value());
+    if (plan && expected) {
+      EXPECT_EQ(plan->kept_because, expected);
+    }
+  }
+}
+
+// Two names are one on a volume that ignores letter case, whatever the
+// platform: the dry run's picture of a camera's exFAT card on Linux.
+TEST(NameCheck, NamesMeetAsTheVolumeComparesThem) {
+  static const struct {
+    const char* a;
+    const char* b;
+    bool ignores_case;
+    bool one_windows, one_linux;
+  } kCases[] = {
+      {"Trip [1P-1 B]", "TRIP [1p-1 b]", true, true, true},
+      {"Trip [1P-1 B]", "TRIP [1p-1 b]", false, true, false},
+      {"Straße", "STRASSE", true, false, false},  // simple folding only
+      {"Ä", "ä", true, true, true},
+      {"Trip", "Trip ", true, false, false},
+      {"Trip", "Trip", false, true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    NameLimits limits;
+    limits.ignores_case = c.ignores_case;
+    const bool one = VolumeNameKey(NameFromUtf8(c.a).value(), limits) ==
+                     VolumeNameKey(NameFromUtf8(c.b).value(), limits);
+    EXPECT_EQ(one, test::IsWindowsBuild() ? c.one_windows : c.one_linux);
   }
 }
 

@@ -194,8 +194,9 @@ bool SameEntry(const std::wstring& a, const std::wstring& b) {
 // The refusal of renaming `source` (a full path) to `target`, before it is
 // tried; `to` is the new name alone.
 std::optional<RenameResult> RefusedAt(const std::wstring& source, const std::wstring& target,
-                                      NativeStringView to, const NameLimits& limits) {
-  if (const std::optional<RenameResult> refused = NameRefused(to, limits)) return refused;
+                                      NativeStringView to, const NameLimits& limits,
+                                      NameOrigin origin) {
+  if (const std::optional<RenameResult> refused = NameRefused(to, limits, origin)) return refused;
   const DWORD attributes = GetFileAttributesW(source.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError(GetLastError());
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return RenameResult::kSourceMissing;
@@ -235,12 +236,12 @@ NameLimits NameLimitsOf(const FilePath& folder) {
 
 std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
                                                 NativeStringView old_name,
-                                                NativeStringView new_name,
-                                                const NameLimits& limits) {
+                                                NativeStringView new_name, const NameLimits& limits,
+                                                NameOrigin origin) {
   const std::wstring base = Wide(base_folder.value());
   if (base.empty() || old_name.empty()) return RenameResult::kSourceMissing;
   return RefusedAt(LongPath(JoinPath(base, Wide(old_name))),
-                   LongPath(JoinPath(base, Wide(new_name))), new_name, limits);
+                   LongPath(JoinPath(base, Wide(new_name))), new_name, limits, origin);
 }
 
 bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
@@ -261,14 +262,15 @@ bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
 }
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
-                          NativeStringView new_name, const NameLimits& limits) {
+                          NativeStringView new_name, const NameLimits& limits, NameOrigin origin) {
   const std::wstring base = Wide(base_folder.value());
   if (base.empty() || old_name.empty()) return RenameResult::kSourceMissing;
   // The extended-length form: no 260-character limit, and no silent loss of
   // a trailing dot or space from an old name.
   const std::wstring source = LongPath(JoinPath(base, Wide(old_name)));
   const std::wstring target = LongPath(JoinPath(base, Wide(new_name)));
-  if (const std::optional<RenameResult> refused = RefusedAt(source, target, new_name, limits)) {
+  if (const std::optional<RenameResult> refused =
+          RefusedAt(source, target, new_name, limits, origin)) {
     return *refused;
   }
   if (old_name == new_name) return RenameResult::kRenamed;

@@ -19,10 +19,12 @@
 
 namespace fenmarrow {
 
-// One rename of a batch: the folder `from` of the base folder gets `to`.
+// One rename of a batch: the folder `from` of the base folder gets `to`,
+// a name the pass made or, for undo, the one the folder held before.
 struct RenameOrder {
   NativeString from;
   NativeString to;
+  NameOrigin origin = NameOrigin::kMade;
 };
 
 // The most renames in flight at once: as many as the most readers, so that

@@ -9,11 +9,10 @@ CheckingRenamer::CheckingRenamer(const FilePath& base, const NameLimits& limits)
 
 RenameResult CheckingRenamer::Check(const RenameOrder& order) {
   // The names clash as the volume compares them.
-  const auto key = [this](NativeStringView name) {
-    return limits_.ignores_case ? CaseBlindNameKey(name) : NameKey(name);
-  };
+  const auto key = [this](NativeStringView name) { return VolumeNameKey(name, limits_); };
   const NativeString to = key(order.to);
-  std::optional<RenameResult> refused = RefusedBeforeTrying(base_, order.from, order.to, limits_);
+  std::optional<RenameResult> refused =
+      RefusedBeforeTrying(base_, order.from, order.to, limits_, order.origin);
   // As the pass goes in list order, an earlier rename may have freed the
   // name or taken it.
   if (refused == RenameResult::kTargetExists && freed_.count(to) != 0) refused.reset();

@@ -53,8 +53,10 @@ std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry) {
   // can say where a tag would go. A share's stand-in for a real name: its
   // rename would lose that name for good, on any volume, as a share cannot
   // always be told from a local disk.
+  // A name the volume would not take back (a character Windows refuses,
+  // shown by a share or a host that allows it): undo could never restore it.
   std::optional<SetVerdict> kept;
-  if (!NameIsText(entry.native_name)) {
+  if (!NameIsText(entry.native_name) || !CouldBeGivenBack(entry.native_name)) {
     kept = SetVerdict::kNameNotRepresentable;
   } else if (LooksLikeStandInName(entry.native_name)) {
     kept = SetVerdict::kShownUnderStandIn;

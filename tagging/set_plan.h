@@ -36,8 +36,9 @@ bool ChangesName(const SetPlan& plan);
 const SetScan* WholeScan(const SetPlan& plan);
 
 // The plan of a set that is not to be read at all, else nullopt: a name
-// that is no text (no rule can say where a tag would go), or a share's
-// stand-in for a name Windows forbids (LooksLikeStandInName).
+// that is no text (no rule can say where a tag would go) or that undo could
+// not give back (CouldBeGivenBack), or a share's stand-in for a name Windows
+// forbids (LooksLikeStandInName).
 // (bytes 0xFF 0xFE on Linux) → {kept_because kNameNotRepresentable};
 // ("CMXG54~S") → {kept_because kShownUnderStandIn}; ("Summer") → nullopt.
 std::optional<SetPlan> PlanWithoutScan(const DirEntry& entry);

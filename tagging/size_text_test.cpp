@@ -22,6 +22,9 @@ TEST(SizeText, FormatsByteCounts) {
       {1025, "1 KB"},
       {1030, "1.01 KB"},
       {1152, "1.13 KB"},  // exactly 1.125: half up
+      // Exactly 1000.125: at this size the nudge against representation
+      // error is below the real's precision, and the half alone rounds up.
+      {1024128, "1000.13 KB"},
       {1536, "1.5 KB"},
       {10240, "10 KB"},
       {1048575, "1024 KB"},

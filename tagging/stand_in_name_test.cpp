@@ -26,6 +26,9 @@ TEST(StandInName, IsAnEightThreeNameWithATilde) {
       {"$RECYC~1", true},
       {"A_-$~9", true},
       {"AB~~", true},
+      // The first and last letters and digits a short name may hold.
+      {"PUZZLE~1", true},
+      {"AZ~09", true},
       // A real name.
       {"Summer", false},
       {"SUMMER", false},
@@ -41,6 +44,10 @@ TEST(StandInName, IsAnEightThreeNameWithATilde) {
       {"AB~1.jpg", false},
       {"AB ~1", false},
       {"AB+~1", false},
+      // Just past the letters and digits: "[", ":" and "/".
+      {"AB[~1", false},
+      {"AB:~1", false},
+      {"AB/~1", false},
       {"\xE6\x96\xB0\xE5\xBB\xBA~1", false},  // 新建~1
       // Too long a base or extension, an empty or second extension.
       {"LONGNAME~1", false},

@@ -185,10 +185,10 @@ PreviewFeed::~PreviewFeed() {
   reading_->Join(std::chrono::steady_clock::now() + 2 * kCloseWait);
 }
 
-std::vector<PreviewRow> PreviewFeed::TakeRows() {
+PreviewFeed::Taken PreviewFeed::Take() {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->woken = false;
-  return std::exchange(shared_->ready, {});
+  return {std::exchange(shared_->ready, {}), shared_->progress};
 }
 
 PreviewFeed::Progress PreviewFeed::progress() const {

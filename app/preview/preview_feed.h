@@ -38,10 +38,10 @@ class PreviewFeed {
  public:
   // Starts reading `library` at once on a thread of its own. `wake` is called
   // from that thread whenever rows or the end can be taken, once until the
-  // next TakeRows; it must only post to the window's thread (PostMessageW, a
+  // next Take; it must only post to the window's thread (PostMessageW, a
   // queued Qt call). It is never called once the destructor has returned.
   // ({kEntered, "/sets"} holding Summer with 1 picture of 10 bytes) → once
-  // progress().finished, TakeRows() gives {Summer, "Summer [1P-10 B]", 1, 0,
+  // Take().progress.finished, its rows are {Summer, "Summer [1P-10 B]", 1, 0,
   // 10, "10 B", "", kRenamed}.
   PreviewFeed(const BaseFolderState& library, std::function<void()> wake);
   // Stops at once, never blocks on a hung listing: a reader still blocked
@@ -51,10 +51,6 @@ class PreviewFeed {
   PreviewFeed(const PreviewFeed&) = delete;
   PreviewFeed& operator=(const PreviewFeed&) = delete;
 
-  // On the window's thread: the rows read since the last call, in list order.
-  // Call it before progress(), whose `finished` then also covers them.
-  std::vector<PreviewRow> TakeRows();
-
   struct Progress {
     std::int32_t read = 0;   // rows handed over so far (taken or not)
     std::int32_t total = 0;  // subfolders listed
@@ -63,7 +59,18 @@ class PreviewFeed {
     // one the pass refuses, one that cannot be listed; "" otherwise.
     std::u16string problem;
   };
+  // What the reading has done so far; a window shows it from Take.
   Progress progress() const;
+
+  // On the window's thread: the rows read since the last call, in list
+  // order, and the progress as it stood when they were taken, both under
+  // the feed's one lock, so that once `progress.finished` no row is left to
+  // come (taken apart, rows handed over between the two would be missed).
+  struct Taken {
+    std::vector<PreviewRow> rows;
+    Progress progress;
+  };
+  Taken Take();
 
   struct Shared;  // what the reading thread owns with the feed
 

@@ -59,8 +59,11 @@ FeedResult ReadToTheEnd(const BaseFolderState& library) {
       }
       wakes = 0;
     }
-    for (PreviewRow& row : feed.TakeRows()) result.rows.push_back(std::move(row));
-    result.progress = feed.progress();
+    // Rows and progress in one take: rows handed over between two calls
+    // would be missed once the progress says the reading is over.
+    PreviewFeed::Taken taken = feed.Take();
+    for (PreviewRow& row : taken.rows) result.rows.push_back(std::move(row));
+    result.progress = taken.progress;
     if (result.progress.finished) return result;
   }
 }
@@ -303,10 +306,10 @@ TEST_F(AppFolder, ClosingThePreviewDuringAHungListingGoesAtOnce) {
         << "the listing of " << held->folder << " never began";
     // The set before the held one is handed over; none after it can be.
     ASSERT_TRUE(test::WaitFor([&] { return feed.progress().read == 1; }));
-    const PreviewFeed::Progress progress = feed.progress();
-    EXPECT_EQ(progress.total, 3);
-    EXPECT_FALSE(progress.finished);
-    const std::vector<PreviewRow> rows = feed.TakeRows();
+    const PreviewFeed::Taken taken = feed.Take();
+    EXPECT_EQ(taken.progress.total, 3);
+    EXPECT_FALSE(taken.progress.finished);
+    const std::vector<PreviewRow>& rows = taken.rows;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Utf8(rows[0].folder), order[0]);
     EXPECT_EQ(Utf8(rows[0].new_name), order[0] + " [1P-4 B]");

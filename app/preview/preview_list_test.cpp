@@ -2,11 +2,13 @@
 // the totals, the copied text and the log block.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/preview/preview_layout.h"
 #include "app/preview/preview_list.h"
+#include "app/preview/preview_rules.h"
 #include "test_support/app_window.h"
 
 namespace fenmarrow {
@@ -91,6 +93,79 @@ TEST(Preview, ColumnsSortNumbersAsNumbersAndTheSizeByItsBytes) {
     for (std::size_t shown = 0; shown < list.size(); ++shown) {
       EXPECT_EQ(list.ShownIndex(list.ListIndex(shown)), shown);
     }
+  }
+}
+
+// Rows with equal keys keep list order, either way round; a short list
+// would show the same with a sort that does not keep it.
+TEST(Preview, ManyRowsWithEqualKeysKeepListOrder) {
+  constexpr int kRows = 40;
+  std::vector<PreviewRow> rows;
+  std::vector<std::string> even, odd;  // list order within each count
+  for (int i = 0; i < kRows; ++i) {
+    // Names that sort against list order, so that no fallback to the name hides it.
+    std::string name(1, 'S');
+    name += std::to_string(100 - i);
+    rows.push_back(
+        Read(std::u16string(name.begin(), name.end()), u"x", i % 2, 0, 7, u"7 B", Fate::kRenamed));
+    (i % 2 == 0 ? even : odd).push_back(name);
+  }
+  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<std::string> in_list_order;
+  for (const PreviewRow& row : rows) in_list_order.push_back(Utf8(row.folder));
+  static const struct {
+    std::vector<PreviewColumn> clicks;
+    bool by_pictures;  // else every key is equal
+    bool ascending;
+  } kCases[] = {
+      {{PreviewColumn::kPictures}, true, true},
+      {{PreviewColumn::kPictures, PreviewColumn::kPictures}, true, false},
+      {{PreviewColumn::kSize}, false, true},
+      {{PreviewColumn::kSize, PreviewColumn::kSize}, false, false},
+      {{PreviewColumn::kVideos}, false, true},
+  };
+  for (const auto& c : kCases) {
+    PreviewList list;
+    list.Add(rows);
+    for (PreviewColumn column : c.clicks) list.ClickColumn(column);
+    SCOPED_TRACE(Utf8(ColumnTitle(c.clicks[0])) + (c.ascending ? " ascending" : " descending"));
+    const std::vector<std::string> expected = !c.by_pictures ? in_list_order
+                                              : c.ascending  ? joined(even, odd)
+                                                             : joined(odd, even);
+    EXPECT_EQ(ShownFolders(list), expected);
+  }
+}
+
+// A set left alone unread (a share's stand-in) has no scan and shows no
+// counts; one whose name takes no tag (no text, or one undo could not give
+// back) shows none either, read or not. One read whole shows its own.
+TEST(Preview, ASetLeftAloneUnreadShowsNoCounts) {
+  static const struct {
+    std::optional<SetVerdict> kept;
+    bool counts_shown;
+  } kCases[] = {
+      {SetVerdict::kShownUnderStandIn, false},
+      {SetVerdict::kNameNotRepresentable, false},
+      {SetVerdict::kPathTooLong, true},
+      {std::nullopt, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kept ? static_cast<int>(*c.kept) : -1);
+    SetPlan plan;
+    plan.old_name = FILE_PATH_LITERAL("CMXG54~S");
+    plan.display_name = u"CMXG54~S";
+    plan.new_name = c.kept ? NativeString() : NativeString(FILE_PATH_LITERAL("CMXG54~S [0 B]"));
+    plan.kept_because = c.kept;
+    if (c.kept != SetVerdict::kShownUnderStandIn) plan.scan.emplace();  // read whole
+    const PreviewRow row = RowOfSet({plan, c.kept.value_or(SetVerdict::kDone),
+                                     c.kept ? SetFate::kLeftAlone : SetFate::kRenamed});
+    EXPECT_EQ(row.pictures.has_value(), c.counts_shown);
+    EXPECT_EQ(row.videos.has_value(), c.counts_shown);
+    EXPECT_EQ(row.bytes.has_value(), c.counts_shown);
+    EXPECT_EQ(row.size_text.empty(), !c.counts_shown);
   }
 }
 

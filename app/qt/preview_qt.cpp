@@ -165,8 +165,9 @@ class PreviewDialog : public QDialog {
 
   void TakeRows() {
     if (!feed_) return;  // a wake that came before 执行 stopped the reading
-    std::vector<PreviewRow> rows = feed_->TakeRows();
-    const PreviewFeed::Progress progress = feed_->progress();
+    PreviewFeed::Taken taken = feed_->Take();
+    std::vector<PreviewRow>& rows = taken.rows;
+    const PreviewFeed::Progress& progress = taken.progress;
     if (!rows.empty()) {
       const std::vector<std::size_t> selected = SelectedListRows();
       const int before = static_cast<int>(list_.size());

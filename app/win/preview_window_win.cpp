@@ -98,8 +98,9 @@ void SetText(HWND control, const std::u16string& text) {
 
 void TakeRows(Preview& preview) {
   if (!preview.feed) return;
-  std::vector<PreviewRow> rows = preview.feed->TakeRows();
-  const PreviewFeed::Progress progress = preview.feed->progress();
+  PreviewFeed::Taken taken = preview.feed->Take();
+  std::vector<PreviewRow>& rows = taken.rows;
+  const PreviewFeed::Progress& progress = taken.progress;
   if (!rows.empty()) {
     std::vector<std::size_t> selected;
     for (std::size_t shown : SelectedShownRows(preview.list)) {

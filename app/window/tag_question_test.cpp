@@ -102,9 +102,12 @@ TEST(TagQuestion, CountsTheSetsToBeRenamedAndEverySetRead) {
   CountSet(Planned(0, 0, true), facts);
   CountSet(Planned(5, 0, false), facts);                           // already tagged
   CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);  // read, kept
-  SetPlan unread = Planned(0, 0, false, SetVerdict::kShownUnderStandIn);
-  unread.scan.reset();
-  CountSet(unread, facts);
+  for (const SetVerdict unread_because :
+       {SetVerdict::kShownUnderStandIn, SetVerdict::kNameNotRepresentable}) {
+    SetPlan unread = Planned(0, 0, false, unread_because);
+    unread.scan.reset();  // left alone unread
+    CountSet(unread, facts);
+  }
   SetPlan cut = Planned(9, 0, true);
   cut.scan->why = ScanProblem::kContentUnreadable;  // short counts say nothing
   CountSet(cut, facts);

@@ -121,6 +121,29 @@ grep -q "nothing to undo" "$E2E_TMP/out" || e2e_fail "second --undo said: $(cat 
 [ "$(e2e_names "$skip/L" "")" = "$(printf '%s\n' A B "B [1P-100 B]")" ] ||
   e2e_fail "the second --undo changed names: $(e2e_names "$skip/L" "" | tr '\n' '|')"
 
+e2e_log "names that end with a dot or a space, made on the Linux side, are given back"
+# Win32's path rules would trim them; both builds tag each as itself and
+# undo gives each back as it was.
+trim="$E2E_TMP/trim"
+e2e_file "$trim/L/dot./a.jpg" 10
+e2e_file "$trim/L/dot/b.png" 20
+e2e_file "$trim/L/sp /c.gif" 30
+e2e_file "$trim/L/x. ./d.bmp" 40
+e2e_file "$trim/L/末尾 ./e.jpg" 50
+trim_names=$(e2e_names "$trim/L" "")
+trim_before=$(e2e_checksums "$trim/L")
+run --tag trim/L
+expect_status 0 "--tag on names that end with a dot or a space"
+[ "$(e2e_names "$trim/L" "")" = "$(printf '%s\n' "dot [1P-20 B]" "dot. [1P-10 B]" "sp [1P-30 B]" \
+  "x. . [1P-40 B]" "末尾 . [1P-50 B]" | LC_ALL=C sort)" ] ||
+  e2e_fail "--tag on trailing dots and spaces: $(e2e_names "$trim/L" "" | tr '\n' '|')"
+run --undo trim/L
+expect_status 0 "--undo of names that end with a dot or a space"
+grep -q "^5 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(cat "$E2E_TMP/out")"
+[ "$(e2e_names "$trim/L" "")" = "$trim_names" ] ||
+  e2e_fail "--undo did not give back: $(e2e_names "$trim/L" "" | tr '\n' '|')"
+e2e_check_checksums "$trim_before" "$(e2e_checksums "$trim/L")" "the undo of trailing dots and spaces"
+
 e2e_log "--dry-run and --tag agree set by set"
 agree_make_library "$E2E_TMP/agree"
 # Wine finds a name in any letter case, as Windows does; Linux keeps them
