@@ -76,7 +76,7 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
     // refuses too).
     const char* wine_differs;
   } kHeld[] = {
-      {"the set folder itself", "held", nullptr},
+      // The set folder itself held for good: BriefLockIsWaitedOut.
       {"a picture in the set", "held/a.jpg",
        "Wine renames a folder while a file in it is open without FILE_SHARE_DELETE"},
   };

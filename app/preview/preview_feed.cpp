@@ -94,8 +94,7 @@ class LibraryReading {
     }
     Deliver();
     while (const std::optional<std::vector<VisitedSet>> batch = run.Next()) {
-      for (const VisitedSet& set : *batch)
-        Place(RowOfSet(set.plan, set.verdict), set.plan.old_name);
+      for (const VisitedSet& set : *batch) Place(RowOfSet(set), set.plan.old_name);
       Deliver();
     }
     if (run.Finish().ending == PassEnding::kStopped) return u"";

@@ -139,9 +139,9 @@ TEST(Preview, ManyRowsWithEqualKeysKeepListOrder) {
   }
 }
 
-// A set left alone unread (a name that is no text or that undo could not
-// give back, a share's stand-in) shows no counts: it was never read, and
-// its plan's empty scan says nothing. One read whole shows its own.
+// A set left alone unread (a share's stand-in) has no scan and shows no
+// counts; one whose name takes no tag (no text, or one undo could not give
+// back) shows none either, read or not. One read whole shows its own.
 TEST(Preview, ASetLeftAloneUnreadShowsNoCounts) {
   static const struct {
     std::optional<SetVerdict> kept;
@@ -159,7 +159,9 @@ TEST(Preview, ASetLeftAloneUnreadShowsNoCounts) {
     plan.display_name = u"CMXG54~S";
     plan.new_name = c.kept ? NativeString() : NativeString(FILE_PATH_LITERAL("CMXG54~S [0 B]"));
     plan.kept_because = c.kept;
-    const PreviewRow row = RowOfSet(plan, c.kept.value_or(SetVerdict::kDone));
+    if (c.kept != SetVerdict::kShownUnderStandIn) plan.scan.emplace();  // read whole
+    const PreviewRow row = RowOfSet({plan, c.kept.value_or(SetVerdict::kDone),
+                                     c.kept ? SetFate::kLeftAlone : SetFate::kRenamed});
     EXPECT_EQ(row.pictures.has_value(), c.counts_shown);
     EXPECT_EQ(row.videos.has_value(), c.counts_shown);
     EXPECT_EQ(row.bytes.has_value(), c.counts_shown);

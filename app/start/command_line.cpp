@@ -38,10 +38,9 @@ struct ModeOption {
 };
 
 constexpr ModeOption kModeOptions[] = {
-    {u"--dry-run", CommandMode::kDryRun},  {u"--tag", CommandMode::kTag},
-    {u"--undo", CommandMode::kUndo},       {u"--help", CommandMode::kHelp},
-    {u"-h", CommandMode::kHelp},           {u"/?", CommandMode::kHelp},
-    {u"--version", CommandMode::kVersion},
+    {u"--dry-run", CommandMode::kDryRun}, {u"--tag", CommandMode::kTag},
+    {u"--undo", CommandMode::kUndo},      {u"--help", CommandMode::kHelp},
+    {u"-h", CommandMode::kHelp},          {u"--version", CommandMode::kVersion},
 };
 
 CommandLine UsageError(std::u16string problem) {
@@ -90,22 +89,19 @@ class TerminalProgress {
 
 // One line per set, as the pass goes: "old → new", "old (already tagged)",
 // or "old (left alone: reason)", in the console's language.
-std::u16string SetLine(const SetPlan& plan, SetVerdict result, const ConsoleSide& console) {
-  if (result != SetVerdict::kDone) {
-    return Fill(In(KeptOnPurpose(result) ? Say::kLineKept : Say::kLineFailed, console),
-                {plan.display_name, In(RenameReason(result), console)});
+std::u16string SetLine(const VisitedSet& set, const ConsoleSide& console) {
+  const SetPlan& plan = set.plan;
+  switch (set.fate) {
+    case SetFate::kLeftAlone:
+      return Fill(In(KeptOnPurpose(set.verdict) ? Say::kLineKept : Say::kLineFailed, console),
+                  {plan.display_name, In(RenameReason(set.verdict), console)});
+    case SetFate::kUpToDate:
+      return Fill(In(Say::kLineUpToDate, console), {plan.display_name});
+    case SetFate::kRenamed:
+      break;
   }
-  if (plan.new_name == plan.old_name)
-    return Fill(In(Say::kLineUpToDate, console), {plan.display_name});
   return Fill(In(Say::kLineRenamed, console), {plan.display_name, NameForDisplay(plan.new_name)});
 }
-
-struct SetCounts {
-  std::int32_t sets = 0;
-  std::int32_t changed = 0;
-  std::int32_t tagged = 0;
-  std::int32_t left = 0;
-};
 
 // Why the library was refused, in the console's language.
 std::u16string RefusedLine(BaseRefusal why, const FilePath& base, const ConsoleSide& console) {
@@ -117,8 +113,8 @@ std::u16string RefusedLine(BaseRefusal why, const FilePath& base, const ConsoleS
 
 // After the set lines: what went wrong with the folder as a whole, and the
 // summary; returns the exit status.
-int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
-                const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
+int TellOutcome(const PassReport& report, bool dry_run, const FilePath& base,
+                const RenameJournal& journal, const ConsoleSide& console) {
   switch (report.ending) {
     case PassEnding::kLibraryBusy:
       console.err(Fill(In(Say::kCliBusy, console), {base.ForDisplay()}));
@@ -148,18 +144,19 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
   } else if (EveryRenameRefusedWith(report, SetVerdict::kWriteProtected)) {
     console.err(Fill(In(Say::kCliEveryRenameReadOnly, console), {In(kWriteProtectCause, console)}));
   }
-  const Say summary = dry_run ? (counts.sets == 1 ? Say::kSummaryDryRunOne : Say::kSummaryDryRun)
-                              : (counts.sets == 1 ? Say::kSummaryTagOne : Say::kSummaryTag);
-  console.out(Fill(In(summary, console), {DecimalText(counts.sets), DecimalText(counts.changed),
-                                          DecimalText(counts.tagged), DecimalText(counts.left)}));
-  const bool all_tagged =
-      counts.left == 0 && report.ending == PassEnding::kRanToEnd && !report.base_listing_incomplete;
+  const std::int32_t changed = report.visited - report.up_to_date - report.left_alone;
+  const Say summary = dry_run ? (report.visited == 1 ? Say::kSummaryDryRunOne : Say::kSummaryDryRun)
+                              : (report.visited == 1 ? Say::kSummaryTagOne : Say::kSummaryTag);
+  console.out(Fill(In(summary, console),
+                   {DecimalText(report.visited), DecimalText(changed),
+                    DecimalText(report.up_to_date), DecimalText(report.left_alone)}));
+  const bool all_tagged = report.left_alone == 0 && report.ending == PassEnding::kRanToEnd &&
+                          !report.base_listing_incomplete;
   return all_tagged ? kExitAllTagged : kExitSomeLeft;
 }
 
 int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
-  SetCounts counts;
   PassHooks hooks;
   hooks.stop = console.stop;
   TerminalProgress progress(console, hooks);
@@ -175,22 +172,14 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
     for (const VisitedSet& set : *batch) {
       CountSet(set.plan, facts);
       progress.Clear();
-      console.out(SetLine(set.plan, set.verdict, console));
-      ++counts.sets;
-      if (set.verdict != SetVerdict::kDone) {
-        ++counts.left;
-      } else if (set.plan.new_name == set.plan.old_name) {
-        ++counts.tagged;
-      } else {
-        ++counts.changed;
-      }
+      console.out(SetLine(set, console));
     }
   }
   const PassReport report = run.Finish();
   progress.Clear();
   if (!dry_run && report.ending == PassEnding::kRanToEnd)
     console.err(TagWarningLine(facts, console.language));
-  return TellOutcome(report, counts, dry_run, library.path(), journal, console);
+  return TellOutcome(report, dry_run, library.path(), journal, console);
 }
 
 int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {
@@ -307,6 +296,10 @@ BaseFolderState GivenLibrary(const CommandLine& line) {
   return LibraryAt(*line.folder);
 }
 
+BaseFolderState LibraryOfRun(const CommandLine& line, const BaseFolderState& program_folder) {
+  return line.folder ? GivenLibrary(line) : Resolved(program_folder);
+}
+
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console) {
   switch (line.mode) {
@@ -326,7 +319,7 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     case CommandMode::kUndo:
       break;
   }
-  const BaseFolderState base = line.folder ? GivenLibrary(line) : Resolved(program_folder);
+  const BaseFolderState base = LibraryOfRun(line, program_folder);
   if (!base.ready()) {
     if (line.folder) {
       console.err(Fill(In(Say::kCliNoSuchFolder, console), {line.folder->ForDisplay()}));

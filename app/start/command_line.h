@@ -57,6 +57,12 @@ void ResolveFolder(CommandLine& line);
 // it names no folder.
 BaseFolderState GivenLibrary(const CommandLine& line);
 
+// The library a run works on: the folder the line names (GivenLibrary), or
+// else the program's own, resolved. The one place that decides between
+// them. ({kTag, "photos"}, program "/sets") → "photos"'s library;
+// ({kTag}, program {kEntered, "/sets"}) → {kEntered, "/sets", its library}.
+BaseFolderState LibraryOfRun(const CommandLine& line, const BaseFolderState& program_folder);
+
 // Whether a mode's whole answer is a message for the user (a usage error,
 // the help, the version) rather than a pass: one that a program started
 // with no console to write to (two folders dragged onto its icon) shows in a

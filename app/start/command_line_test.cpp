@@ -331,7 +331,7 @@ TEST_F(AppFolder, TagWarnsOfFoldersWithoutPicturesAndGoesOn) {
                            LoggingConsole(english)),
             kExitAllTagged);
   EXPECT_EQ(english.err,
-            "fenmarrow: only 1 of the 3 folders to tag hold a picture or a video; tagging them all "
+            "fenmarrow: only 1 of the 3 folders to tag holds a picture or a video; tagging them all "
             "the same\n");
   fs::remove_all(other);
   EXPECT_EQ(Names(),

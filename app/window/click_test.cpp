@@ -15,7 +15,7 @@
 #include "app/window/window_actions.h"
 #include "app/window/window_layout.h"
 #include "app/window/window_texts.h"
-#include "tagging/tagging_pass.h"
+#include "pass/batch_loop.h"
 #include "test_support/app_window.h"
 #include "test_support/platform_fixture.h"
 #include "test_support/skipped_rows.h"

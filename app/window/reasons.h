@@ -148,6 +148,7 @@ enum class Say {
   kMediaNoneOfOne,        // the question: the one set to tag holds nothing
   kMediaNoneOfMany,       // none of {1} sets to tag holds anything
   kMediaFewOfMany,        // only {2} of {1} sets to tag hold something
+  kMediaOneOfMany,        // only one of {1} sets to tag holds something
   kAskOne,                // the question's end with one set to tag, just named
   kAskOneInPlace,         // the same after naming only the user's folder
   kAskMany,               // the question's end with {1} sets to tag

@@ -38,6 +38,8 @@ std::u16string MediaSentence(const TagFacts& facts, Language language) {
     if (facts.to_rename == 1) return std::u16string(Text(Say::kMediaNoneOfOne).In(language));
     return Fill(Text(Say::kMediaNoneOfMany).In(language), {DecimalText(facts.to_rename)});
   }
+  if (facts.with_media == 1)
+    return Fill(Text(Say::kMediaOneOfMany).In(language), {DecimalText(facts.to_rename)});
   return Fill(Text(Say::kMediaFewOfMany).In(language),
               {DecimalText(facts.to_rename), DecimalText(facts.with_media)});
 }
@@ -46,11 +48,9 @@ std::u16string MediaSentence(const TagFacts& facts, Language language) {
 
 void CountSet(const SetPlan& plan, TagFacts& facts) {
   // Counts of a set that was not read, or not read whole, say nothing.
-  if (!plan.scan.complete() || plan.kept_because == SetVerdict::kNameNotRepresentable ||
-      plan.kept_because == SetVerdict::kShownUnderStandIn) {
-    return;
-  }
-  const bool media = plan.scan.pictures > 0 || plan.scan.videos > 0;
+  const SetScan* scan = WholeScan(plan);
+  if (scan == nullptr) return;
+  const bool media = scan->pictures > 0 || scan->videos > 0;
   ++facts.sets;
   if (media) ++facts.sets_with_media;
   if (!ChangesName(plan)) return;

@@ -76,7 +76,7 @@ TEST(TagQuestion, AsksWhenFewSetsHoldPicturesOrTheLibraryIsTheUsersOwn) {
       {{12, 1, UserPlace::kDocuments},
        "这个文件夹是你的“文档”文件夹。要加标签的 12 个文件夹中，只有 1 个含有图片或视频。仍要为这 "
        "12 个文件夹加标签吗？",
-       "fenmarrow: this folder is your Documents; only 1 of the 12 folders to tag hold a picture "
+       "fenmarrow: this folder is your Documents; only 1 of the 12 folders to tag holds a picture "
        "or a video; tagging them all the same\n",
        "fenmarrow: 这个文件夹是你的“文档”文件夹。要加标签的 12 个文件夹中，只有 1 个含有图片或"
        "视频。已全部加上标签。\n"},
@@ -98,8 +98,9 @@ SetPlan Planned(std::int32_t pictures, std::int32_t videos, bool renamed,
   SetPlan plan;
   plan.old_name = FILE_PATH_LITERAL("Set");
   plan.new_name = renamed ? FILE_PATH_LITERAL("Set [x]") : FILE_PATH_LITERAL("Set");
-  plan.scan.pictures = pictures;
-  plan.scan.videos = videos;
+  plan.scan.emplace();
+  plan.scan->pictures = pictures;
+  plan.scan->videos = videos;
   plan.kept_because = kept;
   return plan;
 }
@@ -110,12 +111,16 @@ TEST(TagQuestion, CountsTheSetsToBeRenamedAndEverySetRead) {
   CountSet(Planned(2, 0, true), facts);
   CountSet(Planned(0, 1, true), facts);
   CountSet(Planned(0, 0, true), facts);
-  CountSet(Planned(5, 0, false), facts);                                     // already tagged
-  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);            // read, kept
-  CountSet(Planned(0, 0, false, SetVerdict::kShownUnderStandIn), facts);     // not read
-  CountSet(Planned(0, 0, false, SetVerdict::kNameNotRepresentable), facts);  // not read
+  CountSet(Planned(5, 0, false), facts);                           // already tagged
+  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);  // read, kept
+  for (const SetVerdict unread_because :
+       {SetVerdict::kShownUnderStandIn, SetVerdict::kNameNotRepresentable}) {
+    SetPlan unread = Planned(0, 0, false, unread_because);
+    unread.scan.reset();  // left alone unread
+    CountSet(unread, facts);
+  }
   SetPlan cut = Planned(9, 0, true);
-  cut.scan.why = ScanProblem::kContentUnreadable;  // short counts say nothing
+  cut.scan->why = ScanProblem::kContentUnreadable;  // short counts say nothing
   CountSet(cut, facts);
   EXPECT_EQ(facts.to_rename, 3);
   EXPECT_EQ(facts.with_media, 2);

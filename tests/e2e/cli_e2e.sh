@@ -42,9 +42,6 @@ expect_status() {
   }
 }
 
-# The set lines of an output, sorted: everything but the summary.
-set_lines() { grep -v ' sets: ' "$1" | LC_ALL=C sort; }
-
 # The folder names a preview promises: the new name, or the old one for a set
 # left as it is; and the library's files and hidden folders, which no pass
 # touches.
@@ -79,7 +76,7 @@ promised=$(promised_names "$lib" "$E2E_TMP/preview")
 e2e_log "--tag"
 run --tag 图片库
 expect_status 1 "--tag (Taken is left alone)"
-[ "$(set_lines "$E2E_TMP/out")" = "$(set_lines "$E2E_TMP/preview")" ] ||
+[ "$(e2e_set_lines "$E2E_TMP/out")" = "$(e2e_set_lines "$E2E_TMP/preview")" ] ||
   e2e_fail "--tag printed other set lines than --dry-run"
 e2e_check_names "$lib" "" "$promised" "--tag gives the names --dry-run showed"
 e2e_check_names "$lib" "" "$(e2e_expect_first)" "--tag"

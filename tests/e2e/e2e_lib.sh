@@ -8,6 +8,10 @@
 # the user's home. (The Windows one lives in the Wine prefix.)
 export XDG_STATE_HOME="$E2E_TMP/state"
 
+# The set lines of a command line's output, sorted: everything but the
+# summary, which reads "1 set: …" or "40 sets: …".
+e2e_set_lines() { grep -v ' sets\?: ' "$1" | LC_ALL=C sort; }
+
 e2e_log() { echo "[e2e] $*" >&2; }
 e2e_die() {
   echo "[e2e] ERROR: $*" >&2
