@@ -19,6 +19,7 @@
 #include "app/window/window_texts.h"
 #include "fsquery/call_faults.h"
 #include "journal/rename_journal.h"
+#include "pass/batch_loop.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
 #include "test_support/platform_fixture.h"
