@@ -368,7 +368,7 @@ TEST_F(Faults, UndoGivesBackNamesThatEndWithADotOrASpace) {
     EXPECT_EQ(Names(), names_before);
     ExpectNothingLost(before, Take(base_));
     const std::string box = Utf16ToUtf8(UndoText(undo, journal)).value_or("<not UTF-16>");
-    EXPECT_EQ(box, "已恢复 " + std::to_string(sets) + " 个文件夹原来的名称。");
+    EXPECT_EQ(box, "已恢复 " + std::to_string(sets) + " 个文件夹的原名。撤销的是 now 的执行。");
   }
 }
 

@@ -69,7 +69,7 @@ class PreviewList {
   // The totals line: how many will be renamed, are up to date, are left
   // alone, and the pictures, videos and size of every folder read.
   // {renamed 2P 1 KB, up to date 1V 1 KB, hidden} →
-  // u"将改名 1 个，已有标签 1 个，保留原名 1 个；共 2 张图片、1 个视频，2 KB"
+  // u"将重命名 1 个，标签已是最新 1 个，不重命名 1 个；共 2 张图片、1 个视频，2 KB"
   std::u16string TotalsText() const;
 
   // The rows `shown` (every row when empty), in the order given, as
