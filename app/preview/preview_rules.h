@@ -39,7 +39,7 @@ PreviewRow RowPassedOver(const DirEntry& entry, FolderKind kind);
 
 // The row of a set the dry run visited, with its fate.
 // ("Summer", new "Summer [1P-10 B]", kRenamed) → {.., "Summer [1P-10 B]", 1,
-// 0, 10, "10 B", "", kRenamed}; (kUpToDate) → {.., "", .., u"已有标签",
+// 0, 10, "10 B", "", kRenamed}; (kUpToDate) → {.., "", .., u"标签已是最新",
 // kUpToDate}; (kLeftAlone, kTargetExists) → {.., "", .., u"已有同名的文件或
 // 文件夹", kLeftAlone}.
 PreviewRow RowOfSet(const VisitedSet& set);
