@@ -140,7 +140,7 @@ e2e_stop_program() {
 answer_chooser() {
   local folder=$1 i id=
   for i in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name '选择图片库文件夹' 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --onlyvisible --name '选择要加标签的文件夹' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.2
   done
@@ -157,7 +157,7 @@ answer_chooser() {
   sleep 0.3
   xdotool key Return
   for i in $(seq 1 50); do
-    if [ -z "$(xdotool search --onlyvisible --name '选择图片库文件夹' 2>/dev/null)" ]; then
+    if [ -z "$(xdotool search --onlyvisible --name '选择要加标签的文件夹' 2>/dev/null)" ]; then
       return 0
     fi
     sleep 0.2
@@ -181,7 +181,7 @@ lib2="$E2E_TMP/second library"
 e2e_make_library "$lib2"
 e2e_start_program fenmarrow "$elsewhere" fenmarrow "$lib2"
 window=$(e2e_wait_main_window "$E2E_CLASS" 60) || e2e_die "no window when started with a folder"
-[ -z "$(xdotool search --onlyvisible --name '选择图片库文件夹' 2>/dev/null)" ] ||
+[ -z "$(xdotool search --onlyvisible --name '选择要加标签的文件夹' 2>/dev/null)" ] ||
   e2e_fail "the chooser showed although a folder was given"
 sleep 1
 e2e_run_pass "$window" || true
