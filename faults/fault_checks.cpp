@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/window/reasons.h"
 #include "app/window/window_texts.h"
 #include "fsquery/file_path.h"
 #include "test_support/native_path.h"
@@ -151,9 +152,16 @@ void ExpectBoxListsLeftAlone(const PassOutcome& outcome, std::size_t left_alone,
     return;
   }
   EXPECT_EQ(outcome.box.rfind("Done\n", 0), 0u) << outcome.box;
-  EXPECT_NE(outcome.box.find("以下 " + std::to_string(left_alone) + " 个文件夹保留了原来的名称"),
-            std::string::npos)
-      << outcome.box;
+  // The failures under one header, the folders kept on purpose under another.
+  const auto kept = static_cast<std::size_t>(
+      std::count_if(outcome.report.failures.begin(), outcome.report.failures.end(),
+                    [](const FolderFailure& f) { return KeptOnPurpose(f.reason); }));
+  for (const auto& [count, header] : {std::pair{left_alone - kept, "以下文件夹未能重命名（共 "},
+                                      std::pair{kept, "以下文件夹保留原名（共 "}}) {
+    EXPECT_EQ(outcome.box.find(header + std::to_string(count) + " 个）："),
+              count == 0 ? std::string::npos : outcome.box.find(header))
+        << outcome.box;
+  }
   if (left_alone <= 10) {
     for (const std::string& name : names) {
       EXPECT_NE(outcome.box.find("\n" + name + "："), std::string::npos)
@@ -176,12 +184,12 @@ void ExpectBoxSaysEveryRenameRefused(const PassOutcome& outcome, std::size_t ref
   }
   const bool permission = why == SetVerdict::kAccessDenied;
   const std::string sentence =
-      permission ? "没有权限为这里的文件夹改名，" : "磁盘处于写保护或只读状态，";
+      permission ? "没有权限重命名这里的文件夹，" : "磁盘处于写保护或只读状态，";
   const std::string cause = !permission              ? "写保护开关"
-                            : test::IsWindowsBuild() ? "受控文件夹访问"
-                                                     : "共享或安全设置";
+                            : test::IsWindowsBuild() ? "允许应用通过受控制文件夹访问"
+                                                     : "共享或系统安全设置";
   EXPECT_EQ(outcome.box.rfind(
-                "Done\n\n" + sentence + std::to_string(refused) + " 个文件夹保留了原来的名称。", 0),
+                "Done\n\n" + sentence + std::to_string(refused) + " 个文件夹未能重命名。", 0),
             0u)
       << outcome.box;
   EXPECT_NE(outcome.box.find(cause), std::string::npos) << outcome.box;

@@ -76,7 +76,7 @@ TEST_F(Faults, SetHeldByAnotherProgramKeepsItsName) {
     // refuses too).
     const char* wine_differs;
   } kHeld[] = {
-      {"the set folder itself", "held", nullptr},
+      // The set folder itself held for good: BriefLockIsWaitedOut.
       {"a picture in the set", "held/a.jpg",
        "Wine renames a folder while a file in it is open without FILE_SHARE_DELETE"},
   };
@@ -157,7 +157,7 @@ TEST_F(Faults, BriefLockIsWaitedOut) {
         EXPECT_GE(lock.waited(), std::chrono::seconds(2));
         EXPECT_LT(lock.waited(), std::chrono::seconds(3));
         ExpectBoxListsLeftAlone(outcome, 1, {"held"},
-                                "held：文件夹或其中的文件正被使用，或没有权限");
+                                "held：其中的文件正被其他程序使用，请关闭那个程序后再试");
       }
     };
     if (c.wine_differs != nullptr) {
@@ -234,12 +234,12 @@ TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
     const char* box_says;
   } kRefusals[] = {
       {"Controlled Folder Access: the rename and the open denied", kAccessDenied, kEveryCall,
-       kAccessDenied, kEveryCall, 0, false, false, SetVerdict::kAccessDenied, "受控文件夹访问"},
+       kAccessDenied, kEveryCall, 0, false, false, SetVerdict::kAccessDenied, "受控制文件夹的访问"},
       // The folder may go, but its parent takes no new folder: a share whose
       // root lets no one add one. The first set's folder opens; every open
       // after that is denied.
       {"the folder that holds the sets lets no one add a folder", kAccessDenied, kEveryCall,
-       kAccessDenied, kEveryCall, 1, false, false, SetVerdict::kAccessDenied, "受控文件夹访问"},
+       kAccessDenied, kEveryCall, 1, false, false, SetVerdict::kAccessDenied, "受控制文件夹的访问"},
       {"a write-protected card, or a read-only share", kWriteProtect, kEveryCall, 0, 0, 0, false,
        false, SetVerdict::kWriteProtected, "写保护开关"},
       {"a write-protected card whose opens are refused too", kAccessDenied, kEveryCall,
@@ -251,7 +251,7 @@ TEST_F(Faults, PermissionRefusalIsToldFromABriefLock) {
       {"another program holds the folder that holds the sets for a moment", kAccessDenied, 2,
        kSharingViolation, 2, 1, true, true, SetVerdict::kDone, nullptr},
       {"a share that will not take the new name", kPathNotFound, kEveryCall, 0, 0, 0, false, false,
-       SetVerdict::kNewNameRefused, "磁盘不接受新的名称"},
+       SetVerdict::kNewNameRefused, "磁盘不接受新名称"},
   };
   int row = 0;
   for (const auto& c : kRefusals) {

@@ -143,7 +143,7 @@ static const struct {
      {"CMXG54~S/", "WDNDH1~V/", "ok [1P-10 B]/"},
      2,
      2,
-     "CMXG54~S：共享只显示了替代名称（原名含有 Windows 不允许的字符），为避免丢失原名而保留"},
+     "CMXG54~S：原名含有 Windows 不允许的字符，NAS 只能显示一个临时的短名称"},
     {"a base folder with spaces and Chinese in its path",
      "我的 照片 库/base folder",
      {{"Summer/a.jpg", 10}, {"专辑 [旧]/b.jpg", 20}},
@@ -236,7 +236,7 @@ TEST_F(Faults, NameThatIsNotTextIsLeftAlone) {
   const PassOutcome outcome = RunPassIn(base_);
   ExpectNothingLost(before, Take(base_));
   EXPECT_TRUE(Names().count("ok [1P-10 B]/"));
-  ExpectBoxListsLeftAlone(outcome, 1, {}, " broken：名称含有无法处理的字符");
+  ExpectBoxListsLeftAlone(outcome, 1, {}, " broken：原名的文字编码有误");
 }
 
 TEST_F(Faults, FiveThousandSets) {
@@ -313,7 +313,8 @@ TEST_F(Faults, TagThatPushesAPathTo260CharactersIsRefused) {
     ExpectNothingLost(before, Take(base_));
     if (test::IsWindowsBuild() && c.refused_on_windows) {
       EXPECT_EQ(Names(), std::set<std::string>({"S/"}));
-      ExpectBoxListsLeftAlone(outcome, 1, {"S"}, "S：重命名后路径过长");
+      ExpectBoxListsLeftAlone(outcome, 1, {"S"},
+                              "S：加上标签后，其中有文件的路径会超过 260 个字符");
     } else {
       // Linux programs reach any path: no limit to keep below.
       EXPECT_EQ(Names(), std::set<std::string>({tagged + "/"}));
@@ -367,7 +368,7 @@ TEST_F(Faults, UndoGivesBackNamesThatEndWithADotOrASpace) {
     EXPECT_EQ(Names(), names_before);
     ExpectNothingLost(before, Take(base_));
     const std::string box = Utf16ToUtf8(UndoText(undo, journal)).value_or("<not UTF-16>");
-    EXPECT_EQ(box, "已恢复 " + std::to_string(sets) + " 个文件夹原来的名称。");
+    EXPECT_EQ(box, "已恢复 " + std::to_string(sets) + " 个文件夹的原名。撤销的是 now 的执行。");
   }
 }
 

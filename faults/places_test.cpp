@@ -31,9 +31,9 @@ TEST_F(Faults, UnreadableSetKeepsItsName) {
     const char* locked;  // under the base folder
     const char* listed;  // the line of the box
   } kLocks[] = {
-      {"the set itself", "locked", "\nlocked：无法读取该文件夹"},
+      {"the set itself", "locked", "\nlocked：无法读取这个文件夹"},
       // Its size would leave the locked folder out without a word.
-      {"a folder inside the set", "locked/inner", "\nlocked：部分内容无法读取"},
+      {"a folder inside the set", "locked/inner", "\nlocked：其中部分内容无法读取"},
   };
   int row = 0;
   for (const auto& c : kLocks) {
@@ -80,7 +80,7 @@ TEST_F(Faults, UnreadableSetKeepsItsName) {
     EXPECT_EQ(Names(), std::set<std::string>({"locked/", "open [1P-100 B]/"}));
     EXPECT_EQ(box.rfind("Done\n", 0), 0u) << box;
     EXPECT_NE(box.find(c.listed), std::string::npos) << box;
-    EXPECT_NE(box.find("以下 1 个文件夹"), std::string::npos) << box;
+    EXPECT_NE(box.find("以下文件夹未能重命名（共 1 个）："), std::string::npos) << box;
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(Faults, ACamerasCardIsRefusedWhole) {
       EXPECT_EQ(outcome.report.refusal, BaseRefusal::kCameraCard);
       EXPECT_EQ(Names(), names);
       EXPECT_NE(outcome.box.find("DCIM"), std::string::npos) << outcome.box;
-      EXPECT_NE(outcome.box.find("没有改动任何文件夹的名称"), std::string::npos) << outcome.box;
+      EXPECT_NE(outcome.box.find("没有重命名任何文件夹"), std::string::npos) << outcome.box;
     } else {
       EXPECT_EQ(Names(), std::set<std::string>({"a.jpg", "DCIM [1P-30 B]/"}));
       ExpectBoxListsLeftAlone(outcome, 0, {}, nullptr);
@@ -241,7 +241,7 @@ TEST_F(Faults, ABaseInAHiddenFolderIsRefusedWhole) {
       {"in plain folders", "Plain/Fotos/lib", nullptr, false, false},
   };
   const std::string refusal =
-      "程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的名称。";
+      "这个文件夹是隐藏的，或位于隐藏的文件夹之内。为了安全，没有重命名任何文件夹。";
   for (const auto& c : kBases) {
     SCOPED_TRACE(c.label);
     UseBase(root() / Utf8Path(c.base));
@@ -286,8 +286,7 @@ TEST_F(Faults, ABaseBelowASystemTreeIsRefusedWhole) {
   const PassOutcome outcome = RunPassIn(base_, hooks);
   ExpectNothingLost(before, Take(base_));
   EXPECT_EQ(Names(), std::set<std::string>({"Data/"}));
-  EXPECT_EQ(outcome.box,
-            "程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。");
+  EXPECT_EQ(outcome.box, "这个文件夹位于系统使用的文件夹之内。为了安全，没有重命名任何文件夹。");
 }
 
 TEST_F(Faults, TheUsersPicturesFolderKeepsItsName) {

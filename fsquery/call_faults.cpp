@@ -11,7 +11,7 @@ struct Injection {
   std::atomic<std::uint32_t> error{0};
 };
 
-Injection injections[5];
+Injection injections[static_cast<int>(FaultyCall::kRegDeleteTree) + 1];
 
 Injection& Of(FaultyCall call) { return injections[static_cast<int>(call)]; }
 

@@ -20,6 +20,8 @@ enum class FaultyCall {
                   // and its Ex form): they answer success with every id zero, as
                   // a drive mounted through WinFsp does; the error is not used
   kRegSetValue,   // each value Explorer's menu writes (a policy may refuse)
+  kRegCreateKey,  // each key Explorer's menu makes (a policy or a locked hive)
+  kRegDeleteTree,  // each key Explorer's menu removes
 };
 
 inline constexpr int kEveryCall = INT_MAX;

@@ -233,10 +233,6 @@ TEST(Fsquery, ALibrarysIdentityHoldsItsVolume) {
     SCOPED_TRACE(std::to_string(c.volume) + ":" + std::to_string(c.file));
     const FolderIdentity other = identity(c.volume, c.file);
     EXPECT_EQ(library.IsSameFolder(Native("/cards/two"), other), c.same);
-    EXPECT_EQ(FolderIdentity::FromText(other.Text()), other);
-    EXPECT_EQ(other.Text().substr(0, 17), c.volume == 0x803   ? "0000000000000803:"
-                                          : c.volume == 0x804 ? "0000000000000804:"
-                                                              : "0000000000080300:");
   }
 
   // What the system says of a real folder: two folders of one volume share

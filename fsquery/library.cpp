@@ -3,48 +3,6 @@
 #include "fsquery/path_key.h"
 
 namespace fenmarrow {
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
-std::string FolderIdentity::Text() const {
-  if (!known) return "";
-  std::string text;
-  for (int shift = 60; shift >= 0; shift -= 4) text += kHexDigits[(volume >> shift) & 0xF];
-  text += ':';
-  for (const std::uint8_t byte : file) {
-    text += kHexDigits[byte >> 4];
-    text += kHexDigits[byte & 0xF];
-  }
-  return text;
-}
-
-FolderIdentity FolderIdentity::FromText(std::string_view text) {
-  FolderIdentity identity;
-  if (text.size() != 16 + 1 + 32 || text[16] != ':') return {};
-  for (std::size_t i = 0; i < 16; ++i) {
-    const int digit = HexValue(text[i]);
-    if (digit < 0) return {};
-    identity.volume = (identity.volume << 4) | static_cast<std::uint64_t>(digit);
-  }
-  for (std::size_t i = 0; i < 16; ++i) {
-    const int high = HexValue(text[17 + 2 * i]);
-    const int low = HexValue(text[18 + 2 * i]);
-    if (high < 0 || low < 0) return {};
-    identity.file[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  identity.known = true;
-  return identity;
-}
 
 FolderIdentity IdentityFromIds(std::uint64_t volume, const std::array<std::uint8_t, 16>& file,
                                std::u16string_view file_system) {

@@ -25,12 +25,6 @@ struct FolderIdentity {
   std::array<std::uint8_t, 16> file{};
 
   bool operator==(const FolderIdentity&) const = default;
-
-  // As the journal records it: 16 hex digits, ":", 32 hex digits; "" when
-  // not known. {volume 0x803, file 0x…1A2B} → "0000000000000803:0000…1A2B".
-  std::string Text() const;
-  // Back from Text; an unknown identity for "" or anything else.
-  static FolderIdentity FromText(std::string_view text);
 };
 
 class Library {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fsquery/file_path.h"
+#include "fsquery/thread_group.h"
 
 namespace fenmarrow {
 
@@ -90,7 +91,7 @@ struct ScanOptions {
   // Runs at least every `keep_going_interval` while the scan is waited for
   // (the window's pump); false ends the scan at once with kStopped.
   std::function<bool()> keep_going;
-  std::chrono::steady_clock::duration keep_going_interval = std::chrono::milliseconds(50);
+  std::chrono::steady_clock::duration keep_going_interval = kPumpInterval;
   int max_depth = kMaxScanDepth;
   const ScanProbe* probe = nullptr;
   CountingRule counting;

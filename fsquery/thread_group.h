@@ -38,6 +38,10 @@ class BlockedIo {
 // Set once by one thread, waited for by another with the window's pump
 // running: at least every `interval`, and on Windows also as soon as a window
 // message comes.
+// How often a thread that waits for others runs the window's pump: often
+// enough that the window never looks hung, however long the wait.
+inline constexpr std::chrono::milliseconds kPumpInterval{50};
+
 class DoneSignal {
  public:
   DoneSignal();
@@ -74,14 +78,13 @@ class ThreadGroup {
   // soon as a window message comes) meanwhile. True when every thread ended.
   // (two threads ending after 10 ms, no deadline) → true after about 10 ms.
   bool Wait(std::chrono::steady_clock::time_point deadline, const std::function<void()>& pump = {},
-            std::chrono::milliseconds interval = std::chrono::milliseconds(50));
+            std::chrono::milliseconds interval = kPumpInterval);
 
   // Wait, then the threads are done with: joined when all ended, else left
   // to end on their own (detached). True when every thread ended.
   bool Join(
       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
-      const std::function<void()>& pump = {},
-      std::chrono::milliseconds interval = std::chrono::milliseconds(50));
+      const std::function<void()>& pump = {}, std::chrono::milliseconds interval = kPumpInterval);
 
   // Threads started and neither joined nor left behind.
   std::size_t running() const { return threads_.size(); }

@@ -337,7 +337,7 @@ class JournalReader {
       if (const auto final_path = NativeFromField(line.fields[1]);
           final_path && !final_path->empty()) {
         pass.final_path = FilePath(*final_path);
-        pass.identity = FolderIdentity::FromText(line.fields[2]);
+        pass.identity = IdentityFromText(line.fields[2]);
       }
     } else if ((mark == kIntentMark || mark == kRenamedMark || mark == kKeptMark) && count == 3) {
       Rename(found->second, mark, line.fields[1], line.fields[2]);
@@ -444,7 +444,7 @@ std::string HeaderLine(const JournalPass& pass) {
   // own, so that a header stays readable to any reader of the format.
   if (!pass.final_path.empty()) {
     lines += Sealed(std::string(kFolderMark) + "\t" + FieldOf(pass.final_path.value()) + "\t" +
-                        pass.identity.Text(),
+                        IdentityText(pass.identity),
                     pass.id);
   }
   return lines;
@@ -460,5 +460,29 @@ std::string RenameLine(std::string_view pass_id, const JournalRename& rename, bo
 }
 
 std::string EndLine(std::string_view pass_id) { return Sealed(std::string(kEndMark), pass_id); }
+
+std::string IdentityText(const FolderIdentity& identity) {
+  if (!identity.known) return "";
+  std::string text = Hex(identity.volume, 16) + ":";
+  for (const std::uint8_t byte : identity.file) text += Hex(byte, 2);
+  return text;
+}
+
+FolderIdentity IdentityFromText(std::string_view text) {
+  FolderIdentity identity;
+  if (text.size() != 16 + 1 + 32 || text[16] != ':') return {};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const int digit = HexValue(text[i]);
+    if (digit < 0) return {};
+    identity.volume = (identity.volume << 4) | static_cast<std::uint64_t>(digit);
+  }
+  for (std::size_t i = 0; i < 16; ++i) {
+    const long byte = HexAt(text, 17 + 2 * i, 2);
+    if (byte < 0) return {};
+    identity.file[i] = static_cast<std::uint8_t>(byte);
+  }
+  identity.known = true;
+  return identity;
+}
 
 }  // namespace fenmarrow

@@ -99,4 +99,11 @@ std::string EndLine(std::string_view pass_id);
 // A fresh pass id: 64 random bits as 16 hex digits. → "9F2C4E1A03B7D856".
 std::string NewPassId();
 
+// A folder's identity as the journal records it: 16 hex digits, ":", 32 hex
+// digits; "" when not known. {volume 0x803, file 0x…1A2B} →
+// "0000000000000803:0000…1A2B".
+std::string IdentityText(const FolderIdentity& identity);
+// Back from IdentityText; an unknown identity for "" or anything else.
+FolderIdentity IdentityFromText(std::string_view text);
+
 }  // namespace fenmarrow

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "journal/journal_format.h"
 #include "text/utf8.h"
 
 namespace fenmarrow {
@@ -47,7 +48,7 @@ LibraryLock::Result LibraryLock::Take(const FilePath& state_folder, const Librar
   };
   Result result = Result::kTaken;
   if (library.identity().known) {
-    const std::string text = library.identity().Text();
+    const std::string text = IdentityText(library.identity());
     result = TakeOne(by_identity_,
                      file("id-" + LibraryLockName(std::u16string(text.begin(), text.end()))));
   }

@@ -10,12 +10,6 @@
 
 namespace fenmarrow {
 // A flush running on a thread of its own while the pass reads on.
-struct RenameJournal::Flush {
-  ThreadGroup thread;
-  DoneSignal done;
-  bool flushed = false;  // read once `done` is set
-};
-
 RenameJournal::RenameJournal(FilePath file) : file_(std::move(file)) {}
 RenameJournal::~RenameJournal() { EndPass(false); }
 
@@ -140,15 +134,8 @@ JournalError RenameJournal::Write(const std::string& lines, bool flush) {
   return JournalError::kNone;
 }
 
-JournalError RenameJournal::RecordIntents(std::span<const JournalRename> renames) {
-  if (const JournalError started = StartIntents(renames); started != JournalError::kNone) {
-    return started;
-  }
-  return AwaitIntents();
-}
-
-JournalError RenameJournal::StartIntents(std::span<const JournalRename> renames) {
-  if (const JournalError before = AwaitIntents(); before != JournalError::kNone) return before;
+JournalError RenameJournal::RecordIntents(std::span<const JournalRename> renames,
+                                          const std::function<void()>& pump) {
   // No pass begun (or its beginning failed): nothing may be recorded.
   if (!pending_) return JournalError::kCannotWrite;
   if (renames.empty()) return JournalError::kNone;
@@ -164,31 +151,20 @@ JournalError RenameJournal::StartIntents(std::span<const JournalRename> renames)
     return written;
   }
   header_written_ = true;
-  // fsync and FlushFileBuffers may be called while this thread goes on
-  // writing to the file; they take every byte written before they began.
-  flushing_ = std::make_unique<Flush>();
-  flushing_->thread.Start([flush = flushing_.get(), out = &out_] {
-    flush->flushed = out->Flush();
-    flush->done.Set();
+  // The flush on a thread of its own, so that this one keeps the window
+  // alive while the disk takes its time.
+  DoneSignal done;
+  bool flushed = false;  // read once `done` is set
+  ThreadGroup flushing;
+  flushing.Start([&done, &flushed, out = &out_] {
+    flushed = out->Flush();
+    done.Set();
   });
-  return JournalError::kNone;
-}
-
-JournalError RenameJournal::AwaitIntents(const std::function<void()>& pump) {
-  if (!flushing_) return JournalError::kNone;  // nothing under way
-  flushing_->done.WaitPumping(std::chrono::steady_clock::time_point::max(), pump,
-                              std::chrono::milliseconds(50));
-  flushing_->thread.Join();
-  const bool flushed = flushing_->flushed;
-  flushing_.reset();
+  done.WaitPumping(std::chrono::steady_clock::time_point::max(), pump, kPumpInterval);
+  flushing.Join();
   if (!flushed) return JournalError::kCannotWrite;
   ++flushes_;
   return JournalError::kNone;
-}
-
-JournalError RenameJournal::Record(NativeStringView old_name, NativeStringView new_name) {
-  const JournalRename rename{NativeString(old_name), NativeString(new_name)};
-  return RecordIntents(std::span<const JournalRename>(&rename, 1));
 }
 
 JournalError RenameJournal::RecordOutcome(NativeStringView old_name, NativeStringView new_name,
@@ -200,7 +176,6 @@ JournalError RenameJournal::RecordOutcome(NativeStringView old_name, NativeStrin
 }
 
 void RenameJournal::EndPass(bool ran_to_end) {
-  if (flushing_) ran_to_end = AwaitIntents() == JournalError::kNone && ran_to_end;
   if (ran_to_end && header_written_ && out_.is_open()) Write(EndLine(pass_id_), false);
   out_.Close();
   writers_.Unlock();

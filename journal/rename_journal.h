@@ -65,17 +65,14 @@ class RenameJournal {
   const std::string& pass_id() const { return pass_id_; }
 
   // Writes the intents of the renames about to be made, in one write, and
-  // waits until they are on the disk. kNone, or why they could not be
-  // (kCannotWrite, kCannotLock, ...): then none of them may be made.
-  JournalError RecordIntents(std::span<const JournalRename> renames);
-  // RecordIntents in two halves, so that the wait for the disk can overlap
-  // other work: StartIntents writes them and has them flushed on another
-  // thread, AwaitIntents returns once they are on the disk. Anything but
-  // kNone from either: none of them may be made.
-  JournalError StartIntents(std::span<const JournalRename> renames);
-  JournalError AwaitIntents(const std::function<void()>& pump = {});
-  // One intent: RecordIntents of one.
-  JournalError Record(NativeStringView old_name, NativeStringView new_name);
+  // waits until they are on the disk, running `pump` meanwhile (the flush
+  // goes on another thread, so that the window stays alive however slow
+  // the disk). kNone, or why they could not be (kCannotWrite, kCannotLock,
+  // ...): then none of them may be made.
+  // ({A → A [1P-1 B]}) → kNone, the file holding the pass's header and
+  // "> A …", flushed.
+  JournalError RecordIntents(std::span<const JournalRename> renames,
+                             const std::function<void()>& pump = {});
   // Marks a rename recorded before as made or not. Not waited for: a mark
   // lost in a crash leaves undo to judge by the folders, as for an older
   // journal.
@@ -108,10 +105,6 @@ class RenameJournal {
   LibraryLock library_;  // from BeginPass to EndPass
   FileLock writers_;     // shared while this journal is open for a pass
   AppendFile out_;
-  // The flush StartIntents began, on a thread of its own; last, so that it
-  // ends before the file it flushes is closed.
-  struct Flush;
-  std::unique_ptr<Flush> flushing_;
 };
 
 // The local time as the journal writes it: "2026-12-12 13:20:05".

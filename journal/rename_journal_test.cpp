@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "journal/journal_format.h"
 #include "test_support/journal_library.h"
 
 namespace fenmarrow {
 namespace {
+
+// The intent of one rename, from → to.
+std::vector<JournalRename> OneIntent(const std::string& from, const std::string& to) {
+  return {{test::NameOf(from), test::NameOf(to)}};
+}
 
 namespace fs = std::filesystem;
 using test::JournalLibrary;
@@ -67,6 +75,36 @@ TEST(JournalField, FieldsNoNameGivesAreRefused) {
   // A raw unit has no place on a byte platform, a raw byte none on a UTF-16 one.
   EXPECT_FALSE(BytesFromJournalField("\\uD800").has_value());
   EXPECT_FALSE(UnitsFromJournalField("\\xFF").has_value());
+}
+
+// The folder line's identity: written in full, read back exactly, and
+// anything that is not one reads as unknown, never as a wrong folder.
+TEST(JournalField, FolderIdentityComesBackExactly) {
+  FolderIdentity known;
+  known.known = true;
+  known.volume = 0x803;
+  for (std::size_t i = 0; i < known.file.size(); ++i) {
+    known.file[i] = static_cast<std::uint8_t>(0xF0 + i);
+  }
+  const std::string text = IdentityText(known);
+  EXPECT_EQ(text, "0000000000000803:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF");
+  EXPECT_EQ(IdentityFromText(text), known);
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(IdentityFromText(lower), known);
+  EXPECT_EQ(IdentityText(FolderIdentity{}), "");
+  static const char* const kNotOne[] = {
+      "",
+      "0000000000000803",                                   // no file id
+      "0000000000000803-F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF",  // no colon
+      "0000000000000803:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEF",   // a digit short
+      "000000000000080G:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF",  // no hex digit
+      "0000000000000803:F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFZ",
+  };
+  for (const char* other : kNotOne) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(IdentityFromText(other).known);
+  }
 }
 
 TEST(JournalParse, KeepsWholePassesAndPassesOverDamagedLines) {
@@ -262,18 +300,18 @@ TEST_F(JournalLibrary, TrimmingWaitsForAnotherProgramWritingTheJournal) {
   ASSERT_EQ(
       writing.BeginPass(JournalPassKind::kTag, Library::Open(test::PathOf(other)).value(), "long"),
       JournalError::kNone);
-  ASSERT_EQ(writing.Record(test::NameOf("X"), test::NameOf("X [1]")), JournalError::kNone);
+  ASSERT_EQ(writing.RecordIntents(OneIntent("X", "X [1]")), JournalError::kNone);
   const auto passes_now = [&] { return ParseJournal(JournalText()).size(); };
   RenameJournal journal = Journal();
   constexpr std::size_t kPasses = kKeptJournalPasses + kTrimmedPassesAtOnce + 5;
   for (std::size_t i = 0; i < kPasses; ++i) {
     ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), std::to_string(i)),
               JournalError::kNone);
-    ASSERT_EQ(journal.Record(test::NameOf("B"), test::NameOf("B [" + std::to_string(i) + "]")),
+    ASSERT_EQ(journal.RecordIntents(OneIntent("B", "B [" + std::to_string(i) + "]")),
               JournalError::kNone);
   }
   EXPECT_EQ(passes_now(), kPasses + 1);  // nothing trimmed meanwhile
-  ASSERT_EQ(writing.Record(test::NameOf("Y"), test::NameOf("Y [1]")), JournalError::kNone);
+  ASSERT_EQ(writing.RecordIntents(OneIntent("Y", "Y [1]")), JournalError::kNone);
   writing.EndPass(true);
   const std::vector<JournalPass> passes = ParseJournal(JournalText());
   ASSERT_EQ(passes.front().time, "long");
@@ -281,7 +319,7 @@ TEST_F(JournalLibrary, TrimmingWaitsForAnotherProgramWritingTheJournal) {
   EXPECT_TRUE(passes.front().ended);
   // Now that no one else writes it, the next pass trims it.
   ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), "last"), JournalError::kNone);
-  ASSERT_EQ(journal.Record(test::NameOf("C"), test::NameOf("C [1]")), JournalError::kNone);
+  ASSERT_EQ(journal.RecordIntents(OneIntent("C", "C [1]")), JournalError::kNone);
   journal.EndPass(true);
   EXPECT_EQ(passes_now(), kKeptJournalPasses);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the Linux program, installs it with dpkg -i,
-# runs the installed program on a sample library the way a desktop user does
+# Builds the Debian package of the Linux program, holds it to lintian (no
+# error, no warning), installs it with dpkg -i, checks the installed program
+# with hardening-check and its manual page with man, runs the installed program on a sample library the way a desktop user does
 # (started from the menu, the library picked in the folder chooser, then
 # "执行"), and removes it with dpkg -r, checking that nothing is left.
 # Needs root (or sudo) for dpkg. Usage: packaging/test.sh [BUILD_DIR]
@@ -69,9 +70,28 @@ case "$depends" in
 esac
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')
 for expected in /usr/bin/fenmarrow /usr/share/applications/fenmarrow.desktop \
-  /usr/share/icons/hicolor/48x48/apps/fenmarrow.png /usr/share/icons/hicolor/256x256/apps/fenmarrow.png; do
+  /usr/share/icons/hicolor/48x48/apps/fenmarrow.png /usr/share/icons/hicolor/256x256/apps/fenmarrow.png \
+  /usr/share/man/man1/fenmarrow.1.gz /usr/share/doc/fenmarrow/copyright \
+  /usr/share/doc/fenmarrow/changelog.gz /usr/share/doc/fenmarrow/LICENSE; do
   printf '%s\n' "$files" | grep -qxF "$expected" || e2e_fail "the package lacks $expected"
 done
+
+# What a Debian maintainer would be told: any error or warning fails. Info
+# and pedantic tags are shown, not failed. lintian would rather not run as
+# root; it reads the package only, so an unprivileged user does as well.
+e2e_log "lintian"
+lint_user=()
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  chmod 644 "$deb"
+  lint_user=(runuser -u nobody --)
+fi
+if ! (cd / && "${lint_user[@]}" env HOME=/nonexistent lintian --fail-on error,warning --display-info \
+  --tag-display-limit 0 "$deb") >"$E2E_TMP/lintian.log" 2>&1; then
+  cat "$E2E_TMP/lintian.log" >&2
+  e2e_fail "lintian reports errors or warnings on $(basename "$deb")"
+elif [ -s "$E2E_TMP/lintian.log" ]; then
+  sed 's/^/  lintian: /' "$E2E_TMP/lintian.log"
+fi
 
 e2e_log "dpkg -i"
 as_root dpkg -i "$deb" >"$E2E_TMP/dpkg-i.log" 2>&1 || {
@@ -87,6 +107,13 @@ grep -qx 'Exec=fenmarrow %f' "$desktop" || e2e_fail "the desktop entry's Exec is
 grep -qx 'Icon=fenmarrow' "$desktop" || e2e_fail "the desktop entry names no icon"
 grep -q '^Comment\[zh_CN\]=' "$desktop" || e2e_fail "the desktop entry has no Chinese comment"
 [ "$(command -v fenmarrow)" = /usr/bin/fenmarrow ] || e2e_fail "fenmarrow is not on the PATH"
+# The installed (stripped) program keeps the hardened build's protections.
+bash "$repo/packaging/check_hardening.sh" /usr/bin/fenmarrow >"$E2E_TMP/hardening.log" 2>&1 || {
+  cat "$E2E_TMP/hardening.log" >&2
+  e2e_fail "hardening-check fails on /usr/bin/fenmarrow"
+}
+[ "$(man -w fenmarrow 2>/dev/null)" = /usr/share/man/man1/fenmarrow.1.gz ] ||
+  e2e_fail "man does not find the page fenmarrow(1)"
 
 # --- The installed program, started as from the menu ------------------------
 e2e_start_xvfb
@@ -113,7 +140,7 @@ e2e_stop_program() {
 answer_chooser() {
   local folder=$1 i id=
   for i in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name '选择图片库文件夹' 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --onlyvisible --name '选择要加标签的文件夹' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.2
   done
@@ -130,7 +157,7 @@ answer_chooser() {
   sleep 0.3
   xdotool key Return
   for i in $(seq 1 50); do
-    if [ -z "$(xdotool search --onlyvisible --name '选择图片库文件夹' 2>/dev/null)" ]; then
+    if [ -z "$(xdotool search --onlyvisible --name '选择要加标签的文件夹' 2>/dev/null)" ]; then
       return 0
     fi
     sleep 0.2
@@ -154,7 +181,7 @@ lib2="$E2E_TMP/second library"
 e2e_make_library "$lib2"
 e2e_start_program fenmarrow "$elsewhere" fenmarrow "$lib2"
 window=$(e2e_wait_main_window "$E2E_CLASS" 60) || e2e_die "no window when started with a folder"
-[ -z "$(xdotool search --onlyvisible --name '选择图片库文件夹' 2>/dev/null)" ] ||
+[ -z "$(xdotool search --onlyvisible --name '选择要加标签的文件夹' 2>/dev/null)" ] ||
   e2e_fail "the chooser showed although a folder was given"
 sleep 1
 e2e_run_pass "$window" || true

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "tagging/rename_check.h"
+
 namespace fenmarrow {
 namespace {
 
@@ -21,7 +23,10 @@ PassEnding EndingOf(PassOpening::Outcome outcome) {
 
 PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal, std::string time,
                  const PassHooks& hooks)
-    : hooks_(hooks), journal_(journal), mode_(mode) {
+    : hooks_(hooks),
+      journal_(journal),
+      mode_(mode),
+      batch_size_(mode == RenameMode::kCheck ? 1 : kRenameBatch) {
   if (journal_ != nullptr) {
     const JournalError begun = journal_->BeginPass(JournalPassKind::kTag, library, std::move(time));
     if (begun != JournalError::kNone) {
@@ -32,10 +37,7 @@ PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal
       return;
     }
   }
-  // A dry run tells each set as soon as it is read: it records nothing
-  // that a batch would save flushes of.
-  planner_ =
-      std::make_unique<TaggingPass>(library, hooks, mode == RenameMode::kCheck ? 1 : kRenameBatch);
+  planner_ = std::make_unique<TaggingPass>(library, hooks);
   const PassOpening& opening = planner_->opening();
   report_.ending = EndingOf(opening.outcome);
   report_.refusal = opening.refusal;
@@ -43,7 +45,20 @@ PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal
   report_.subfolders = opening.sets;
   report_.failures = opening.kept;
   over_ = report_.ending != PassEnding::kRanToEnd;
-  if (!over_) loop_ = std::make_unique<BatchLoop>(library, mode, journal, hooks);
+  if (over_) return;
+  const NameLimits limits = NameLimitsOf(library.path());
+  if (mode == RenameMode::kCheck) {
+    renamer_ = std::make_unique<CheckingRenamer>(library.path(), limits);
+  } else {
+    renamer_ = std::make_unique<BatchRenamer>(library.path(), PassRenameWait(hooks, limits),
+                                              hooks.renames_at_once);
+  }
+  loop_ = std::make_unique<BatchLoop>(*renamer_, journal, hooks);
+}
+
+void PassRun::TellProgress() {
+  if (hooks_.on_progress) hooks_.on_progress(sets_finished_, report_.subfolders);
+  if (hooks_.keep_alive) hooks_.keep_alive();
 }
 
 PassRun::~PassRun() {
@@ -54,11 +69,28 @@ const PassOpening* PassRun::opening() const { return planner_ ? &planner_->openi
 
 std::optional<std::vector<SetPlan>> PassRun::PlanNext() {
   if (over_) return std::nullopt;
-  std::optional<std::vector<SetPlan>> batch = planner_->NextBatch();
-  if (!batch) {
+  const auto stopped = [this] {
     report_.ending = PassEnding::kStopped;
     over_ = true;
-  } else if (batch->empty()) {
+    return std::nullopt;
+  };
+  if (hooks_.stop.stop_requested()) return stopped();
+  if (sets_planned_ == 0) TellProgress();
+  std::vector<SetPlan> batch;
+  std::size_t changing = 0;
+  while (changing < batch_size_ && sets_planned_ < report_.subfolders) {
+    std::optional<SetPlan> plan = planner_->NextSet();
+    if (!plan) return stopped();
+    ++sets_planned_;
+    if (ChangesName(*plan)) {
+      ++changing;
+    } else {
+      ++sets_finished_;
+      TellProgress();
+    }
+    batch.push_back(*std::move(plan));
+  }
+  if (batch.empty()) {
     over_ = true;
     return std::nullopt;
   }
@@ -68,15 +100,18 @@ std::optional<std::vector<SetPlan>> PassRun::PlanNext() {
 std::vector<VisitedSet> PassRun::Apply(std::vector<SetPlan> batch) {
   std::vector<VisitedSet> visited;
   if (over_ && report_.ending != PassEnding::kRanToEnd) return visited;
-  std::vector<RenameOrder> orders;
+  std::vector<std::optional<RenameOrder>> items;
+  items.reserve(batch.size());
   for (const SetPlan& plan : batch) {
-    if (ChangesName(plan)) orders.push_back({plan.old_name, plan.new_name});
+    items.push_back(ChangesName(plan) ? std::optional(RenameOrder{plan.old_name, plan.new_name})
+                                      : std::nullopt);
   }
   // Progress counts the renames as they finish, side by side.
   std::size_t told = 0;
-  const BatchLoop::Outcome outcome = loop_->Run(orders, [this, &told](std::size_t done) {
-    planner_->Finished(static_cast<std::int32_t>(done - told));
+  const BatchLoop::Outcome outcome = loop_->Run(items, [this, &told](std::size_t done) {
+    sets_finished_ += static_cast<std::int32_t>(done - told);
     told = done;
+    TellProgress();
   });
   if (outcome.journal_error != JournalError::kNone) {
     report_.ending = PassEnding::kRenamesRefused;
@@ -84,28 +119,34 @@ std::vector<VisitedSet> PassRun::Apply(std::vector<SetPlan> batch) {
     over_ = true;
     return visited;
   }
-  std::size_t next_order = 0;
   bool stopped = hooks_.stop.stop_requested();
-  for (SetPlan& plan : batch) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    SetPlan& plan = batch[i];
+    const BatchResult& result = outcome.results[i];
     SetVerdict verdict;
-    if (ChangesName(plan)) {
-      // nullopt: the stop came before this one started (or it was left in
-      // flight): not visited. The renames around it that finished are.
-      const std::optional<RenameResult> result = outcome.results[next_order++];
-      if (!result) {
-        stopped = true;
-        continue;
-      }
-      verdict = VerdictOf(*result);
+    if (result.stopped) {
+      // The stop came before this one started (or it was left in flight):
+      // not visited. The renames around it that finished are.
+      stopped = true;
+      continue;
+    }
+    if (result.answer) {
+      verdict = VerdictOf(*result.answer);
       if (verdict == SetVerdict::kDone && mode_ == RenameMode::kRename) ++report_.renamed;
     } else {
       verdict = KeptVerdict(planner_->library().path(), plan);
     }
     ++report_.visited;
+    SetFate fate = SetFate::kRenamed;
     if (verdict != SetVerdict::kDone) {
+      fate = SetFate::kLeftAlone;
+      ++report_.left_alone;
       report_.failures.push_back({plan.display_name, NameForDisplay(plan.new_name), verdict});
+    } else if (plan.new_name == plan.old_name) {
+      fate = SetFate::kUpToDate;
+      ++report_.up_to_date;
     }
-    visited.push_back({std::move(plan), verdict});
+    visited.push_back({std::move(plan), verdict, fate});
   }
   if (stopped) {
     report_.ending = PassEnding::kStopped;

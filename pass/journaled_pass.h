@@ -17,15 +17,23 @@
 
 namespace fenmarrow {
 
+enum class RenameMode {
+  kRename,  // rename
+  kCheck,   // decide as the rename would, touching nothing: the dry run
+};
+
 // A set the pass visited, with what became of it.
 struct VisitedSet {
   SetPlan plan;
-  SetVerdict verdict = SetVerdict::kDone;
+  SetVerdict verdict = SetVerdict::kDone;  // kDone unless left alone
+  SetFate fate = SetFate::kRenamed;
 };
 
 // One pass over a library, handed out a batch at a time to whoever drives
 // it: the window, the command line, a test. Begins with the library's lock
-// (when journaled), then the safety rules and the listing.
+// (when journaled), then the safety rules and the listing. It tells the
+// progress (PassHooks::on_progress): a set is finished once it has its
+// name or is known to keep its old one.
 class PassRun {
  public:
   // `journal` null: nothing is recorded and no lock is taken (a dry run, or
@@ -43,8 +51,10 @@ class PassRun {
   // refused it): every subfolder with its role, and the count of sets.
   const PassOpening* opening() const;
 
-  // The next batch's plans, nothing renamed yet; nullopt once the pass is
-  // over (its end, a stop, a refusal).
+  // The next batch's plans, nothing renamed yet: as many as it takes for
+  // kRenameBatch of them to change a name (a dry run: 1, so that each set
+  // is told as soon as it is read), or to the end of the list; nullopt once
+  // the pass is over (its end, a stop, a refusal).
   std::optional<std::vector<SetPlan>> PlanNext();
   // The batch recorded, renamed (or, in a dry run, decided) and reported:
   // each set with its verdict, in list order. A journal that fails ends
@@ -58,14 +68,20 @@ class PassRun {
   PassReport Finish();
 
  private:
+  void TellProgress();
+
   const PassHooks& hooks_;
   RenameJournal* journal_;
   PassReport report_;
   bool over_ = false;
   bool finished_ = false;
-  std::unique_ptr<TaggingPass> planner_;
-  std::unique_ptr<BatchLoop> loop_;
   const RenameMode mode_;
+  const std::size_t batch_size_;
+  std::int32_t sets_finished_ = 0;
+  std::int32_t sets_planned_ = 0;
+  std::unique_ptr<TaggingPass> planner_;
+  std::unique_ptr<Renamer> renamer_;
+  std::unique_ptr<BatchLoop> loop_;
 };
 
 // A pass driven to its end with each rename recorded in `journal` first.

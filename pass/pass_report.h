@@ -25,6 +25,13 @@ enum class PassEnding {
   kStopped,         // the user closed the window mid-pass
 };
 
+// What became of a set the pass visited; exactly one holds.
+enum class SetFate {
+  kRenamed,    // it got its new name (in a dry run: it would)
+  kUpToDate,   // it had its fresh tag already
+  kLeftAlone,  // it kept its name for a reason (its verdict)
+};
+
 struct PassReport {
   PassEnding ending = PassEnding::kRanToEnd;
   BaseRefusal refusal = BaseRefusal::kNone;  // why, with kBaseRefused
@@ -35,7 +42,12 @@ struct PassReport {
   bool base_listing_incomplete = false;
   std::int32_t subfolders = 0;  // sets found at the start
   std::int32_t visited = 0;     // visits made to their end
-  std::int32_t renamed = 0;     // folders whose name changed
+  std::int32_t renamed = 0;     // folders whose name changed (a dry run: 0)
+  // Of the sets visited, those that had their tag already, and those left
+  // alone (each listed in `failures` too); the rest were renamed, or in a
+  // dry run would be.
+  std::int32_t up_to_date = 0;
+  std::int32_t left_alone = 0;
   std::vector<FolderFailure> failures;
 };
 

@@ -158,7 +158,9 @@ std::optional<UndoTarget> FindUndoTarget(const std::vector<JournalPass>& passes,
 // marks.
 void RunUndoSteps(const Library& library, const PassHooks& hooks, RenameJournal& journal,
                   const std::vector<UndoStep>& steps, UndoReport& report) {
-  BatchLoop loop(library, RenameMode::kRename, &journal, hooks);
+  BatchRenamer renamer(library.path(), PassRenameWait(hooks, NameLimitsOf(library.path())),
+                       hooks.renames_at_once);
+  BatchLoop loop(renamer, &journal, hooks);
   const auto total = static_cast<std::int32_t>(steps.size());
   std::int32_t done = 0;
   const auto progress = [&hooks, &done, total](std::int32_t now_done) {
@@ -175,13 +177,18 @@ void RunUndoSteps(const Library& library, const PassHooks& hooks, RenameJournal&
       report.ending = UndoEnding::kStopped;
       return;
     }
-    std::vector<RenameOrder> orders;
-    std::size_t end = at;
-    for (; end < steps.size() && orders.size() < kRenameBatch; ++end) {
-      if (!steps[end].kept_because) orders.push_back(steps[end].order);
+    std::vector<std::optional<RenameOrder>> items;
+    std::size_t renames = 0;
+    for (std::size_t end = at; end < steps.size() && renames < kRenameBatch; ++end) {
+      if (steps[end].kept_because) {
+        items.push_back(std::nullopt);
+      } else {
+        items.push_back(steps[end].order);
+        ++renames;
+      }
     }
     const std::int32_t before = done;
-    const BatchLoop::Outcome outcome = loop.Run(orders, [&](std::size_t finished) {
+    const BatchLoop::Outcome outcome = loop.Run(items, [&](std::size_t finished) {
       progress(before + static_cast<std::int32_t>(finished));
     });
     if (outcome.journal_error != JournalError::kNone) {
@@ -189,25 +196,21 @@ void RunUndoSteps(const Library& library, const PassHooks& hooks, RenameJournal&
       report.journal_error = outcome.journal_error;
       return;
     }
-    std::size_t next_order = 0;
-    for (; at < end; ++at) {
-      const UndoStep& step = steps[at];
-      if (step.kept_because) {
-        fail(step.order, *step.kept_because);
-        continue;
-      }
-      const std::optional<RenameResult> result = outcome.results[next_order++];
-      if (!result) {
+    for (const BatchResult& result : outcome.results) {
+      const UndoStep& step = steps[at++];
+      if (result.stopped) {
         report.ending = UndoEnding::kStopped;
         return;
       }
-      if (*result == RenameResult::kRenamed) {
+      if (step.kept_because) {
+        fail(step.order, *step.kept_because);
+      } else if (*result.answer == RenameResult::kRenamed) {
         ++report.restored;
       } else {
-        fail(step.order, VerdictOf(*result));
+        fail(step.order, VerdictOf(*result.answer));
       }
     }
-    done = static_cast<std::int32_t>(end);
+    done = static_cast<std::int32_t>(at);
   }
   progress(total);
 }

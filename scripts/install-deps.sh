@@ -8,10 +8,11 @@ set -euo pipefail
 packages=(
   cmake g++ make libgtest-dev googletest
   g++-mingw-w64-x86-64-posix wine wine64
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   xvfb xdotool x11-utils imagemagick fonts-wqy-zenhei
   locales clang time libx11-dev
   python3 dpkg-dev desktop-file-utils
+  lintian devscripts man-db
   gdu
   python3-fusepy
   samba smbnetfs iproute2

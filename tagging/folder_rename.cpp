@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "fsquery/path_key.h"
+#include "fsquery/thread_group.h"
 #include "tagging/folder_rename_seam.h"
 
 namespace fenmarrow {
@@ -31,7 +32,6 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
                                  NativeStringView new_name, const RenameWait& wait,
                                  NameOrigin origin) {
   using Clock = std::chrono::steady_clock;
-  constexpr Clock::duration kPumpInterval = std::chrono::milliseconds(50);
   const auto now = [&wait] { return wait.now ? wait.now() : Clock::now(); };
   const auto sleep = [&wait](Clock::duration pause) {
     if (wait.sleep) {
@@ -64,7 +64,7 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
     if (waited >= patience) return tell(result, !given_up);
     const Clock::time_point resume = now() + std::min(pause, patience - waited);
     for (Clock::time_point t = now(); t < resume; t = now()) {
-      sleep(std::min(kPumpInterval, resume - t));
+      sleep(std::min<Clock::duration>(kPumpInterval, resume - t));
       if (wait.keep_going && !wait.keep_going()) return result;
     }
     pause *= 2;

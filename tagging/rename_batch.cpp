@@ -18,8 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kPumpInterval{50};
-
 // The orders as tasks: each independent order alone, and every order whose
 // names meet another's, together in list order. Names meet regardless of
 // letter case on any volume: a camera's exFAT card or a share ignores case
@@ -47,6 +45,17 @@ std::vector<std::vector<std::size_t>> TasksOf(std::span<const RenameOrder> order
   return tasks;
 }
 
+// The rename, and, when it answered an error that may hide a rename made
+// all the same (a share that lost its answer), whether it was.
+RenameResult RenameMadeOrNot(const FilePath& base, const RenameOrder& order,
+                             const RenameWait& wait) {
+  const RenameResult result = RenameFolderWaiting(base, order.from, order.to, wait, order.origin);
+  if (MayHaveRenamed(result) && RenameHappened(base, order.from, order.to)) {
+    return RenameResult::kRenamed;
+  }
+  return result;
+}
+
 }  // namespace
 
 struct BatchRenamer::State : std::enable_shared_from_this<BatchRenamer::State> {
@@ -62,7 +71,6 @@ struct BatchRenamer::State : std::enable_shared_from_this<BatchRenamer::State> {
   std::vector<RenameOrder> orders;
   std::vector<std::optional<RenameResult>> results;
   std::stop_token stop;
-  std::shared_ptr<DoneSignal> done;
   // Set as each order finishes, so that the waiting thread reports it; a
   // fresh one for each wait.
   std::shared_ptr<DoneSignal> changed = std::make_shared<DoneSignal>();
@@ -109,8 +117,7 @@ struct BatchRenamer::State : std::enable_shared_from_this<BatchRenamer::State> {
         RenameWait own = wait;
         own.keep_going = [token] { return !token.stop_requested(); };
         const auto start = Clock::now();
-        const RenameResult result =
-            RenameFolderWaiting(base, order.from, order.to, own, order.origin);
+        const RenameResult result = RenameMadeOrNot(base, order, own);
         const auto took = Clock::now() - start;
         lock.lock();
         if (mine != batch) break;  // left behind by a batch that has gone
@@ -119,10 +126,7 @@ struct BatchRenamer::State : std::enable_shared_from_this<BatchRenamer::State> {
         changed->Set();
         MaybeGrowLocked(took);
       }
-      if (mine == batch && --tasks_left == 0) {
-        done->Set();
-        changed->Set();
-      }
+      if (mine == batch && --tasks_left == 0) changed->Set();
     }
   }
 };
@@ -150,8 +154,7 @@ std::vector<std::optional<RenameResult>> BatchRenamer::RunOneByOne(
   };
   for (std::size_t i = 0; i < orders.size(); ++i) {
     if (stop.stop_requested()) break;
-    results[i] =
-        RenameFolderWaiting(state_->base, orders[i].from, orders[i].to, wait, orders[i].origin);
+    results[i] = RenameMadeOrNot(state_->base, orders[i], wait);
     if (finished) finished(i, *results[i]);
   }
   return results;
@@ -175,7 +178,6 @@ std::vector<std::optional<RenameResult>> BatchRenamer::Run(
     std::optional<std::chrono::milliseconds> stop_wait) {
   State& s = *state_;
   if (s.policy.most == 1) return RunOneByOne(orders, stop, pump, finished);
-  auto done = std::make_shared<DoneSignal>();
   {
     const std::lock_guard<std::mutex> lock(s.mutex);
     ++s.batch;
@@ -186,7 +188,6 @@ std::vector<std::optional<RenameResult>> BatchRenamer::Run(
     s.tasks_left = s.tasks.size();
     s.finished.clear();
     s.stop = stop;
-    s.done = done;
     if (s.tasks_left == 0) return {};
     const int wanted = std::min<int>(s.policy.initial, static_cast<int>(s.tasks.size()));
     while (s.workers < wanted) s.SpawnLocked();

@@ -35,10 +35,26 @@ struct RenameOrder {
 // that gains more, and every rename in flight holds a thread.
 inline constexpr int kMostRenamesAtOnce = 16;
 
-class BatchRenamer {
+// What renames a batch's orders: BatchRenamer on the disk, or
+// CheckingRenamer (rename_check.h), which only decides, for a dry run.
+class Renamer {
  public:
   using Finished = std::function<void(std::size_t index, RenameResult result)>;
 
+  virtual ~Renamer() = default;
+
+  // Gives every order its new name and returns each result in the orders'
+  // order: nullopt for one not made because `stop` came first. The calling
+  // thread runs `pump` at least every kPumpInterval meanwhile, and
+  // `finished(i, result)` for each order as it finishes.
+  virtual std::vector<std::optional<RenameResult>> Run(
+      std::span<const RenameOrder> orders, const std::stop_token& stop,
+      const std::function<void()>& pump, const Finished& finished,
+      std::optional<std::chrono::milliseconds> stop_wait) = 0;
+};
+
+class BatchRenamer : public Renamer {
+ public:
   // Renames in `base`, each as RenameFolderWaiting does with `wait` (its
   // keep_going is not used: a rename of a batch ends its wait at a stop).
   // `at_once` renames side by side, or, when 0, a few per core, growing to
@@ -55,18 +71,19 @@ class BatchRenamer {
   // result in the orders' order: nullopt for one never started because
   // `stop` came first (those started go to their end), or left in flight
   // past `stop_wait` after a stop (a share that stopped answering; it may
-  // still happen). Orders whose names meet (one's new name is another's old
-  // or new name, letter case folded on every volume, CaseBlindNameKey) go
-  // one after another in list order, so that the batch ends as if it went
-  // one by one.
-  // The calling thread runs `pump` at least every 50 ms meanwhile, and
-  // `finished(i, result)` for each order as it finishes, in the order they
-  // finish, soon after.
+  // still happen). A rename that answered an error is looked at again: a
+  // share may make it and lose the answer, and then it is kRenamed. Orders
+  // whose names meet (one's new name is another's old or new name, letter
+  // case folded on every volume, CaseBlindNameKey) go one after another in
+  // list order, so that the batch ends as if it went one by one.
+  // The calling thread runs `pump` at least every kPumpInterval meanwhile,
+  // and `finished(i, result)` for each order as it finishes, in the order
+  // they finish, soon after.
   // ({A → A [1P-1 B], B → B [2P-2 B]}) → {kRenamed, kRenamed}.
   std::vector<std::optional<RenameResult>> Run(
       std::span<const RenameOrder> orders, const std::stop_token& stop,
       const std::function<void()>& pump, const Finished& finished,
-      std::optional<std::chrono::milliseconds> stop_wait = std::nullopt);
+      std::optional<std::chrono::milliseconds> stop_wait = std::nullopt) override;
 
   struct State;
 

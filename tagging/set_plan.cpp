@@ -74,13 +74,13 @@ SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan) 
   SetPlan plan;
   plan.old_name = entry.native_name;
   plan.display_name = NameForDisplay(entry.native_name);
-  plan.scan = std::move(scan);
+  const SetScan& read = plan.scan.emplace(std::move(scan));
   // A size or count that could not be read whole is never written.
-  if (!plan.scan.complete()) {
-    plan.kept_because = VerdictFor(plan.scan.why);
+  if (!read.complete()) {
+    plan.kept_because = VerdictFor(read.why);
     return plan;
   }
-  std::optional<NativeString> tagged = TaggedNativeName(entry.native_name, plan.scan);
+  std::optional<NativeString> tagged = TaggedNativeName(entry.native_name, read);
   if (!tagged) {
     plan.kept_because = SetVerdict::kNameNotRepresentable;
     return plan;
@@ -88,10 +88,16 @@ SetPlan PlanFromScan(const FilePath& base, const DirEntry& entry, SetScan scan) 
   plan.new_name = *std::move(tagged);
   // Explorer and most programs could no longer open what lies deepest.
   if (CrossesPathLimit(base.ForDisplay(), Utf16Length(plan.old_name), Utf16Length(plan.new_name),
-                       plan.scan.longest_relative_path, kShortPathLimit)) {
+                       read.longest_relative_path, kShortPathLimit)) {
     plan.kept_because = SetVerdict::kPathTooLong;
   }
   return plan;
+}
+
+const SetScan* WholeScan(const SetPlan& plan) {
+  if (!plan.scan || !plan.scan->complete()) return nullptr;
+  if (plan.kept_because == SetVerdict::kNameNotRepresentable) return nullptr;
+  return &*plan.scan;
 }
 
 SetVerdict KeptVerdict(const FilePath& base, const SetPlan& plan) {

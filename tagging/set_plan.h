@@ -16,7 +16,9 @@ struct SetPlan {
   NativeString old_name;        // as on disk
   NativeString new_name;        // as on disk; empty when none could be built
   std::u16string display_name;  // the old name for a message
-  SetScan scan;
+  // What the set's read found; nullopt for a set left alone unread
+  // (PlanWithoutScan).
+  std::optional<SetScan> scan;
   // Why the set keeps its name without a rename being tried
   // (kNameNotRepresentable, kFolderUnreadable, ...); nullopt when the new
   // name is ready to be given.
@@ -26,6 +28,12 @@ struct SetPlan {
 // Whether the plan gives its set a new name: it was read whole and its new
 // name differs from the old one.
 bool ChangesName(const SetPlan& plan);
+
+// The set's own counts and size: its scan when the set was read, read
+// whole, and has a name a tag can go in; else nullptr (a set left alone
+// unread has none, and the counts of one not read whole are short).
+// (Summer, read whole) → its scan; (a share's stand-in name) → nullptr.
+const SetScan* WholeScan(const SetPlan& plan);
 
 // The plan of a set that is not to be read at all, else nullopt: a name
 // that is no text (no rule can say where a tag would go) or that undo could

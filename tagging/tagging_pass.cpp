@@ -6,14 +6,12 @@
 #include <thread>
 #include <utility>
 
+#include "fsquery/thread_group.h"
 #include "tagging/read_ahead.h"
 #include "text/natural_order.h"
 
 namespace fenmarrow {
 namespace {
-
-// How often the window is pumped while the pass waits for a read.
-constexpr std::chrono::milliseconds kPumpInterval{50};
 
 // The paths the safety rules judge a library by: where the user reached it
 // and where the system says it is. One that is no valid text is judged in
@@ -103,8 +101,8 @@ std::int32_t CountSets(const Library& library, const SystemFolders& facts) {
   return opening.outcome == PassOpening::Outcome::kReady ? opening.sets : 0;
 }
 
-TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks, std::size_t batch)
-    : library_(library), hooks_(hooks), batch_(std::max<std::size_t>(batch, 1)) {
+TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks)
+    : library_(library), hooks_(hooks) {
   const SystemFolders facts = hooks.system_folders ? *hooks.system_folders : ReadSystemFolders();
   opening_ = OpenPass(library, facts);
   if (opening_.outcome != PassOpening::Outcome::kReady) return;
@@ -127,40 +125,18 @@ TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks, std::si
 
 TaggingPass::~TaggingPass() = default;
 
-void TaggingPass::TellProgress() {
-  if (hooks_.on_progress) hooks_.on_progress(finished_, opening_.sets);
-  if (hooks_.keep_alive) hooks_.keep_alive();
-}
-
-void TaggingPass::Finished(std::int32_t count) {
-  finished_ += count;
-  TellProgress();
-}
-
-std::optional<std::vector<SetPlan>> TaggingPass::NextBatch() {
-  std::vector<SetPlan> batch;
-  if (!reading_ || Stopped()) return Stopped() ? std::nullopt : std::optional(std::move(batch));
-  if (handed_out_ == 0) TellProgress();
-  // While the next set is still being read, this thread keeps the window
-  // alive; a close reaches the readers through the stop request itself.
+std::optional<SetPlan> TaggingPass::NextSet() {
+  if (!reading_ || Stopped() || handed_out_ >= sets_.size()) return std::nullopt;
+  // While the set is still being read, this thread keeps the window alive;
+  // a close reaches the readers through the stop request itself.
   const std::function<bool()> keep_waiting = [this] {
     if (hooks_.keep_alive) hooks_.keep_alive();
     return !Stopped();
   };
-  std::size_t changing = 0;
-  while (changing < batch_ && handed_out_ < sets_.size()) {
-    std::optional<SetPlan> plan = reading_->Next(keep_waiting, kPumpInterval);
-    if (!plan || Stopped()) return std::nullopt;
-    ++handed_out_;
-    if (ChangesName(*plan)) {
-      ++changing;
-    } else {
-      ++finished_;
-      TellProgress();
-    }
-    batch.push_back(*std::move(plan));
-  }
-  return batch;
+  std::optional<SetPlan> plan = reading_->Next(keep_waiting, kPumpInterval);
+  if (!plan || Stopped()) return std::nullopt;
+  ++handed_out_;
+  return plan;
 }
 
 }  // namespace fenmarrow

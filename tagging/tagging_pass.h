@@ -1,9 +1,8 @@
 // The program's one job, as a planner: it judges the library, lists its
 // subfolders once, reads the sets ahead and hands out their plans in list
-// order, in batches. It renames nothing: the pass's drivers (the journaled
-// pass, the dry run, undo; see journal/) take the batches, record them,
-// rename and report. No window here: the front-end lends its pump,
-// progress and stop request.
+// order. It renames nothing: the pass (pass/) gathers the plans in batches,
+// records them, renames and reports. No window here: the front-end lends
+// its pump, progress and stop request.
 #pragma once
 
 #include <chrono>
@@ -67,9 +66,6 @@ struct PassHooks {
   std::optional<std::chrono::milliseconds> stop_wait;
 };
 
-// The most sets a batch renames (see TaggingPass::NextBatch).
-inline constexpr std::size_t kRenameBatch = 32;
-
 // What a subfolder of the library is to a pass.
 enum class FolderRole {
   kSet,         // read, tagged, reported
@@ -120,11 +116,9 @@ std::int32_t CountSets(const Library& library, const SystemFolders& facts);
 
 class TaggingPass {
  public:
-  // Opens the pass (OpenPass); reading begins with the first batch. A batch
-  // holds up to `batch` sets that change a name: kRenameBatch for a pass
-  // whose renames are recorded a batch at a time, 1 for a dry run, whose
-  // sets are told as soon as they are read.
-  TaggingPass(const Library& library, const PassHooks& hooks, std::size_t batch = kRenameBatch);
+  // Opens the pass (OpenPass); reading begins at once, sets_in_flight sets
+  // ahead.
+  TaggingPass(const Library& library, const PassHooks& hooks);
   // Stops the readers and waits for them as hooks.stop_wait allows.
   ~TaggingPass();
   TaggingPass(const TaggingPass&) = delete;
@@ -133,27 +127,20 @@ class TaggingPass {
   const Library& library() const { return library_; }
   const PassOpening& opening() const { return opening_; }
 
-  // The next sets in list order, read whole and planned: as many as it
-  // takes for a batch of them to change a name, or to the end of the list. Empty once every set was
-  // handed out; nullopt when the stop came first (the sets being read are then left as they are).
-  // (70 sets to tag) → 32, 32, 6 plans, then {}.
-  std::optional<std::vector<SetPlan>> NextBatch();
-
-  // Tells the pass that `count` more sets have finished (renamed, or found
-  // to keep their names), for the progress it reports.
-  void Finished(std::int32_t count);
+  // The next set in list order, read and planned; nullopt once every set
+  // was handed out (opening().sets of them), or when the stop came first
+  // (the sets being read are then left as they are).
+  // (Summer, Trip) → Summer's plan, Trip's plan, nullopt.
+  std::optional<SetPlan> NextSet();
 
  private:
   bool Stopped() const { return hooks_.stop.stop_requested(); }
-  void TellProgress();
 
   const Library& library_;
   const PassHooks& hooks_;
-  const std::size_t batch_;
   PassOpening opening_;
   std::vector<DirEntry> sets_;  // the sets of opening_.folders, in order
   std::unique_ptr<ReadAhead> reading_;
-  std::int32_t finished_ = 0;
   std::size_t handed_out_ = 0;
 };
 

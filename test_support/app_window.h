@@ -175,8 +175,9 @@ struct ConsoleLog {
   std::string err;
 };
 
-inline ConsoleSide LoggingConsole(ConsoleLog& log) {
+inline ConsoleSide LoggingConsole(ConsoleLog& log, Language language = Language::kEnglish) {
   ConsoleSide console;
+  console.language = language;
   console.out = [&log](std::u16string_view text) { log.out += Utf8(text); };
   console.err = [&log](std::u16string_view text) { log.err += Utf8(text); };
   return console;

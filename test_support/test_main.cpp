@@ -1,9 +1,10 @@
-// The main of every test binary. Besides running the tests it names, when the
-// run ends, each skipped case and each skipped row of a case table with its
-// reason, and each known Wine difference, and says so once more in a line of
-// its own when skips were the only thing short of a pass: CTest reads that
-// line (and only a run without failures prints it) to report the binary as
-// skipped rather than passed.
+// The main of every test binary. Besides running the tests it names, it lists
+// when the run ends each skipped case and each skipped row of a case table
+// with its reason, and each known Wine difference. As in gtest's own report,
+// a binary whose cases passed, some of them skipped, has passed: only a run
+// in which no case ran at all, every one skipped or none selected, prints a
+// line of its own that CTest reads to report the binary as skipped (and only
+// a run without failures prints it).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,8 +69,14 @@ class SkipLister : public ::testing::EmptyTestEventListener {
     for (const std::string& line : fenmarrow::test::KnownWineDifferences()) {
       std::printf("[ KNOWN WINE DIFFERENCE ] %s\n", line.c_str());
     }
-    if (skipped > 0 && unit_test.Passed()) {
-      std::printf("[  SKIPPED ] no failures; %d case(s) skipped, listed above\n", skipped);
+    // A skipped row belongs to a case that ran.
+    const int ran = unit_test.test_to_run_count() - unit_test.skipped_test_count();
+    if (unit_test.Passed() && ran == 0) {
+      if (skipped > 0) {
+        std::printf("[  SKIPPED ] no case ran; %d case(s) skipped, listed above\n", skipped);
+      } else {
+        std::printf("[  SKIPPED ] no case ran; none was selected\n");
+      }
     }
     std::fflush(stdout);
   }

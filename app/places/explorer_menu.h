@@ -18,8 +18,6 @@ inline constexpr std::u16string_view kFolderMenuKey =
     u"Software\\Classes\\Directory\\shell\\Fenmarrow";
 inline constexpr std::u16string_view kBackgroundMenuKey =
     u"Software\\Classes\\Directory\\Background\\shell\\Fenmarrow";
-// The item's label: what it does.
-inline constexpr std::u16string_view kExplorerMenuLabel = u"用 Fenmarrow 给子文件夹加标签";
 
 // The command Explorer runs: the program, quoted, and the folder.
 // u"C:\\工具\\fenmarrow.exe" → u"\"C:\\工具\\fenmarrow.exe\" \"%V\"".
@@ -32,16 +30,20 @@ std::optional<std::u16string> ProgramOfCommand(std::u16string_view command);
 // The icon value: the program's first icon. → u"\"C:\\工具\\fenmarrow.exe\",0".
 std::u16string ExplorerMenuIcon(std::u16string_view exe);
 
-// What a change of the menu answered: empty when done, else why not, in
-// Chinese and English, with the system's own message.
+// What a change of the menu answered. Not done: the key under HKCU the
+// registry refused, with the system's own words and code, or, where there
+// is no registry (Linux), no key.
+// {false, u"Software\\Classes\\Directory\\shell\\Fenmarrow", u"拒绝访问。 (5)"}.
 struct MenuChange {
   bool done = false;
-  std::u16string why;
+  std::u16string key;
+  std::u16string system_words;
 };
 
-// Makes both keys point at `exe` (replacing what they held). Not done when
-// the registry refuses a key or a value; what was made is then removed.
-MenuChange RegisterExplorerMenu(std::u16string_view exe);
+// Makes both keys point at `exe` (replacing what they held), with `label`
+// as the item's text. Not done when the registry refuses a key or a value;
+// what was made is then removed.
+MenuChange RegisterExplorerMenu(std::u16string_view exe, std::u16string_view label);
 
 // Removes both keys and everything below them; done also when there were
 // none.

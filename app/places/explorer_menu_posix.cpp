@@ -3,14 +3,10 @@
 namespace fenmarrow {
 
 // No registry and no Explorer: the desktop entry offers the program for
-// folders instead.
-MenuChange RegisterExplorerMenu(std::u16string_view) {
-  return {false, u"只有 Windows 有资源管理器菜单 / Explorer's menu exists on Windows only"};
-}
+// folders instead. Not done, and no key to name.
+MenuChange RegisterExplorerMenu(std::u16string_view, std::u16string_view) { return {}; }
 
-MenuChange UnregisterExplorerMenu() {
-  return {false, u"只有 Windows 有资源管理器菜单 / Explorer's menu exists on Windows only"};
-}
+MenuChange UnregisterExplorerMenu() { return {}; }
 
 std::optional<std::u16string> RegisteredProgram() { return std::nullopt; }
 

@@ -47,9 +47,7 @@ std::u16string SystemMessage(LSTATUS error) {
 }
 
 MenuChange Refused(std::u16string_view key, LSTATUS error) {
-  std::u16string why = u"注册表拒绝写入 / the registry refused HKCU\\";
-  why.append(key).append(u": ").append(SystemMessage(error));
-  return {false, why};
+  return {false, std::u16string(key), SystemMessage(error)};
 }
 
 LSTATUS SetText(HKEY key, const wchar_t* name, std::u16string_view text) {
@@ -61,18 +59,26 @@ LSTATUS SetText(HKEY key, const wchar_t* name, std::u16string_view text) {
                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
+// Opens or makes `name` under `parent`. A policy, a hive loaded read-only
+// or a key marked for deletion answer an error, which is returned.
+LSTATUS CreateKey(HKEY parent, const std::wstring& name, REGSAM access, ScopedKey& key) {
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kRegCreateKey)) {
+    return static_cast<LSTATUS>(injected);
+  }
+  return RegCreateKeyExW(parent, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                         key.receive(), nullptr);
+}
+
 // Makes `path` under HKCU with its label, icon and command.
-LSTATUS MakeKey(std::u16string_view path, std::u16string_view exe) {
+LSTATUS MakeKey(std::u16string_view path, std::u16string_view exe, std::u16string_view label) {
   ScopedKey key;
   LSTATUS result =
-      RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, key.receive(), nullptr);
+      CreateKey(HKEY_CURRENT_USER, Wide(path), KEY_SET_VALUE | KEY_CREATE_SUB_KEY, key);
   if (result != ERROR_SUCCESS) return result;
-  if ((result = SetText(key.get(), nullptr, kExplorerMenuLabel)) != ERROR_SUCCESS) return result;
+  if ((result = SetText(key.get(), nullptr, label)) != ERROR_SUCCESS) return result;
   if ((result = SetText(key.get(), L"Icon", ExplorerMenuIcon(exe))) != ERROR_SUCCESS) return result;
   ScopedKey command;
-  result = RegCreateKeyExW(key.get(), L"command", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_SET_VALUE, nullptr, command.receive(), nullptr);
+  result = CreateKey(key.get(), L"command", KEY_SET_VALUE, command);
   if (result != ERROR_SUCCESS) return result;
   return SetText(command.get(), nullptr, ExplorerMenuCommand(exe));
 }
@@ -80,6 +86,11 @@ LSTATUS MakeKey(std::u16string_view path, std::u16string_view exe) {
 // Removes `path` and everything below it; a key that is not there is gone
 // already.
 LSTATUS RemoveKey(std::u16string_view path) {
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kRegDeleteTree)) {
+    return static_cast<LSTATUS>(injected);
+  }
+  // Fails with the error of the first subkey or value it cannot delete
+  // (ERROR_ACCESS_DENIED under a policy); what went before it is gone.
   const LSTATUS result = RegDeleteTreeW(HKEY_CURRENT_USER, Wide(path).c_str());
   if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (result != ERROR_SUCCESS) return result;
@@ -115,15 +126,15 @@ void RemoveEmptyParents(std::u16string_view path) {
 
 }  // namespace
 
-MenuChange RegisterExplorerMenu(std::u16string_view exe) {
+MenuChange RegisterExplorerMenu(std::u16string_view exe, std::u16string_view label) {
   for (const std::u16string_view key : kKeys) {
-    if (const LSTATUS result = MakeKey(key, exe); result != ERROR_SUCCESS) {
+    if (const LSTATUS result = MakeKey(key, exe, label); result != ERROR_SUCCESS) {
       // Half a menu is worse than none: what was made goes again.
       for (const std::u16string_view made : kKeys) RemoveKey(made);
       return Refused(key, result);
     }
   }
-  return {true, u""};
+  return {true, u"", u""};
 }
 
 MenuChange UnregisterExplorerMenu() {
@@ -131,7 +142,7 @@ MenuChange UnregisterExplorerMenu() {
     if (const LSTATUS result = RemoveKey(key); result != ERROR_SUCCESS) return Refused(key, result);
   }
   for (const std::u16string_view key : kKeys) RemoveEmptyParents(key);
-  return {true, u""};
+  return {true, u"", u""};
 }
 
 std::optional<std::u16string> RegisteredProgram() {

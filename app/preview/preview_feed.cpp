@@ -8,6 +8,7 @@
 #include "app/preview/preview_feed_seam.h"
 #include "app/preview/preview_rules.h"
 #include "app/settings/counting_settings.h"
+#include "app/settings/settings_texts.h"
 #include "app/window/reasons.h"
 #include "app/window/window_actions.h"
 #include "app/window/window_texts.h"
@@ -61,7 +62,7 @@ class LibraryReading {
   // Reads the library; why nothing could be read, or u"".
   std::u16string Read() {
     const BaseFolderState& base = shared_.library;
-    if (!base.ready()) return BaseFolderProblemText(base);
+    if (!base.ready()) return PreviewProblemText(base);
     PassHooks hooks;
     hooks.stop = shared_.stop.get_token();
     // Counted as a click would count now.
@@ -79,9 +80,9 @@ class LibraryReading {
     const PassOpening& opening = *run.opening();
     switch (opening.outcome) {
       case PassOpening::Outcome::kBaseRefused:
-        return std::u16string(RefusalReason(opening.refusal).chinese);
+        return RefusalLine(opening.refusal);
       case PassOpening::Outcome::kBaseUnreadable:
-        return u"无法读取这个文件夹。";
+        return std::u16string(Text(Say::kCannotReadShort).chinese);
       case PassOpening::Outcome::kReady:
         break;
     }
@@ -102,8 +103,7 @@ class LibraryReading {
     }
     Deliver();
     while (const std::optional<std::vector<VisitedSet>> batch = run.Next()) {
-      for (const VisitedSet& set : *batch)
-        Place(RowOfSet(set.plan, set.verdict), set.plan.old_name);
+      for (const VisitedSet& set : *batch) Place(RowOfSet(set), set.plan.old_name);
       Deliver();
     }
     if (run.Finish().ending == PassEnding::kStopped) return u"";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/library.h"
+#include "pass/pass_report.h"
 
 namespace fenmarrow {
 
@@ -28,7 +29,9 @@ struct PreviewRow {
   std::optional<std::int64_t> bytes;
   std::u16string size_text;  // FormatSizeText of bytes; "" when not read
   std::u16string reason;     // why it keeps its name (Chinese); "" when it will be renamed
-  enum class Fate { kRenamed, kUpToDate, kLeftAlone } fate = Fate::kLeftAlone;
+  // A set's fate as the pass gives it; a folder that is no set is left alone.
+  using Fate = SetFate;
+  Fate fate = Fate::kLeftAlone;
 };
 
 class PreviewFeed {

@@ -246,7 +246,7 @@ TEST_F(AppFolder, APreviewThatCannotReadTheLibrarySaysWhy) {
   const BaseFolderState not_entered = {BaseFolderState::Status::kCannotEnter,
                                        PathOf(std::u16string(u"D:\\相册")), std::nullopt};
   std::vector<Case> cases;
-  cases.push_back({"not entered", not_entered, BaseFolderProblemText(not_entered)});
+  cases.push_back({"not entered", not_entered, u"无法读取这个文件夹。"});
   // Gone between the moment it was chosen and the preview.
   Folder("gone");
   const BaseFolderState gone = LibraryAt(PathOf((base_ / "gone").u16string()));
@@ -256,14 +256,16 @@ TEST_F(AppFolder, APreviewThatCannotReadTheLibrarySaysWhy) {
   if (!test::IsWindowsBuild()) {
     // On Linux the home folder comes from HOME; a click there is refused.
     home.emplace("HOME", test::Utf8Of(base_));
-    cases.push_back({"the user's home", Entered(),
-                     std::u16string(RefusalReason(BaseRefusal::kUserHome).chinese)});
+    cases.push_back({"the user's home", Entered(), u"这个文件夹是你的用户文件夹。"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const FeedResult feed = ReadToTheEnd(c.library);
     EXPECT_TRUE(feed.progress.finished);
+    // One line for the status, which says nothing of renames: the preview
+    // makes none.
     EXPECT_EQ(Utf8(feed.progress.problem), Utf8(c.problem));
+    EXPECT_EQ(feed.progress.problem.find(u'\n'), std::u16string::npos);
     EXPECT_TRUE(feed.rows.empty());
   }
   EXPECT_EQ(Names(), std::set<std::string>{"Set/"});

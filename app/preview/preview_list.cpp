@@ -1,5 +1,7 @@
 #include "app/preview/preview_list.h"
 
+#include "app/window/reasons.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -157,9 +159,9 @@ std::u16string PreviewList::TotalsText() const {
     videos += row.videos.value_or(0);
     bytes += row.bytes.value_or(0);
   }
-  return u"将改名 " + DecimalText(renamed) + u" 个，已有标签 " + DecimalText(up_to_date) +
-         u" 个，保留原名 " + DecimalText(left) + u" 个；共 " + DecimalText(pictures) +
-         u" 张图片、" + DecimalText(videos) + u" 个视频，" + SizeText(bytes);
+  return Fill(Text(Say::kPreviewTotals).chinese,
+              {DecimalText(renamed), DecimalText(up_to_date), DecimalText(left),
+               DecimalText(pictures), DecimalText(videos), SizeText(bytes)});
 }
 
 std::u16string PreviewList::CopyText(std::span<const std::size_t> shown,
@@ -207,10 +209,16 @@ std::u16string PreviewStatusText(const PreviewFeed::Progress& progress) {
   if (!progress.problem.empty()) return progress.problem;
   const std::u16string counting = progress.counting.empty() ? u"" : u"　" + progress.counting;
   if (!progress.finished) {
-    return u"正在读取 " + DecimalText(progress.read) + u"/" + DecimalText(progress.total) +
+    return Fill(Text(Say::kPreviewReading).chinese,
+                {DecimalText(progress.read), DecimalText(progress.total)}) +
            counting;
   }
-  return u"已读取 " + DecimalText(progress.read) + u" 个文件夹" + counting;
+  return Fill(Text(Say::kPreviewRead).chinese, {DecimalText(progress.read)}) + counting;
+}
+
+TaskbarProgress PreviewTaskbar(const PreviewFeed::Progress& progress) {
+  if (progress.finished || !progress.problem.empty()) return {};
+  return {TaskbarState::kNormal, progress.read, progress.total};
 }
 
 std::optional<std::size_t> PreviewList::FindTyped(std::u16string_view typed, std::size_t from,

@@ -15,6 +15,7 @@
 
 #include "app/preview/preview_feed.h"
 #include "app/window/click_pass.h"
+#include "app/window/taskbar_progress.h"
 
 namespace fenmarrow {
 
@@ -36,8 +37,6 @@ bool IsNumberColumn(PreviewColumn column);
 inline constexpr std::u16string_view kPreviewCaption = u"预览";
 // Its button, which runs the pass as the main window's does.
 inline constexpr std::u16string_view kPreviewRunText = u"执行";
-// The item that opens it, in the system menu and the context menus.
-inline constexpr std::u16string_view kPreviewMenuText = u"预览…";
 
 class PreviewList {
  public:
@@ -71,7 +70,7 @@ class PreviewList {
   // The totals line: how many will be renamed, are up to date, are left
   // alone, and the pictures, videos and size of every folder read.
   // {renamed 2P 1 KB, up to date 1V 1 KB, hidden} →
-  // u"将改名 1 个，已有标签 1 个，保留原名 1 个；共 2 张图片、1 个视频，2 KB"
+  // u"将重命名 1 个，标签已是最新 1 个，不重命名 1 个；共 2 张图片、1 个视频，2 KB"
   std::u16string TotalsText() const;
 
   // The rows `shown` (every row when empty), in the order given, as
@@ -115,5 +114,10 @@ class PreviewList {
 // u"已读取 120 个文件夹"; or why nothing could be read. The settings' note
 // follows: u"已读取 120 个文件夹　另计格式：图片 HEIC".
 std::u16string PreviewStatusText(const PreviewFeed::Progress& progress);
+
+// What the taskbar button shows while the preview reads: the sets read of
+// those listed, then nothing once all are read or nothing can be.
+// {read 12, total 120} → {kNormal, 12, 120}; {finished} → {kNone}.
+TaskbarProgress PreviewTaskbar(const PreviewFeed::Progress& progress);
 
 }  // namespace fenmarrow

@@ -46,7 +46,7 @@ std::vector<PreviewRow> Sample() {
   return {
       Read(u"summer", u"summer [2P-1.5 KB]", 2, 0, 1536, u"1.5 KB", Fate::kRenamed),
       NotRead(u".git", u"隐藏的文件夹"),
-      Read(u"Trip [1P-900 B]", u"", 1, 0, 900, u"900 B", Fate::kUpToDate, u"已有标签"),
+      Read(u"Trip [1P-900 B]", u"", 1, 0, 900, u"900 B", Fate::kUpToDate, u"标签已是最新"),
       Read(u"Autumn", u"Autumn [10P-2V 3 MB]", 10, 2, 3145728, u"3 MB", Fate::kRenamed),
       Read(u"Taken", u"", 1, 0, 1024, u"1 KB", Fate::kLeftAlone, u"已有同名的文件或文件夹"),
   };
@@ -79,7 +79,7 @@ TEST(Preview, ColumnsSortNumbersAsNumbersAndTheSizeByItsBytes) {
       {{PreviewColumn::kSize, PreviewColumn::kSize, PreviewColumn::kPictures},
        {".git", "Trip [1P-900 B]", "Taken", "summer", "Autumn"}},
       {{PreviewColumn::kNewName}, {".git", "Trip [1P-900 B]", "Taken", "Autumn", "summer"}},
-      // Reasons as text: 已有同名… before 已有标签 before 隐藏….
+      // Reasons as text: 已有同名… before 标签已是最新 before 隐藏….
       {{PreviewColumn::kReason}, {"summer", "Autumn", "Taken", "Trip [1P-900 B]", ".git"}},
   };
   for (const auto& c : kCases) {
@@ -139,9 +139,9 @@ TEST(Preview, ManyRowsWithEqualKeysKeepListOrder) {
   }
 }
 
-// A set left alone unread (a name that is no text or that undo could not
-// give back, a share's stand-in) shows no counts: it was never read, and
-// its plan's empty scan says nothing. One read whole shows its own.
+// A set left alone unread (a share's stand-in) has no scan and shows no
+// counts; one whose name takes no tag (no text, or one undo could not give
+// back) shows none either, read or not. One read whole shows its own.
 TEST(Preview, ASetLeftAloneUnreadShowsNoCounts) {
   static const struct {
     std::optional<SetVerdict> kept;
@@ -159,7 +159,9 @@ TEST(Preview, ASetLeftAloneUnreadShowsNoCounts) {
     plan.display_name = u"CMXG54~S";
     plan.new_name = c.kept ? NativeString() : NativeString(FILE_PATH_LITERAL("CMXG54~S [0 B]"));
     plan.kept_because = c.kept;
-    const PreviewRow row = RowOfSet(plan, c.kept.value_or(SetVerdict::kDone));
+    if (c.kept != SetVerdict::kShownUnderStandIn) plan.scan.emplace();  // read whole
+    const PreviewRow row = RowOfSet({plan, c.kept.value_or(SetVerdict::kDone),
+                                     c.kept ? SetFate::kLeftAlone : SetFate::kRenamed});
     EXPECT_EQ(row.pictures.has_value(), c.counts_shown);
     EXPECT_EQ(row.videos.has_value(), c.counts_shown);
     EXPECT_EQ(row.bytes.has_value(), c.counts_shown);
@@ -177,14 +179,14 @@ TEST(Preview, RowsThatComeLaterJoinTheSortAndTheTotals) {
   list.ClickColumn(PreviewColumn::kSize);
   list.ClickColumn(PreviewColumn::kSize);
   EXPECT_EQ(Utf8(list.TotalsText()),
-            "将改名 1 个，已有标签 1 个，保留原名 1 个；共 3 张图片、0 个视频，2.38 KB");
+            "将重命名 1 个，标签已是最新 1 个，不重命名 1 个；共 3 张图片、0 个视频，2.38 KB");
   list.Add(std::move(later));
   EXPECT_EQ(ShownFolders(list),
             (std::vector<std::string>{"Autumn", "summer", "Taken", "Trip [1P-900 B]", ".git"}));
   EXPECT_EQ(Utf8(list.TotalsText()),
-            "将改名 2 个，已有标签 1 个，保留原名 2 个；共 14 张图片、2 个视频，3 MB");
+            "将重命名 2 个，标签已是最新 1 个，不重命名 2 个；共 14 张图片、2 个视频，3 MB");
   EXPECT_EQ(Utf8(PreviewList().TotalsText()),
-            "将改名 0 个，已有标签 0 个，保留原名 0 个；共 0 张图片、0 个视频，0 B");
+            "将重命名 0 个，标签已是最新 0 个，不重命名 0 个；共 0 张图片、0 个视频，0 B");
 }
 
 // Typing in the list lands on the first row shown, from the one the user is
@@ -242,11 +244,13 @@ TEST(Preview, CopiesTheSelectedRowsOrAllAsTabSeparatedText) {
       {{5}, "\r\n", "Autumn\tAutumn [10P-2V 3 MB]\t10\t2\t3 MB\t\r\n"},
       // In the order given, as the list shows them; one out of range is
       // passed over.
-      {{2, 0, 99}, "\n", "Trip [1P-900 B]\t\t1\t0\t900 B\t已有标签\n.git\t\t\t\t\t隐藏的文件夹\n"},
+      {{2, 0, 99},
+       "\n",
+       "Trip [1P-900 B]\t\t1\t0\t900 B\t标签已是最新\n.git\t\t\t\t\t隐藏的文件夹\n"},
       {{},
        "\n",
        ".git\t\t\t\t\t隐藏的文件夹\ntab here and there\t\t\t\t\t链接的文件夹\n"
-       "Trip [1P-900 B]\t\t1\t0\t900 B\t已有标签\nTaken\t\t1\t0\t1 KB\t已有同名的文件或文件夹\n"
+       "Trip [1P-900 B]\t\t1\t0\t900 B\t标签已是最新\nTaken\t\t1\t0\t1 KB\t已有同名的文件或文件夹\n"
        "summer\tsummer [2P-1.5 KB]\t2\t0\t1.5 KB\t\n"
        "Autumn\tAutumn [10P-2V 3 MB]\t10\t2\t3 MB\t\n"},
   };
@@ -265,7 +269,7 @@ TEST(Preview, TheLogBlockListsEveryRowInListOrderWhateverTheSort) {
             "=== 预览\n"
             "summer\tsummer [2P-1.5 KB]\t2\t0\t1.5 KB\t\n"
             ".git\t\t\t\t\t隐藏的文件夹\n"
-            "Trip [1P-900 B]\t\t1\t0\t900 B\t已有标签\n"
+            "Trip [1P-900 B]\t\t1\t0\t900 B\t标签已是最新\n"
             "Autumn\tAutumn [10P-2V 3 MB]\t10\t2\t3 MB\t\n"
             "Taken\t\t1\t0\t1 KB\t已有同名的文件或文件夹\n"
             "=== end\n");

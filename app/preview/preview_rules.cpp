@@ -13,14 +13,6 @@ std::u16string SizeText(std::int64_t bytes) {
   return std::u16string(text.begin(), text.end());  // ASCII
 }
 
-// Whether the plan's counts and size are the set's own: it was read, and
-// read whole. A set left alone unread has none; a set that could not be
-// read whole has short counts, which are never shown.
-bool ReadWhole(const SetPlan& plan) {
-  return plan.scan.complete() && plan.kept_because != SetVerdict::kNameNotRepresentable &&
-         plan.kept_because != SetVerdict::kShownUnderStandIn;
-}
-
 }  // namespace
 
 std::optional<FolderKind> KindOf(const FilePath& library, const ListedFolder& folder,
@@ -61,24 +53,28 @@ PreviewRow RowPassedOver(const DirEntry& entry, FolderKind kind) {
   return row;
 }
 
-PreviewRow RowOfSet(const SetPlan& plan, SetVerdict verdict) {
+PreviewRow RowOfSet(const VisitedSet& set) {
+  const SetPlan& plan = set.plan;
   PreviewRow row;
   row.folder = plan.display_name;
-  if (ReadWhole(plan)) {
-    row.pictures = plan.scan.pictures;
-    row.videos = plan.scan.videos;
-    row.bytes = plan.scan.bytes;
-    row.size_text = SizeText(plan.scan.bytes);
+  // Short counts, of a set not read whole, are never shown.
+  if (const SetScan* scan = WholeScan(plan)) {
+    row.pictures = scan->pictures;
+    row.videos = scan->videos;
+    row.bytes = scan->bytes;
+    row.size_text = SizeText(scan->bytes);
   }
-  if (verdict != SetVerdict::kDone) {
-    row.fate = PreviewRow::Fate::kLeftAlone;
-    row.reason = RenameReason(verdict).chinese;
-  } else if (plan.new_name == plan.old_name) {
-    row.fate = PreviewRow::Fate::kUpToDate;
-    row.reason = KeptAsIsReason(KeptAsIs::kUpToDate).chinese;
-  } else {
-    row.fate = PreviewRow::Fate::kRenamed;
-    row.new_name = NameForDisplay(plan.new_name);
+  row.fate = set.fate;
+  switch (set.fate) {
+    case SetFate::kLeftAlone:
+      row.reason = RenameReason(set.verdict).chinese;
+      break;
+    case SetFate::kUpToDate:
+      row.reason = KeptAsIsReason(KeptAsIs::kUpToDate).chinese;
+      break;
+    case SetFate::kRenamed:
+      row.new_name = NameForDisplay(plan.new_name);
+      break;
   }
   return row;
 }

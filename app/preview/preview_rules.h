@@ -10,6 +10,7 @@
 
 #include "app/preview/preview_feed.h"
 #include "fsquery/file_path.h"
+#include "pass/journaled_pass.h"
 #include "tagging/set_plan.h"
 #include "tagging/tagging_pass.h"
 
@@ -36,11 +37,11 @@ std::optional<FolderKind> KindOf(const FilePath& library, const ListedFolder& fo
 // -, -, -, "", u"隐藏的文件夹", kLeftAlone}.
 PreviewRow RowPassedOver(const DirEntry& entry, FolderKind kind);
 
-// The row of a set the dry run visited, from its plan and verdict.
-// ("Summer", new "Summer [1P-10 B]", kDone) → {.., "Summer [1P-10 B]", 1, 0,
-// 10, "10 B", "", kRenamed}; (new name = old name, kDone) → {.., "", ..,
-// u"已有标签", kUpToDate}; (kTargetExists) → {.., "", .., u"已有同名的文件或
+// The row of a set the dry run visited, with its fate.
+// ("Summer", new "Summer [1P-10 B]", kRenamed) → {.., "Summer [1P-10 B]", 1,
+// 0, 10, "10 B", "", kRenamed}; (kUpToDate) → {.., "", .., u"标签已是最新",
+// kUpToDate}; (kLeftAlone, kTargetExists) → {.., "", .., u"已有同名的文件或
 // 文件夹", kLeftAlone}.
-PreviewRow RowOfSet(const SetPlan& plan, SetVerdict verdict);
+PreviewRow RowOfSet(const VisitedSet& set);
 
 }  // namespace fenmarrow

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -39,9 +40,12 @@
 #include "app/library.h"
 #include "app/preview/preview_list.h"
 #include "app/qt/preview_qt.h"
+#include "app/qt/qt_translations.h"
 #include "app/start/command_line.h"
 #include "app/start/start_up.h"
+#include "app/start/user_language.h"
 #include "app/window/box_log.h"
+#include "app/window/reasons.h"
 #include "app/window/window_actions.h"
 #include "app/window/window_layout.h"
 #include "app/window/window_mail.h"
@@ -63,8 +67,7 @@ void Place(QWidget& widget, const ControlPlace& place) {
 // The platform's folder chooser; nullopt when it is closed without a folder.
 std::optional<std::u16string> AskForLibrary(QWidget* parent) {
   const QString folder = QFileDialog::getExistingDirectory(
-      parent, QStringLiteral("选择图片库文件夹（其中的每个子文件夹是一个图片集）"),
-      QDir::homePath());
+      parent, ToQString(Text(Say::kChooserTitle).chinese), QDir::homePath());
   if (folder.isEmpty()) return std::nullopt;
   return folder.toStdU16String();
 }
@@ -73,8 +76,10 @@ std::optional<std::u16string> AskForLibrary(QWidget* parent) {
 // 是 / 否 / 预览…, 否 for Esc and the close button. Logged with the answer.
 AskAnswer AskToTag(QWidget* parent, const std::u16string& text) {
   const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG");
-  if (!log.isEmpty()) AppendBoxToLog(log.toStdU16String(), text, std::u16string(kBoxCaption));
-  QMessageBox box(QMessageBox::Question, ToQString(kBoxCaption), ToQString(text),
+  if (!log.isEmpty()) {
+    AppendBoxToLog(log.toStdU16String(), text, std::u16string(kProgramCaption));
+  }
+  QMessageBox box(QMessageBox::Question, ToQString(kProgramCaption), ToQString(text),
                   QMessageBox::NoButton, parent);
   box.setWindowModality(Qt::ApplicationModal);
   QPushButton* yes = box.addButton(ToQString(kAskYesLabel), QMessageBox::YesRole);
@@ -124,7 +129,7 @@ class MainWindow : public QWidget {
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
     // Undo: Ctrl+Z anywhere in the window, and the same in its context menu.
-    undo_.setText(QStringLiteral("撤销上次重命名"));
+    undo_.setText(ToQString(Text(Say::kMenuUndo).chinese));
     undo_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo_.setShortcutContext(Qt::WindowShortcut);
     QObject::connect(&undo_, &QAction::triggered,
@@ -132,7 +137,7 @@ class MainWindow : public QWidget {
     addAction(&undo_);
     // The preview: Ctrl+P, and the item after undo in the same menu, which
     // a right click on the button opens too.
-    preview_.setText(ToQString(kPreviewMenuText));
+    preview_.setText(ToQString(Text(Say::kMenuPreview).chinese));
     preview_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     preview_.setShortcutContext(Qt::WindowShortcut);
     QObject::connect(&preview_, &QAction::triggered, [this] { OpenPreviewOfLibrary(); });
@@ -296,6 +301,7 @@ int RunWithoutWindow(const std::function<int(const ConsoleSide&)>& run) {
   console.out = [](std::u16string_view text) { WriteUtf8(stdout, text); };
   console.err = [](std::u16string_view text) { WriteUtf8(stderr, text); };
   console.progress_on_terminal = isatty(STDERR_FILENO) == 1;
+  console.language = UserLanguage();
   return run(console);
 }
 
@@ -314,6 +320,9 @@ bool HasDisplay() {
 void MakeApplication(std::optional<QApplication>& application, int& argc, char** argv) {
   application.emplace(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fenmarrow"));
+  // The box's buttons and the folder chooser in the user's language; Qt
+  // speaks English where it has no translation.
+  LoadQtTranslations(*application, QLocale());
   QIcon built_in;
   for (const char* size : {"16", "32", "48", "256"}) {
     built_in.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/settings/settings_place_seam.h"
-#include "app/window/window_texts.h"
 #include "fsquery/scan_set.h"
 #include "journal/state_file.h"
 #include "text/utf8.h"
@@ -75,28 +74,6 @@ template <typename Extensions>
 bool Holds(const Extensions& extensions, std::string_view extension) {
   return std::find(std::begin(extensions), std::end(extensions), extension) != std::end(extensions);
 }
-
-std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
-
-std::u16string Upper(std::string_view text) {
-  std::u16string upper;
-  for (const char c : text) {
-    upper += static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  }
-  return upper;
-}
-
-std::u16string Joined(const std::vector<std::string>& extensions, std::u16string_view between,
-                      bool upper) {
-  std::u16string text;
-  for (const std::string& extension : extensions) {
-    if (!text.empty()) text += between;
-    text += upper ? Upper(extension) : Ascii(extension);
-  }
-  return text;
-}
-
-std::u16string Detail(const SettingsProblem& problem) { return Utf8ToUtf16Lenient(problem.detail); }
 
 }  // namespace
 
@@ -214,83 +191,6 @@ bool SaveCountingRule(const FilePath& file, const CountingRule& rule) {
   return ReplaceDurably(file, WithCountingRule(old.bytes, rule));
 }
 
-std::u16string ExtraFormatsText(const CountingRule& rule) {
-  if (rule.extra_pictures.empty() && rule.extra_videos.empty()) return u"";
-  std::u16string text = u"另计格式：";
-  if (!rule.extra_pictures.empty()) text += u"图片 " + Joined(rule.extra_pictures, u"、", true);
-  if (!rule.extra_videos.empty()) {
-    if (!rule.extra_pictures.empty()) text += u"；";
-    text += u"视频 " + Joined(rule.extra_videos, u"、", true);
-  }
-  return text;
-}
-
-std::u16string ExtraFormatsLine(const CountingRule& rule) {
-  if (rule.extra_pictures.empty() && rule.extra_videos.empty()) return u"";
-  std::u16string line = u"extra formats counted:";
-  if (!rule.extra_pictures.empty())
-    line += u" pictures " + Joined(rule.extra_pictures, u" ", false);
-  if (!rule.extra_videos.empty()) {
-    if (!rule.extra_pictures.empty()) line += u";";
-    line += u" videos " + Joined(rule.extra_videos, u" ", false);
-  }
-  return line;
-}
-
-std::u16string SettingsProblemText(const FilePath& file, const SettingsProblem& problem) {
-  std::u16string why;
-  switch (problem.fault) {
-    case SettingsFault::kUnreadable:
-      why = u"无法读取这个文件";
-      break;
-    case SettingsFault::kNotUtf8:
-      why = u"不是 UTF-8 文本";
-      break;
-    case SettingsFault::kNotASetting:
-      why = u"不是设置：“" + Detail(problem) + u"”";
-      break;
-    case SettingsFault::kUnknownKey:
-      why = u"未知的设置“" + Detail(problem) + u"”";
-      break;
-    case SettingsFault::kNotAnExtension:
-      why = u"“" + Detail(problem) + u"”不是扩展名";
-      break;
-    case SettingsFault::kBothKinds:
-      why = u"“" + Detail(problem) + u"”不能既算图片又算视频";
-      break;
-  }
-  std::u16string where = u"设置文件 " + file.ForDisplay();
-  if (problem.line > 0) where += u" 第 " + DecimalText(problem.line) + u" 行";
-  return where + u"无法读取（" + why + u"），本次按默认规则计数，文件未改动。";
-}
-
-std::u16string SettingsProblemLine(const FilePath& file, const SettingsProblem& problem) {
-  std::u16string why;
-  switch (problem.fault) {
-    case SettingsFault::kUnreadable:
-      why = u"cannot be read";
-      break;
-    case SettingsFault::kNotUtf8:
-      why = u"not UTF-8 text";
-      break;
-    case SettingsFault::kNotASetting:
-      why = u"not a setting: \"" + Detail(problem) + u"\"";
-      break;
-    case SettingsFault::kUnknownKey:
-      why = u"unknown key \"" + Detail(problem) + u"\"";
-      break;
-    case SettingsFault::kNotAnExtension:
-      why = u"not an extension: \"" + Detail(problem) + u"\"";
-      break;
-    case SettingsFault::kBothKinds:
-      why = u"\"" + Detail(problem) + u"\" cannot count both as a picture and as a video";
-      break;
-  }
-  std::u16string where = file.ForDisplay();
-  if (problem.line > 0) where += u" line " + DecimalText(problem.line);
-  return where + u": " + why + u"; set aside, counting by the default rule";
-}
-
 namespace {
 std::optional<FilePath>& Override() {
   static std::optional<FilePath> file;
@@ -307,24 +207,6 @@ LoadedSettings LoadCountingSettings() {
   loaded.file = SettingsFileOverride() ? SettingsFileOverride() : SettingsFile();
   if (loaded.file) loaded.settings = ReadCountingSettings(*loaded.file);
   return loaded;
-}
-
-std::u16string SettingsNoteText(const LoadedSettings& loaded) {
-  if (loaded.settings.problem && loaded.file) {
-    return SettingsProblemText(*loaded.file, *loaded.settings.problem);
-  }
-  return ExtraFormatsText(loaded.settings.rule);
-}
-
-std::u16string SettingsBoxText(const LoadedSettings& loaded) {
-  std::u16string text;
-  if (loaded.settings.problem && loaded.file) {
-    text += u"\n\n" + SettingsProblemText(*loaded.file, *loaded.settings.problem);
-  }
-  if (const std::u16string extra = ExtraFormatsText(loaded.settings.rule); !extra.empty()) {
-    text += u"\n\n" + extra + u"。";
-  }
-  return text;
 }
 
 }  // namespace fenmarrow

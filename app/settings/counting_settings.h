@@ -63,21 +63,6 @@ std::string WithCountingRule(std::string_view text, const CountingRule& rule);
 // cannot be read as text or written; it is then left as it was.
 bool SaveCountingRule(const FilePath& file, const CountingRule& rule);
 
-// The extra formats a pass counted, once, for the preview, --dry-run and the
-// box; empty for the default rule.
-// {{"heic", "avif"}, {"m4v"}} → u"另计格式：图片 HEIC、AVIF；视频 M4V";
-std::u16string ExtraFormatsText(const CountingRule& rule);
-// → u"extra formats counted: pictures heic avif; videos m4v"
-std::u16string ExtraFormatsLine(const CountingRule& rule);
-
-// What a set-aside file is told with: the file, the line, why.
-// → u"设置文件 /h/.config/fenmarrow/fenmarrow.ini 第 2 行无法读取（未知的设置“extra_video”），
-//    本次按默认规则计数，文件未改动。"
-std::u16string SettingsProblemText(const FilePath& file, const SettingsProblem& problem);
-// → u"/h/.config/fenmarrow/fenmarrow.ini line 2: unknown key \"extra_video\"; set aside, counting
-//    by the default rule"
-std::u16string SettingsProblemLine(const FilePath& file, const SettingsProblem& problem);
-
 // --- The platform's part (settings_place_*.cpp) ----------------------------
 
 // Where the settings file is: on Windows beside the program file when there
@@ -93,13 +78,5 @@ struct LoadedSettings {
   CountingSettings settings;
 };
 LoadedSettings LoadCountingSettings();
-
-// The settings' note for the preview: the file set aside, or the extra
-// formats counted; u"" for the default rule.
-std::u16string SettingsNoteText(const LoadedSettings& loaded);
-
-// What the box adds after a pass: a set-aside file and the extra formats
-// counted, each on a paragraph of its own; u"" for the default rule.
-std::u16string SettingsBoxText(const LoadedSettings& loaded);
 
 }  // namespace fenmarrow

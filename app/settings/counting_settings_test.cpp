@@ -5,6 +5,7 @@
 #include "app/preview/preview_list.h"
 #include "app/settings/format_groups.h"
 #include "app/settings/settings_place_seam.h"
+#include "app/settings/settings_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(FormatGroups, CheckingAGroupKeepsWhatWasWrittenByHand) {
   const CountingSettings read = ParseCountingSettings(WithCountingRule("", all));
   EXPECT_FALSE(read.problem);
   for (const FormatGroup& group : groups) {
-    EXPECT_TRUE(CountsGroup(read.rule, group)) << Utf16ToUtf8(group.label).value_or("?");
+    EXPECT_TRUE(CountsGroup(read.rule, group)) << static_cast<int>(group.label);
   }
 }
 
@@ -202,10 +203,12 @@ TEST_F(SettingsFileTest, ExtraFormatsCountLikeTheDefaultOnes) {
   hooks.counting = read.rule;
   Pass(hooks);
   EXPECT_EQ(Names(), std::set<std::string>({"Phone [3P-2V 70 B]/"}));
-  EXPECT_EQ(ExtraFormatsText(read.rule), u"另计格式：图片 HEIC、AVIF；视频 M4V、3GP");
-  EXPECT_EQ(ExtraFormatsLine(read.rule),
+  EXPECT_EQ(ExtraFormatsText(read.rule, Language::kChinese),
+            u"另计格式：图片 HEIC、AVIF；视频 M4V、3GP");
+  EXPECT_EQ(ExtraFormatsText(read.rule, Language::kEnglish),
             u"extra formats counted: pictures heic avif; videos m4v 3gp");
-  EXPECT_EQ(ExtraFormatsText({}), u"");
+  EXPECT_EQ(ExtraFormatsText({{}, {"mts"}}, Language::kChinese), u"另计格式：视频 MTS");
+  EXPECT_EQ(ExtraFormatsText({}, Language::kChinese), u"");
 }
 
 TEST_F(SettingsFileTest, BrokenFileIsNamedWithItsLineAndLeftAsItWas) {
@@ -217,11 +220,11 @@ TEST_F(SettingsFileTest, BrokenFileIsNamedWithItsLineAndLeftAsItWas) {
   ASSERT_TRUE(read.problem);
   EXPECT_EQ(read.rule, CountingRule{});
   const std::u16string file = Ini().ForDisplay();
-  EXPECT_EQ(SettingsProblemLine(Ini(), *read.problem),
+  EXPECT_EQ(SettingsProblemText(Ini(), *read.problem, Language::kEnglish),
             file + u" line 3: unknown key \"extra_pics\"; set aside, counting by the default rule");
-  EXPECT_EQ(SettingsProblemText(Ini(), *read.problem),
+  EXPECT_EQ(SettingsProblemText(Ini(), *read.problem, Language::kChinese),
             u"设置文件 " + file +
-                u" 第 3 行无法读取（未知的设置“extra_pics”），本次按默认规则计数，文件未改动。");
+                u" 第 3 行无法读取（未知的设置“extra_pics”），这次按默认规则计数，文件未改动。");
   PassHooks hooks;
   hooks.counting = read.rule;
   Pass(hooks);
@@ -324,7 +327,7 @@ TEST_F(SettingsInUse, BrokenFileIsNamedOnceAndTheDefaultRuleCounts) {
             ClickOutcome::kPassRan);
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_EQ(log.boxes[0], "Done\n\n设置文件 " + ini +
-                              " 第 3 行无法读取（“heic;avif”不是扩展名），本次按默认规则计数，"
+                              " 第 3 行无法读取（“heic;avif”不是扩展名），这次按默认规则计数，"
                               "文件未改动。");
   EXPECT_EQ(Names(), (std::set<std::string>{"Phone [1P-20 B]/"}));
 }

@@ -15,12 +15,9 @@ constexpr std::string_view kRaw[] = {"cr2", "cr3", "nef", "arw", "dng", "raf", "
 constexpr std::string_view kVideos[] = {"m4v", "3gp", "mts", "m2ts"};
 
 constexpr FormatGroup kGroups[] = {
-    {u"HEIC/HEIF（苹果手机照片）", false, kHeic},
-    {u"AVIF", false, kAvif},
-    {u"JPEG XL", false, kJpegXl},
-    {u"JFIF", false, kJfif},
-    {u"相机 RAW（CR2 CR3 NEF ARW DNG RAF ORF RW2）", false, kRaw},
-    {u"视频：M4V 3GP MTS M2TS", true, kVideos},
+    {Say::kGroupHeic, false, kHeic},     {Say::kGroupAvif, false, kAvif},
+    {Say::kGroupJpegXl, false, kJpegXl}, {Say::kGroupJfif, false, kJfif},
+    {Say::kGroupRaw, false, kRaw},       {Say::kGroupVideos, true, kVideos},
 };
 
 std::vector<std::string>& KindOf(CountingRule& rule, const FormatGroup& group) {

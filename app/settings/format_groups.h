@@ -6,13 +6,14 @@
 #include <span>
 #include <string_view>
 
+#include "app/window/reasons.h"
 #include "fsquery/scan_set.h"
 
 namespace fenmarrow {
 
 struct FormatGroup {
-  std::u16string_view label;  // the checkbox's text
-  bool videos;                // counted as videos, not pictures
+  Say label;    // the checkbox's text, from the texts table
+  bool videos;  // counted as videos, not pictures
   std::span<const std::string_view> extensions;
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/places/explorer_menu.h"
 #include "app/settings/counting_settings.h"
+#include "app/settings/settings_texts.h"
 #include "app/start/program_folder.h"
 #include "app/window/reasons.h"
 #include "app/window/tag_question.h"
@@ -24,7 +25,8 @@ constexpr std::u16string_view kUsage =
     u"              fenmarrow --register | --unregister\n"
     u"\n"
     u"  (无选项 / none)  打开窗口 / open the window (on FOLDER if given)\n"
-    u"  --dry-run        列出每个文件夹将得到的名称，不改名 / show the new names, rename nothing\n"
+    u"  --dry-run        列出每个文件夹将得到的名称，不重命名 / show the new names, rename "
+    u"nothing\n"
     u"  --tag            不打开窗口直接加标签 / tag without a window\n"
     u"  --undo           撤销上次重命名 / undo the last pass over FOLDER\n"
     u"  --register       加入资源管理器的右键菜单 / add the item to Explorer's menu (Windows)\n"
@@ -32,8 +34,8 @@ constexpr std::u16string_view kUsage =
     u"  --help           显示本说明 / show this help\n"
     u"  --version        显示版本 / show the version\n"
     u"\n"
-    u"FOLDER 默认为程序所在的文件夹 / FOLDER defaults to the program's folder.\n"
-    u"退出状态 / exit status: 0 全部带有标签 / all tagged; 1 有文件夹保留原名 / some left "
+    u"FOLDER 默认为程序文件所在的位置 / FOLDER defaults to the program's folder.\n"
+    u"退出状态 / exit status: 0 全部带有标签 / all tagged; 1 有文件夹未重命名 / some left "
     u"alone;\n"
     u"2 用法错误或文件夹被拒绝 / usage error or refused folder.\n";
 
@@ -43,13 +45,9 @@ struct ModeOption {
 };
 
 constexpr ModeOption kModeOptions[] = {
-    {u"--dry-run", CommandMode::kDryRun},
-    {u"--tag", CommandMode::kTag},
-    {u"--undo", CommandMode::kUndo},
-    {u"--help", CommandMode::kHelp},
-    {u"-h", CommandMode::kHelp},
-    {u"/?", CommandMode::kHelp},
-    {u"--version", CommandMode::kVersion},
+    {u"--dry-run", CommandMode::kDryRun}, {u"--tag", CommandMode::kTag},
+    {u"--undo", CommandMode::kUndo},      {u"--help", CommandMode::kHelp},
+    {u"-h", CommandMode::kHelp},          {u"--version", CommandMode::kVersion},
     {u"--register", CommandMode::kRegister},
     {u"--unregister", CommandMode::kUnregister},
 };
@@ -61,21 +59,13 @@ CommandLine UsageError(std::u16string problem) {
   return line;
 }
 
-// Why a pass or undo did nothing because another one runs on the library.
-std::u16string BusyLine(const FilePath& base) {
-  return u"fenmarrow: " + std::u16string(kBusyReason.chinese) + u"，没有改名 / " +
-         std::u16string(kBusyReason.english) + u", nothing renamed: " + base.ForDisplay() + u"\n";
+// A text of the table in the console's language.
+std::u16string_view In(Say what, const ConsoleSide& console) {
+  return Text(what).In(console.language);
 }
 
-std::u16string English(const Reason& reason) { return std::u16string(reason.english); }
-
-// The passes an undo passed over because they renamed nothing, in one line.
-// 2 → "较新的 2 次处理没有改名，已跳过 / 2 later passes renamed nothing and
-// were passed over".
-std::u16string PassedOverLine(std::int32_t passes) {
-  return PassedOverText(passes) + u" / " + DecimalText(passes) +
-         (passes == 1 ? u" later pass renamed nothing and was passed over\n"
-                      : u" later passes renamed nothing and were passed over\n");
+std::u16string_view In(const Reason& reason, const ConsoleSide& console) {
+  return reason.In(console.language);
 }
 
 // The progress line on a terminal, "已处理 12/120" drawn over itself; wiped
@@ -87,7 +77,7 @@ class TerminalProgress {
     if (!console.progress_on_terminal) return;
     hooks.on_progress = [this](std::int32_t done, std::int32_t total) {
       std::u16string line = u"\r";
-      line += ProgressCaption(done, total);
+      line += Fill(In(Say::kProgress, console_), {DecimalText(done), DecimalText(total)});
       line += u' ';
       console_.err(line);
       shown_ = true;
@@ -107,75 +97,70 @@ class TerminalProgress {
 };
 
 // One line per set, as the pass goes: "old → new", "old (already tagged)",
-// or "old (left alone: reason)".
-// A pass or an undo stopped from outside (Ctrl+C, the console closed).
-constexpr std::u16string_view kStoppedLine =
-    u"fenmarrow: 已停止，其余的文件夹没有处理 / stopped: the remaining sets were left as "
-    u"they were\n";
-
-std::u16string SetLine(const SetPlan& plan, SetVerdict result) {
-  if (result != SetVerdict::kDone) {
-    return plan.display_name + u" (left alone: " + English(RenameReason(result)) + u")\n";
+// or "old (left alone: reason)", in the console's language.
+std::u16string SetLine(const VisitedSet& set, const ConsoleSide& console) {
+  const SetPlan& plan = set.plan;
+  switch (set.fate) {
+    case SetFate::kLeftAlone:
+      return Fill(In(KeptOnPurpose(set.verdict) ? Say::kLineKept : Say::kLineFailed, console),
+                  {plan.display_name, In(RenameReason(set.verdict), console)});
+    case SetFate::kUpToDate:
+      return Fill(In(Say::kLineUpToDate, console), {plan.display_name});
+    case SetFate::kRenamed:
+      break;
   }
-  if (plan.new_name == plan.old_name) return plan.display_name + u" (already tagged)\n";
-  return plan.display_name + std::u16string(kArrow) + NameForDisplay(plan.new_name) + u"\n";
+  return Fill(In(Say::kLineRenamed, console), {plan.display_name, NameForDisplay(plan.new_name)});
 }
 
-struct SetCounts {
-  std::int32_t sets = 0;
-  std::int32_t changed = 0;
-  std::int32_t tagged = 0;
-  std::int32_t left = 0;
-};
+// Why the library was refused, in the console's language.
+std::u16string RefusedLine(BaseRefusal why, const FilePath& base, const ConsoleSide& console) {
+  const std::u16string reason = console.language == Language::kChinese
+                                    ? RefusalText(why)
+                                    : std::u16string(RefusalReason(why).english);
+  return Fill(In(Say::kCliRefused, console), {reason, base.ForDisplay()});
+}
 
 // After the set lines: what went wrong with the folder as a whole, and the
 // summary; returns the exit status.
-int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
-                const FilePath& base, const RenameJournal& journal, const ConsoleSide& console) {
+int TellOutcome(const PassReport& report, bool dry_run, const FilePath& base,
+                const RenameJournal& journal, const ConsoleSide& console) {
   switch (report.ending) {
     case PassEnding::kLibraryBusy:
-      console.err(BusyLine(base));
+      console.err(Fill(In(Say::kCliBusy, console), {base.ForDisplay()}));
       return kExitRefused;
     case PassEnding::kBaseRefused:
-      console.err(u"fenmarrow: 为了安全，不处理这个文件夹 / refused for safety, " +
-                  English(RefusalReason(report.refusal)) + u": " + base.ForDisplay() + u"\n");
+      console.err(RefusedLine(report.refusal, base, console));
       return kExitRefused;
     case PassEnding::kBaseUnreadable:
-      console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
-                  u"\n");
+      console.err(Fill(In(Say::kCliCannotRead, console), {base.ForDisplay()}));
       return kExitRefused;
     case PassEnding::kRenamesRefused:
-      console.err(u"fenmarrow: 无法写入重命名记录，没有再改名 / " +
-                  English(JournalReason(report.journal_error)) + u", nothing more renamed: " +
-                  journal.file().ForDisplay() + u"\n");
+      console.err(
+          Fill(In(Say::kCliJournalStopped, console),
+               {In(JournalReason(report.journal_error), console), journal.file().ForDisplay()}));
       if (report.visited == 0) return kExitRefused;
       break;
     case PassEnding::kStopped:
-      console.err(kStoppedLine);
+      console.err(In(Say::kCliStopped, console));
       break;
     case PassEnding::kRanToEnd:
       break;
   }
-  if (report.base_listing_incomplete) {
-    console.err(
-        u"fenmarrow: 读取文件夹时出错，部分文件夹可能没有处理 / the folder's listing "
-        u"ended on an error: some sets may be missing\n");
-  }
+  if (report.base_listing_incomplete) console.err(In(Say::kCliListingIncomplete, console));
   if (EveryRenameRefusedForPermission(report)) {
-    console.err(u"fenmarrow: 没有权限改名 / every rename was refused for lack of permission: " +
-                English(PermissionCause(kNativePathStyle)) + u"\n");
+    console.err(Fill(In(Say::kCliEveryRenameDenied, console),
+                     {In(PermissionCause(kNativePathStyle), console)}));
   } else if (EveryRenameRefusedWith(report, SetVerdict::kWriteProtected)) {
-    console.err(
-        u"fenmarrow: 磁盘处于写保护或只读状态 / every rename was refused, the disk or "
-        u"share is write-protected or read-only: " +
-        English(kWriteProtectCause) + u"\n");
+    console.err(Fill(In(Say::kCliEveryRenameReadOnly, console), {In(kWriteProtectCause, console)}));
   }
-  console.out(DecimalText(counts.sets) + (counts.sets == 1 ? u" set: " : u" sets: ") +
-              DecimalText(counts.changed) + (dry_run ? u" to rename, " : u" renamed, ") +
-              DecimalText(counts.tagged) + u" already tagged, " + DecimalText(counts.left) +
-              u" left alone" + (dry_run ? u"; nothing was renamed.\n" : u".\n"));
-  const bool all_tagged =
-      counts.left == 0 && report.ending == PassEnding::kRanToEnd && !report.base_listing_incomplete;
+  const std::int32_t changed = report.visited - report.up_to_date - report.left_alone;
+  const Say summary = dry_run ? (report.visited == 1 ? Say::kSummaryDryRunOne : Say::kSummaryDryRun)
+                              : (report.visited == 1 ? Say::kSummaryTagOne : Say::kSummaryTag);
+  console.out(Fill(In(summary, console),
+                   {DecimalText(report.visited), DecimalText(changed),
+                    DecimalText(report.up_to_date), DecimalText(report.left_alone)}));
+  const bool all_tagged = report.left_alone == 0 && report.ending == PassEnding::kRanToEnd &&
+                          !report.base_listing_incomplete;
   return all_tagged ? kExitAllTagged : kExitSomeLeft;
 }
 
@@ -183,10 +168,12 @@ int TellOutcome(const PassReport& report, const SetCounts& counts, bool dry_run,
 // error stream, the extra formats with the sets.
 CountingRule CountingRuleTold(const LoadedSettings& loaded, const ConsoleSide& console) {
   if (loaded.settings.problem && loaded.file) {
-    console.err(u"fenmarrow: " + SettingsProblemLine(*loaded.file, *loaded.settings.problem) +
+    console.err(u"fenmarrow: " +
+                SettingsProblemText(*loaded.file, *loaded.settings.problem, console.language) +
                 u"\n");
   }
-  if (const std::u16string extra = ExtraFormatsLine(loaded.settings.rule); !extra.empty()) {
+  if (const std::u16string extra = ExtraFormatsText(loaded.settings.rule, console.language);
+      !extra.empty()) {
     console.out(extra + u"\n");
   }
   return loaded.settings.rule;
@@ -194,7 +181,6 @@ CountingRule CountingRuleTold(const LoadedSettings& loaded, const ConsoleSide& c
 
 int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
             const ConsoleSide& console) {
-  SetCounts counts;
   PassHooks hooks;
   hooks.stop = console.stop;
   hooks.counting = CountingRuleTold(LoadCountingSettings(), console);
@@ -211,21 +197,14 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
     for (const VisitedSet& set : *batch) {
       CountSet(set.plan, facts);
       progress.Clear();
-      console.out(SetLine(set.plan, set.verdict));
-      ++counts.sets;
-      if (set.verdict != SetVerdict::kDone) {
-        ++counts.left;
-      } else if (set.plan.new_name == set.plan.old_name) {
-        ++counts.tagged;
-      } else {
-        ++counts.changed;
-      }
+      console.out(SetLine(set, console));
     }
   }
   const PassReport report = run.Finish();
   progress.Clear();
-  if (!dry_run && report.ending == PassEnding::kRanToEnd) console.err(TagWarningLine(facts));
-  return TellOutcome(report, counts, dry_run, library.path(), journal, console);
+  if (!dry_run && report.ending == PassEnding::kRanToEnd)
+    console.err(TagWarningLine(facts, console.language));
+  return TellOutcome(report, dry_run, library.path(), journal, console);
 }
 
 int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {
@@ -237,36 +216,39 @@ int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& c
   progress.Clear();
   switch (report.ending) {
     case UndoEnding::kLibraryBusy:
-      console.err(BusyLine(base));
+      console.err(Fill(In(Say::kCliBusy, console), {base.ForDisplay()}));
       return kExitRefused;
     case UndoEnding::kJournalUnreadable:
     case UndoEnding::kJournalFailed:
-      console.err(u"fenmarrow: 无法读写重命名记录 / " +
-                  English(JournalReason(report.journal_error)) + u": " +
-                  journal.file().ForDisplay() + u"\n");
+      console.err(
+          Fill(In(Say::kCliJournal, console),
+               {In(JournalReason(report.journal_error), console), journal.file().ForDisplay()}));
       return report.restored == 0 ? kExitRefused : kExitSomeLeft;
     case UndoEnding::kBaseUnreadable:
-      console.err(u"fenmarrow: 无法读取文件夹 / cannot read the folder: " + base.ForDisplay() +
-                  u"\n");
+      console.err(Fill(In(Say::kCliCannotRead, console), {base.ForDisplay()}));
       return kExitRefused;
     case UndoEnding::kNothingToUndo:
-      console.out(u"没有可撤销的重命名 / nothing to undo in " + base.ForDisplay() + u"\n");
+      console.out(Fill(In(Say::kCliNothingToUndo, console), {base.ForDisplay()}));
       return kExitAllTagged;
     case UndoEnding::kStopped:
-      console.err(kStoppedLine);
+      console.err(In(Say::kCliStopped, console));
       break;
     case UndoEnding::kRanToEnd:
       break;
   }
-  if (report.passed_over > 0) console.out(PassedOverLine(report.passed_over));
+  if (report.passed_over > 0) {
+    console.out(
+        Fill(In(report.passed_over == 1 ? Say::kCliPassedOverOne : Say::kCliPassedOver, console),
+             {DecimalText(report.passed_over)}));
+  }
   for (const UndoFailure& failure : report.failures) {
-    console.out(failure.name + u" (left alone: " + English(RenameReason(failure.reason)) +
-                u"; was " + failure.old_name + u")\n");
+    console.out(Fill(In(Say::kCliNotRestored, console),
+                     {failure.name, failure.old_name, In(RenameReason(failure.reason), console)}));
   }
   const std::u16string time(report.pass_time.begin(), report.pass_time.end());
-  console.out(DecimalText(report.restored) + u" restored, " +
-              DecimalText(static_cast<std::int64_t>(report.failures.size())) +
-              u" left alone (pass of " + time + u").\n");
+  console.out(Fill(In(Say::kCliUndoSummary, console),
+                   {DecimalText(report.restored),
+                    DecimalText(static_cast<std::int64_t>(report.failures.size())), time}));
   return report.failures.empty() && report.ending == UndoEnding::kRanToEnd ? kExitAllTagged
                                                                            : kExitSomeLeft;
 }
@@ -343,6 +325,10 @@ BaseFolderState GivenLibrary(const CommandLine& line) {
   return LibraryAt(*line.folder);
 }
 
+BaseFolderState LibraryOfRun(const CommandLine& line, const BaseFolderState& program_folder) {
+  return line.folder ? GivenLibrary(line) : Resolved(program_folder);
+}
+
 namespace {
 
 // Adds or removes Explorer's menu item, pointing it at this program.
@@ -351,16 +337,18 @@ int ChangeExplorerMenu(bool add, const ConsoleSide& console) {
   if (!add) {
     change = UnregisterExplorerMenu();
   } else if (const std::optional<std::u16string> program = ReadProgramPath()) {
-    change = RegisterExplorerMenu(*program);
+    change = RegisterExplorerMenu(*program, Text(Say::kExplorerVerb).chinese);
   } else {
-    change.why = u"找不到程序自身的路径 / cannot tell where this program is";
-  }
-  if (!change.done) {
-    console.err(u"fenmarrow: " + change.why + u"\n");
+    console.err(std::u16string(In(Say::kCliExplorerNoProgramPath, console)));
     return kExitRefused;
   }
-  console.out(add ? u"已加入资源管理器的右键菜单 / added to Explorer's menu\n"
-                  : u"已从资源管理器的右键菜单移除 / removed from Explorer's menu\n");
+  if (!change.done) {
+    console.err(change.key.empty()
+                    ? std::u16string(In(Say::kCliExplorerNoRegistry, console))
+                    : Fill(In(Say::kCliExplorerRefused, console), {change.key, change.system_words}));
+    return kExitRefused;
+  }
+  console.out(std::u16string(In(add ? Say::kCliExplorerAdded : Say::kCliExplorerRemoved, console)));
   return kExitAllTagged;
 }
 
@@ -388,14 +376,12 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     case CommandMode::kUndo:
       break;
   }
-  const BaseFolderState base = line.folder ? GivenLibrary(line) : Resolved(program_folder);
+  const BaseFolderState base = LibraryOfRun(line, program_folder);
   if (!base.ready()) {
     if (line.folder) {
-      console.err(u"fenmarrow: 文件夹不存在 / no such folder: " + line.folder->ForDisplay() +
-                  u"\n");
+      console.err(Fill(In(Say::kCliNoSuchFolder, console), {line.folder->ForDisplay()}));
     } else {
-      console.err(u"fenmarrow: 无法进入程序所在的文件夹 / cannot enter the program's folder: " +
-                  base.folder.ForDisplay() + u"\n");
+      console.err(Fill(In(Say::kCliCannotRead, console), {base.folder.ForDisplay()}));
     }
     return kExitRefused;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/library.h"
+#include "app/window/reasons.h"
 #include "fsquery/file_path.h"
 
 namespace fenmarrow {
@@ -58,6 +59,12 @@ void ResolveFolder(CommandLine& line);
 // it names no folder.
 BaseFolderState GivenLibrary(const CommandLine& line);
 
+// The library a run works on: the folder the line names (GivenLibrary), or
+// else the program's own, resolved. The one place that decides between
+// them. ({kTag, "photos"}, program "/sets") → "photos"'s library;
+// ({kTag}, program {kEntered, "/sets"}) → {kEntered, "/sets", its library}.
+BaseFolderState LibraryOfRun(const CommandLine& line, const BaseFolderState& program_folder);
+
 // Whether a mode's whole answer is a message for the user (a usage error,
 // the help, the version) rather than a pass: one that a program started
 // with no console to write to (two folders dragged onto its icon) shows in a
@@ -75,6 +82,9 @@ struct ConsoleSide {
   // no more renames started, those in flight finished and marked, and the
   // lines and the summary of what was done written; exit status 1.
   std::stop_token stop;
+  // The user's language (UserLanguage()): every line but the help and the
+  // usage errors, which stay bilingual, is in it.
+  Language language = Language::kEnglish;
 };
 
 // Where a command-line mode's output stream leads, on Windows.
@@ -103,8 +113,9 @@ inline constexpr int kExitRefused = 2;    // a usage error, or a folder that was
 
 // Runs a mode other than kWindow and returns its exit status. The folder is
 // `line.folder` when given, else `program_folder` (the program's own, as for
-// the window). Lines as "Summer → Summer [1P-1 KB]" and "Odd (left alone:
-// the name has characters that cannot be handled)", then a summary.
+// the window). Lines as "Summer → Summer [1P-1 KB]" and "Busy (left alone:
+// a file in it is open in another program: …)", then a summary; in Chinese
+// "Busy（未能重命名：其中的文件正被其他程序使用，…）".
 int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folder,
                    RenameJournal& journal, const ConsoleSide& console);
 

@@ -2,6 +2,7 @@
 // library with their lines and exit statuses, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "app/window/window_texts.h"
 #include "fsquery/call_faults.h"
 #include "journal/rename_journal.h"
+#include "pass/batch_loop.h"
 #include "tagging/tagging_pass.h"
 #include "test_support/app_window.h"
 #include "test_support/platform_fixture.h"
@@ -302,18 +304,114 @@ TEST_F(AppFolder, TagWarnsOfFoldersWithoutPicturesAndGoesOn) {
   File("report/report.docx", 10);
   File("Summer/a.jpg", 10);
   TestJournal journal;
-  for (const CommandMode mode : {CommandMode::kDryRun, CommandMode::kTag}) {
+  static const struct {
+    CommandMode mode;
+    Language language;
+    const char* warning;  // nullptr: none
+  } kRuns[] = {
+      {CommandMode::kDryRun, Language::kChinese, nullptr},
+      {CommandMode::kDryRun, Language::kEnglish, nullptr},
+      {CommandMode::kTag, Language::kChinese,
+       "fenmarrow: 要加标签的 3 个文件夹中，只有 1 个含有图片或视频。已全部加上标签。\n"},
+  };
+  for (const auto& run : kRuns) {
     ConsoleLog console;
-    EXPECT_EQ(
-        RunCommandLine(Line(mode, base_.u16string()), {}, journal.get(), LoggingConsole(console)),
-        kExitAllTagged);
-    const bool warned =
-        console.err.find("只有 1 个含有图片或视频") != std::string::npos &&
-        console.err.find("only 1 of the 3 folders to tag hold a picture") != std::string::npos;
-    EXPECT_EQ(warned, mode == CommandMode::kTag) << console.err;
+    EXPECT_EQ(RunCommandLine(Line(run.mode, base_.u16string()), {}, journal.get(),
+                             LoggingConsole(console, run.language)),
+              kExitAllTagged);
+    EXPECT_EQ(console.err, run.warning == nullptr ? "" : run.warning);
   }
+  // Tagged once, the folders are up to date: the English warning is asked
+  // of a fresh library.
+  const fs::path other = base_ / "other";
+  ASSERT_TRUE(test::MakeFile(other / "setup" / "setup.exe", 100) &&
+              test::MakeFile(other / "report" / "r.docx", 10) &&
+              test::MakeFile(other / "Summer" / "a.jpg", 10));
+  ConsoleLog english;
+  EXPECT_EQ(RunCommandLine(Line(CommandMode::kTag, other.u16string()), {}, journal.get(),
+                           LoggingConsole(english)),
+            kExitAllTagged);
+  EXPECT_EQ(english.err,
+            "fenmarrow: only 1 of the 3 folders to tag holds a picture or a video; tagging them all "
+            "the same\n");
+  fs::remove_all(other);
   EXPECT_EQ(Names(),
             (std::set<std::string>{"setup [100 B]/", "report [10 B]/", "Summer [1P-10 B]/"}));
+}
+
+// What is left of a line once the folder names in it are taken out.
+std::string WithoutNames(std::string text, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.erase(at, name.size());
+    }
+  }
+  return text;
+}
+
+bool HasLatinLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// Beyond ASCII, English lines hold only the arrow of "old → new".
+bool HasNonAscii(std::string text) {
+  for (std::size_t at = text.find("→"); at != std::string::npos; at = text.find("→")) {
+    text.erase(at, std::string("→").size());
+  }
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// The same run in both languages: Chinese lines hold no English but the
+// folder names, English lines no Chinese but the folder names, and each
+// says as many lines, with the same exit status.
+TEST_F(AppFolder, CommandLineSpeaksTheUsersLanguage) {
+  // New names first, so that an old name inside one is not cut out of it;
+  // the library's path comes first of all.
+  const std::vector<std::string> sets = {"Best of [1P-2 KB]", "专辑 [1P-10 B]", "Done [1P-1 B]",
+                                         "Blocked [1P-10 B]", "Best of [2020]", "专辑",
+                                         "Blocked",           "fenmarrow"};
+  static const struct {
+    CommandMode mode;
+    const char* zh;  // a piece of the Chinese output
+    const char* en;  // the same piece in English
+  } kRuns[] = {
+      {CommandMode::kDryRun, "Blocked（未能重命名：已有同名的文件或文件夹）",
+       "Blocked (left alone: a file or folder already has the new name)"},
+      {CommandMode::kTag, "共 4 个文件夹：重命名了 2 个，标签已是最新 1 个，未重命名 1 个。",
+       "4 sets: 2 renamed, 1 already tagged, 1 left alone."},
+      {CommandMode::kUndo, "已恢复 2 个，未能恢复 0 个（撤销的是 ",
+       "2 restored, 0 left alone (pass of "},
+      {CommandMode::kUndo, "没有可撤销的重命名：", "nothing to undo in "},
+  };
+  for (const Language language : {Language::kChinese, Language::kEnglish}) {
+    SCOPED_TRACE(language == Language::kChinese ? "Chinese" : "English");
+    UseBase(root() / (language == Language::kChinese ? "zh" : "en"));
+    std::vector<std::string> names = {Utf8(base_.u16string())};
+    names.insert(names.end(), sets.begin(), sets.end());
+    File("Best of [2020]/a.jpg", 2048);
+    File("专辑/b.png", 10);
+    File("Done [1P-1 B]/c.jpg", 1);
+    File("Blocked/d.jpg", 10);
+    File("Blocked [1P-10 B]", 1);
+    const std::set<std::string> before = Names();
+    TestJournal journal;
+    for (const auto& run : kRuns) {
+      ConsoleLog log;
+      RunCommandLine(Line(run.mode, base_.u16string()), Entered(), journal.get(),
+                     LoggingConsole(log, language));
+      const std::string said = log.out + log.err;
+      EXPECT_NE(said.find(language == Language::kChinese ? run.zh : run.en), std::string::npos)
+          << said;
+      const std::string rest = WithoutNames(said, names);
+      if (language == Language::kChinese) {
+        EXPECT_FALSE(HasLatinLetter(rest)) << said;
+      } else {
+        EXPECT_FALSE(HasNonAscii(rest)) << said;
+      }
+    }
+    EXPECT_EQ(Names(), before);
+  }
 }
 
 TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
@@ -326,7 +424,7 @@ TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
     bool missing_folder;
     const char* err;
   } kCases[] = {
-      {CommandMode::kDryRun, true, "fenmarrow: 文件夹不存在 / no such folder: "},
+      {CommandMode::kDryRun, true, "fenmarrow: no such folder: "},
       {CommandMode::kTag, true, "no such folder"},
       {CommandMode::kUndo, true, "no such folder"},
       {CommandMode::kUsageError, false, "usage"},
@@ -348,7 +446,10 @@ TEST_F(AppFolder, CommandLineRefusalsExitWithTwo) {
   ConsoleLog log;
   EXPECT_EQ(RunCommandLine(Line(CommandMode::kTag), program, blocked, LoggingConsole(log)),
             kExitRefused);
-  EXPECT_NE(log.err.find("无法写入重命名记录"), std::string::npos) << log.err;
+  EXPECT_NE(log.err.find("fenmarrow: the rename journal would lie inside the folder, nothing more "
+                         "renamed: "),
+            std::string::npos)
+      << log.err;
   EXPECT_EQ(Names(), (std::set<std::string>{"A/", "blocker"}));
 }
 
@@ -372,10 +473,10 @@ TEST_F(AppFolder, LibrariesInHiddenOrSystemFoldersAreRefusedByClickAndCommandLin
     const char* english;
   } kCases[] = {
       {"a program's folder", true, "SomeApp",
-       "程序所在的文件夹位于系统使用的文件夹之内，为了安全，没有改动任何文件夹的名称。",
+       "这个文件夹位于系统使用的文件夹之内。为了安全，没有重命名任何文件夹。",
        "refused for safety, it lies inside a folder the system relies on: "},
       {"a dot folder", false, ".config/x",
-       "程序所在的文件夹是隐藏的，或位于隐藏的文件夹之内，为了安全，没有改动任何文件夹的名称。",
+       "这个文件夹是隐藏的，或位于隐藏的文件夹之内。为了安全，没有重命名任何文件夹。",
        "refused for safety, a hidden folder, or one inside a hidden folder: "},
       {"an ordinary folder", false, "Pictures/lib", nullptr, nullptr},
   };

@@ -11,8 +11,7 @@ namespace {
 // always; where the platform may ask, a program outside any library asks.
 BaseFolderState WindowLibrary(const CommandLine& line, const BaseFolderState& program_folder,
                               const ProgramSide& side) {
-  if (line.folder) return GivenLibrary(line);
-  if (!side.ask_for_library) return Resolved(program_folder);
+  if (line.folder || !side.ask_for_library) return LibraryOfRun(line, program_folder);
   return EnterLibrary(program_folder, std::nullopt, side.ask_for_library);
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/win/ask_box_win.h"
 #include "app/window/box_log.h"
+#include "app/window/reasons.h"
 #include "fsquery/win_path.h"
 
 namespace fenmarrow {
@@ -67,13 +68,14 @@ std::optional<AskAnswer> AskWithTaskDialog(HWND owner, const std::wstring& text,
 }
 
 AskAnswer AskWithMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption) {
-  const std::wstring asked = text + L"\n\n（选择“取消”可先预览要改的名称。）";
+  const std::wstring asked = text + L"\n\n" + Wide(Text(Say::kAskPreviewHint).chinese);
+  // Yes and No only: a third button would be Cancel, which Esc presses too,
+  // and Esc must neither rename nor open anything. Without a Cancel button
+  // Esc does nothing; the text says how to reach the preview instead.
   switch (MessageBoxW(owner, asked.c_str(), caption.c_str(),
-                      MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL)) {
+                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL)) {
     case IDYES:
       return AskAnswer::kYes;
-    case IDCANCEL:
-      return AskAnswer::kPreview;
     default:  // IDNO, or 0 when no box could be shown: nothing is renamed
       return AskAnswer::kNo;
   }

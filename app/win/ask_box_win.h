@@ -12,9 +12,10 @@ namespace fenmarrow {
 
 // Asks `text` under `caption` over `owner` (the main window) and returns
 // the button chosen; Esc and the close button answer kNo. Where comctl32
-// has no task dialog (no version 6 loaded), a plain box asks instead, its
-// 取消 standing for 预览…, as its text then says.
-// (main, u"这里的 40 个文件夹中只有 3 个含有图片或视频。…", u"信息：") → kNo
+// has no task dialog (no version 6 loaded), a plain box asks 是 / 否
+// instead, where Esc does nothing, and its text says that Ctrl+P opens the
+// preview after 否.
+// (main, u"要加标签的 40 个文件夹中，只有 3 个含有图片或视频。…", u"Fenmarrow") → kNo
 // when the user presses N.
 AskAnswer AskBox(void* owner, const std::u16string& text, const std::u16string& caption);
 

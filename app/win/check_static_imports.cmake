@@ -1,5 +1,7 @@
 # Fails when the .exe imports, by name at load time, a function that older
-# Windows versions lack: such an import stops the program loading there.
+# Windows versions lack: such an import stops the program loading there; or
+# when it imports from a DLL that Windows does not bring (a runtime of the
+# compiler's, libssp's stack protector), which would have to lie beside it.
 # cmake -DOBJDUMP=... -DEXE=fenmarrow.exe -P check_static_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,6 +29,29 @@ string(FIND "${imports}" "The Export Tables" stop)
 if(NOT stop EQUAL -1)
   string(SUBSTRING "${imports}" 0 ${stop} imports)
 endif()
+
+# The DLLs every Windows from 7 on has in System32.
+set(system_dlls
+    kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll
+    comctl32.dll comdlg32.dll msvcrt.dll shlwapi.dll uxtheme.dll version.dll ws2_32.dll)
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" dll_lines "${imports}")
+set(dlls)
+set(foreign)
+foreach(line IN LISTS dll_lines)
+  string(REGEX REPLACE "^DLL Name: " "" dll "${line}")
+  string(TOLOWER "${dll}" dll)
+  list(APPEND dlls ${dll})
+  if(NOT dll IN_LIST system_dlls)
+    list(APPEND foreign ${dll})
+  endif()
+endforeach()
+if(NOT "kernel32.dll" IN_LIST dlls)
+  message(FATAL_ERROR "no DLL names read from the import tables: the dump was not understood")
+endif()
+if(foreign)
+  message(FATAL_ERROR "imports from DLLs that Windows does not bring: ${foreign}")
+endif()
+
 string(REGEX MATCHALL "\n[\t ]+[0-9a-fA-F]+[\t ]+[0-9]+[\t ]+[A-Za-z_][A-Za-z0-9_]*" lines "${imports}")
 set(names)
 foreach(line IN LISTS lines)
@@ -52,4 +77,4 @@ list(LENGTH names count)
 if(found)
   message(FATAL_ERROR "imported at load time, missing on some Windows: ${found}")
 endif()
-message(STATUS "${count} imports, none of: ${late_calls}")
+message(STATUS "${count} imports from ${dlls}, none of: ${late_calls}")

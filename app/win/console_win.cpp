@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <string>
 
+#include "app/start/user_language.h"
 #include "app/win/box_win.h"
 #include "app/win/console_win.h"
 #include "app/window/window_texts.h"
@@ -157,6 +158,7 @@ int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&
   ConsoleStop& stop = TheConsoleStop();
   const bool handled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
   if (handled) side.stop = stop.source.get_token();
+  side.language = UserLanguage();
   // Nowhere to write (started from Explorer, two folders dragged onto the
   // icon): a message would vanish in silence, so it goes into a box.
   std::u16string message;
@@ -167,7 +169,7 @@ int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&
   if (stop.finished != nullptr) SetEvent(stop.finished);
   if (handled) SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   while (!message.empty() && message.back() == u'\n') message.pop_back();
-  if (!message.empty()) ShowBox(message, std::u16string(kBoxCaption));
+  if (!message.empty()) ShowBox(message, std::u16string(kProgramCaption));
   return status;
 }
 

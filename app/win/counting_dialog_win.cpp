@@ -6,8 +6,10 @@
 
 #include "app/settings/counting_settings.h"
 #include "app/settings/format_groups.h"
+#include "app/settings/settings_texts.h"
 #include "app/win/box_win.h"
 #include "app/win/counting_dialog_win.h"
+#include "app/window/reasons.h"
 #include "fsquery/win_path.h"
 
 namespace fenmarrow {
@@ -17,6 +19,8 @@ constexpr int kFirstGroupId = 100;
 constexpr short kWidth = 230;  // dialog units
 constexpr short kMargin = 7;
 constexpr short kRowHeight = 14;
+
+std::u16string Title() { return std::u16string(Text(Say::kCountingTitle).chinese); }
 
 // A dialog template built in memory (DLGTEMPLATE and its items, each
 // DWORD-aligned), so that the dialog scales with the system's font and the
@@ -115,20 +119,20 @@ std::optional<CountingRule> AskCountingRule(void* owner, const CountingRule& rul
   const short rows = static_cast<short>(groups.size());
   const short buttons_y = static_cast<short>(kMargin + 14 + rows * kRowHeight + 6);
   const short height = static_cast<short>(buttons_y + 14 + kMargin);
-  DialogTemplate dialog(L"计数设置", kWidth, height, 1 + rows + 2);
+  DialogTemplate dialog(Wide(Text(Say::kCountingTitle).chinese), kWidth, height, 1 + rows + 2);
   dialog.AddItem(SS_LEFT, kMargin, kMargin, kWidth - 2 * kMargin, 10, -1, kStaticAtom,
-                 L"除默认格式外，另计以下格式（写入 fenmarrow.ini）：");
+                 Wide(Text(Say::kCountingIntro).chinese));
   short y = kMargin + 14;
   int id = kFirstGroupId;
   for (const FormatGroup& group : groups) {
     dialog.AddItem(BS_AUTOCHECKBOX | WS_TABSTOP, kMargin, y, kWidth - 2 * kMargin, 12, id++,
-                   kButtonAtom, Wide(group.label));
+                   kButtonAtom, Wide(Text(group.label).chinese));
     y = static_cast<short>(y + kRowHeight);
   }
   dialog.AddItem(BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - kMargin - 2 * 50 - 4, buttons_y, 50, 14,
-                 IDOK, kButtonAtom, L"确定");
+                 IDOK, kButtonAtom, Wide(Text(Say::kCountingOk).chinese));
   dialog.AddItem(BS_PUSHBUTTON | WS_TABSTOP, kWidth - kMargin - 50, buttons_y, 50, 14, IDCANCEL,
-                 kButtonAtom, L"取消");
+                 kButtonAtom, Wide(Text(Say::kCountingCancel).chinese));
   DialogState state{rule};
   // -1: the dialog could not be made; 0: no owner. Neither changes anything.
   const INT_PTR answer =
@@ -141,18 +145,20 @@ std::optional<CountingRule> AskCountingRule(void* owner, const CountingRule& rul
 void EditCountingSettings(void* owner) {
   const LoadedSettings loaded = LoadCountingSettings();
   if (!loaded.file) {
-    ShowBox(u"找不到存放设置文件的位置。", u"计数设置");
+    ShowBox(std::u16string(Text(Say::kCountingNoPlace).chinese), Title());
     return;
   }
   // A file set aside is edited from the default rule; its other lines stay.
   const std::optional<CountingRule> chosen = AskCountingRule(owner, loaded.settings.rule);
   if (!chosen || *chosen == loaded.settings.rule) return;
   if (!SaveCountingRule(*loaded.file, *chosen)) {
-    ShowBox(u"无法写入设置文件 " + loaded.file->ForDisplay() + u"，设置未改动。", u"计数设置");
+    ShowBox(Fill(Text(Say::kCountingNotSaved).chinese, {loaded.file->ForDisplay()}), Title());
     return;
   }
   const CountingSettings now = ReadCountingSettings(*loaded.file);
-  if (now.problem) ShowBox(SettingsProblemText(*loaded.file, *now.problem), u"计数设置");
+  if (now.problem) {
+    ShowBox(SettingsProblemText(*loaded.file, *now.problem, Language::kChinese), Title());
+  }
 }
 
 }  // namespace fenmarrow

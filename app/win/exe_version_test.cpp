@@ -62,9 +62,11 @@ TEST(ExeVersion, ExplorerShowsWhatTheFileIs) {
       EXPECT_FALSE(value.empty());
     }
   }
-  // The Chinese description is real characters, not '?' from a code page.
-  EXPECT_NE(VersionString(info, L"080404b0", L"FileDescription").find(L"图片集"),
-            std::wstring::npos);
+  // The Chinese description is real characters, not '?' from a code page,
+  // and short: Task Manager shows it as the program's name.
+  const std::wstring description = VersionString(info, L"080404b0", L"FileDescription");
+  EXPECT_NE(description.find(L"图片集"), std::wstring::npos);
+  EXPECT_LE(description.size(), 20u) << "Task Manager cuts a long description";
 }
 
 }  // namespace

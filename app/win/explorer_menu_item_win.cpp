@@ -9,12 +9,14 @@
 #include "app/win/box_win.h"
 #include "app/win/explorer_menu_item_win.h"
 #include "app/window/box_log.h"
+#include "app/window/reasons.h"
+#include "app/window/tag_question.h"
 #include "fsquery/win_path.h"
 
 namespace fenmarrow {
 namespace {
 
-constexpr std::u16string_view kCaption = u"资源管理器右键菜单";
+std::u16string Caption() { return std::u16string(Text(Say::kExplorerTitle).chinese); }
 
 // Whether Explorer's menu names this very program.
 bool NamesThisProgram() {
@@ -30,19 +32,22 @@ bool Exists(const std::u16string& path) {
 }
 
 void TellRefusal(const MenuChange& change) {
-  if (!change.done)
-    ShowBox(u"无法更改资源管理器的右键菜单：" + change.why, std::u16string(kCaption));
+  if (change.done) return;
+  ShowBox(Fill(Text(Say::kExplorerRefused).chinese, {change.key, change.system_words}), Caption());
+}
+
+MenuChange PointAt(const std::u16string& program) {
+  return RegisterExplorerMenu(program, Text(Say::kExplorerVerb).chinese);
 }
 
 }  // namespace
 
-void AddExplorerMenuItem(void* window, unsigned id, unsigned before) {
+void AddExplorerMenuItem(void* window, unsigned id) {
   HMENU system = GetSystemMenu(static_cast<HWND>(window), FALSE);
   if (system == nullptr) return;
-  const wchar_t* text = L"加入资源管理器右键菜单";
-  if (!InsertMenuW(system, before, MF_BYCOMMAND | MF_STRING, id, text)) {
-    AppendMenuW(system, MF_STRING, id, text);
-  }
+  // Without the item there is nothing to check; the command line still
+  // adds and removes the menu.
+  if (!AppendMenuW(system, MF_STRING, id, Wide(Text(Say::kMenuExplorer).chinese).c_str())) return;
   ShowExplorerMenuState(window, id);
 }
 
@@ -60,10 +65,10 @@ void ToggleExplorerMenu() {
   }
   const std::optional<std::u16string> running = ReadProgramPath();
   if (!running) {
-    ShowBox(u"找不到程序自身的路径，无法加入右键菜单。", std::u16string(kCaption));
+    ShowBox(std::u16string(Text(Say::kExplorerNoProgramPath).chinese), Caption());
     return;
   }
-  TellRefusal(RegisterExplorerMenu(*running));
+  TellRefusal(PointAt(*running));
 }
 
 void OfferToRepointExplorerMenu(void* window) {
@@ -72,18 +77,18 @@ void OfferToRepointExplorerMenu(void* window) {
   if (!registered || !running || IsSameProgram(*registered, *running) || Exists(*registered)) {
     return;
   }
-  const std::u16string question = u"资源管理器右键菜单中的 Fenmarrow 指向 " + *registered +
-                                  u"，那里已没有这个程序。\n\n让菜单改为打开这个程序（" + *running +
-                                  u"）吗？";
+  const std::u16string question = Fill(Text(Say::kExplorerMoved).chinese, {*registered, *running});
+  const std::u16string caption = Caption();
   const wchar_t* log = _wgetenv(L"FENMARROW_BOX_LOG");
-  if (log != nullptr && *log != L'\0') AppendBoxToLog(log, question, std::u16string(kCaption));
+  if (log != nullptr && *log != L'\0') AppendBoxToLog(log, question, caption);
   const int answer = MessageBoxW(static_cast<HWND>(window), Wide(question).c_str(),
-                                 Wide(kCaption).c_str(), MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL);
+                                 Wide(caption).c_str(), MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL);
   // 0: no box could be shown; like 否, nothing changes.
   if (log != nullptr && *log != L'\0') {
-    AppendBoxToLog(log, answer == IDYES ? u"是" : u"否", std::u16string(kAnswerLogCaption));
+    AppendBoxToLog(log, std::u16string(answer == IDYES ? kAskYesText : kAskNoText),
+                   std::u16string(kAnswerLogCaption));
   }
-  if (answer == IDYES) TellRefusal(RegisterExplorerMenu(*running));
+  if (answer == IDYES) TellRefusal(PointAt(*running));
 }
 
 }  // namespace fenmarrow

@@ -7,8 +7,8 @@
 
 namespace fenmarrow {
 
-// Puts the item `id` into the system menu of `window`, before `before`.
-void AddExplorerMenuItem(void* window, unsigned id, unsigned before);
+// Puts the item `id` at the end of the system menu of `window`.
+void AddExplorerMenuItem(void* window, unsigned id);
 
 // Checks the item while Explorer's menu names this program.
 void ShowExplorerMenuState(void* window, unsigned id);

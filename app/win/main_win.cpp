@@ -85,7 +85,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   try {
     return fenmarrow::RunProgram(instance, show);
   } catch (const std::exception&) {
-    MessageBoxW(nullptr, L"程序遇到意外错误，已停止。", L"信息：",
+    // Nothing that might throw again: the texts are in the program's image.
+    const std::u16string_view said = fenmarrow::Text(fenmarrow::Say::kUnexpectedError).chinese;
+    const std::u16string_view caption = fenmarrow::Text(fenmarrow::Say::kBoxTitle).chinese;
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(said.data()),
+                reinterpret_cast<const wchar_t*>(caption.data()),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
     return 1;
   }

@@ -27,6 +27,7 @@
 #include "app/win/resources.h"
 #include "app/win/taskbar_win.h"
 #include "app/win/window_menus_win.h"
+#include "app/window/reasons.h"
 #include "app/window/window_actions.h"
 #include "app/window/window_layout.h"
 #include "app/window/window_mail.h"
@@ -159,7 +160,8 @@ void OpenPreviewOf(MainWindow& main) {
                     main.base, [&main, window](ShownNames shown) {
                       main.shown = std::move(shown);
                       PostMessageW(window, WM_COMMAND, MAKEWPARAM(kPreviewRunId, 0), 0);
-                    });
+                    },
+                    main.side.set_taskbar);
 }
 
 // The paths of a drop from Explorer; the drop is released.
@@ -373,7 +375,8 @@ ScopedAccelerators MakeAccelerators() {
 void AddUndoAndDrops(HWND window) {
   if (HMENU system = GetSystemMenu(window, FALSE)) {
     AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, kSystemUndoId, L"撤销上次重命名\tCtrl+Z");
+    AppendMenuW(system, MF_STRING, kSystemUndoId,
+                (Wide(Text(Say::kMenuUndo).chinese) + L"\tCtrl+Z").c_str());
   }
   DragAcceptFiles(window, TRUE);
   // Explorer runs without elevation: for an elevated window the system drops
@@ -452,7 +455,7 @@ void LendSide(MainWindow& main, RenameJournal& journal) {
   main.side.post = [mail = main.mail](std::function<void()> work) { mail->Post(std::move(work)); };
   LendTips(main.side);
   main.side.ask_to_tag = [&main](const std::u16string& text) {
-    return AskBox(main.window, text, std::u16string(kBoxCaption));
+    return AskBox(main.window, text, std::u16string(kProgramCaption));
   };
   // Once the click that asked has returned.
   main.side.open_preview = [&main] {
@@ -487,10 +490,12 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   main.side.tips->ShowAndCount(main.base);
 
   AddUndoAndDrops(main.window);
-  AddToSystemMenu(main.window, kSystemPreviewId, (Wide(kPreviewMenuText) + L"\tCtrl+P").c_str(),
-                  kSystemUndoId);
-  AddToSystemMenu(main.window, kSystemCountingId, L"计数设置…", kSystemUndoId);
-  AddExplorerMenuItem(main.window, kSystemExplorerId, kSystemUndoId);
+  AddToSystemMenu(main.window, kSystemPreviewId,
+                  (Wide(Text(Say::kMenuPreview).chinese) + L"\tCtrl+P").c_str());
+  // After the items every menu of the window shares, so that they keep
+  // their places and keys.
+  AddToSystemMenu(main.window, kSystemCountingId, Wide(Text(Say::kMenuCounting).chinese).c_str());
+  AddExplorerMenuItem(main.window, kSystemExplorerId);
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);

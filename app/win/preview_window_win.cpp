@@ -22,6 +22,7 @@
 #include "app/win/preview_list_view_win.h"
 #include "app/win/preview_window_win.h"
 #include "app/window/box_log.h"
+#include "app/window/reasons.h"
 #include "app/window/window_texts.h"
 #include "fsquery/win_path.h"
 
@@ -53,6 +54,8 @@ struct Preview {
   ScopedFont font;  // the controls' font at `dpi`
   PreviewList rows;
   std::function<void(ShownNames)> run_pass;
+  std::function<void(const TaskbarProgress&)> show_taskbar;
+  TaskbarProgress taskbar;  // what it last showed there
   bool logged = false;
   // Last: it stops, and posts no more, before the rest goes.
   std::optional<PreviewFeed> feed;
@@ -100,6 +103,13 @@ void SetText(HWND control, const std::u16string& text) {
   if (control != nullptr) SetWindowTextW(control, Wide(text).c_str());
 }
 
+// The owner's taskbar button, told only of changes.
+void ShowTaskbar(Preview& preview, const TaskbarProgress& progress) {
+  if (progress == preview.taskbar || !preview.show_taskbar) return;
+  preview.taskbar = progress;
+  preview.show_taskbar(progress);
+}
+
 void TakeRows(Preview& preview) {
   if (!preview.feed) return;
   PreviewFeed::Taken taken = preview.feed->Take();
@@ -117,6 +127,7 @@ void TakeRows(Preview& preview) {
   }
   SetText(preview.status, PreviewStatusText(progress));
   SetText(preview.totals, preview.rows.TotalsText());
+  ShowTaskbar(preview, PreviewTaskbar(progress));
   if (!progress.finished) return;
   KillTimer(preview.window, kPollTimer);
   if (preview.logged) return;
@@ -141,9 +152,9 @@ void Copy(const Preview& preview) {
   const std::vector<std::size_t> shown = SelectedShownRows(preview.list);
   const bool copied = CopyToClipboard(preview.window, preview.rows.CopyText(shown, u"\r\n"));
   const std::size_t count = shown.empty() ? preview.rows.size() : shown.size();
-  SetText(preview.status,
-          copied ? u"已复制 " + DecimalText(static_cast<std::int64_t>(count)) + u" 行到剪贴板"
-                 : std::u16string(u"剪贴板正被其他程序使用，没有复制。"));
+  SetText(preview.status, copied ? Fill(Text(Say::kPreviewCopied).chinese,
+                                        {DecimalText(static_cast<std::int64_t>(count))})
+                                 : std::u16string(Text(Say::kPreviewNotCopied).chinese));
 }
 
 // As the main window's button: the preview goes first, its reading with it.
@@ -268,6 +279,8 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       KillTimer(window, kPollTimer);
       return 0;
     case WM_NCDESTROY:
+      // Closed while it read: the button shows no reading any more.
+      if (preview != nullptr) ShowTaskbar(*preview, {});
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       if (g_preview.get() == preview) g_preview.reset();
       break;
@@ -335,7 +348,8 @@ void Furnish(Preview& preview, const ScreenArea& monitor) {
 }  // namespace
 
 bool OpenPreviewWindow(void* instance_handle, void* owner_handle, const BaseFolderState& library,
-                       std::function<void(ShownNames)> run_pass) {
+                       std::function<void(ShownNames)> run_pass,
+                       std::function<void(const TaskbarProgress&)> show_taskbar) {
   const auto instance = static_cast<HINSTANCE>(instance_handle);
   const auto owner = static_cast<HWND>(owner_handle);
   if (g_preview) DestroyWindow(g_preview->window);  // lets it go
@@ -343,6 +357,7 @@ bool OpenPreviewWindow(void* instance_handle, void* owner_handle, const BaseFold
   g_preview = std::make_unique<Preview>();
   Preview& preview = *g_preview;
   preview.run_pass = std::move(run_pass);
+  preview.show_taskbar = std::move(show_taskbar);
   preview.chinese_face = FirstInstalledFace(kCreditFaces, FaceInstalled);
   const ScreenArea monitor = MonitorOf(owner);
   const WindowOrigin first = CentredIn(monitor, kPreviewClient);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/window/click_pass.h"
+#include "app/window/taskbar_progress.h"
 
 namespace fenmarrow {
 
@@ -16,11 +17,14 @@ struct BaseFolderState;
 // "执行" closes it and then calls `run_pass` with what it showed, which runs
 // the pass as the main window's button does. One preview at a time: opening it again
 // closes the one before and reads afresh. False when the window could not
-// be made. `instance` is the program's HINSTANCE.
+// be made. While it reads, `show_taskbar` is given its progress for the
+// owner's taskbar button, and nothing once it has read or closes.
+// `instance` is the program's HINSTANCE.
 // (instance, main window, {kEntered, u"D:\\图库"}, click) → true, a window
 // "预览" over the main one listing D:\图库.
 bool OpenPreviewWindow(void* instance, void* owner, const BaseFolderState& library,
-                       std::function<void(ShownNames)> run_pass);
+                       std::function<void(ShownNames)> run_pass,
+                       std::function<void(const TaskbarProgress&)> show_taskbar);
 
 // For the message loop: the open preview's keyboard (Tab between the list
 // and the button, Enter for "执行", Esc, Ctrl+C). True when the message

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "app/preview/preview_list.h"
 #include "app/win/window_menus_win.h"
+#include "app/window/reasons.h"
 #include "fsquery/win_path.h"
 #include "text/scoped_handle.h"
 
@@ -17,11 +17,9 @@ struct MenuTraits {
 
 }  // namespace
 
-bool AddToSystemMenu(void* window, unsigned id, const wchar_t* text, unsigned before) {
+bool AddToSystemMenu(void* window, unsigned id, const wchar_t* text) {
   HMENU system = GetSystemMenu(static_cast<HWND>(window), FALSE);
   if (system == nullptr) return false;
-  // InsertMenuW by command fails where `before` is missing: then at the end.
-  if (InsertMenuW(system, before, MF_BYCOMMAND | MF_STRING, id, text)) return true;
   return AppendMenuW(system, MF_STRING, id, text) != FALSE;
 }
 
@@ -30,8 +28,10 @@ int TrackContextMenu(void* window_handle, void* anchor, long long packed_point, 
   const HWND window = static_cast<HWND>(window_handle);
   const ScopedGeneric<HMENU, MenuTraits> menu(CreatePopupMenu());
   if (!menu.is_valid()) return 0;
-  const std::wstring preview = Wide(kPreviewMenuText) + L"\tCtrl+P";
-  if (!AppendMenuW(menu.get(), MF_STRING, undo_id, L"撤销上次重命名\tCtrl+Z") ||
+  // The same items, in the same order, as the system menu.
+  const std::wstring undo = Wide(Text(Say::kMenuUndo).chinese) + L"\tCtrl+Z";
+  const std::wstring preview = Wide(Text(Say::kMenuPreview).chinese) + L"\tCtrl+P";
+  if (!AppendMenuW(menu.get(), MF_STRING, undo_id, undo.c_str()) ||
       !AppendMenuW(menu.get(), MF_STRING, preview_id, preview.c_str())) {
     return 0;
   }

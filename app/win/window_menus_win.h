@@ -1,15 +1,15 @@
 // The main window's menus on Windows beyond the undo item it always had:
-// "预览…" in the system menu, and the context menu of the window and its
+// "预览(&P)…" in the system menu, and the context menu of the window and its
 // button. Windows files only; no windows.h here (a window is a void*).
 #pragma once
 
 namespace fenmarrow {
 
-// Puts `text` (with its shortcut after a tab) as the item `id` into the
-// system menu of `window`, right before the item `before`; at the end when
-// there is no such item. False when the menu cannot take it.
-// (main, 0x0020, L"预览…\tCtrl+P", 0x0010) → true, 预览… right above 撤销上次重命名.
-bool AddToSystemMenu(void* window, unsigned id, const wchar_t* text, unsigned before);
+// Puts `text` (with its shortcut after a tab) as the item `id` at the end of
+// the system menu of `window`, so that it lists its items in the order of
+// the context menu. False when the menu cannot take it.
+// (main, 0x0020, L"预览(&P)…\tCtrl+P") → true, right below 撤销上次重命名(&U).
+bool AddToSystemMenu(void* window, unsigned id, const wchar_t* text);
 
 // The context menu of WM_CONTEXTMENU: `undo_id` and `preview_id` with their
 // texts, at the point in `packed_point` (its lParam) or, when the keyboard

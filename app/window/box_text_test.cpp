@@ -49,12 +49,12 @@ TEST_F(AppFolder, BoxLogKeepsEveryBoxInOrder) {
   fs::create_directories(log.parent_path());
   EXPECT_TRUE(AppendBoxToLog(log, u"Done", u"信息："));
   EXPECT_TRUE(
-      AppendBoxToLog(log, u"Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限", u"信息："));
+      AppendBoxToLog(log, u"Done\n\n以下文件夹未能重命名（共 1 个）：\nA：没有权限", u"信息："));
   std::ifstream in(log, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written,
             "=== 信息：\nDone\n=== end\n"
-            "=== 信息：\nDone\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限\n=== end\n");
+            "=== 信息：\nDone\n\n以下文件夹未能重命名（共 1 个）：\nA：没有权限\n=== end\n");
   // A log that cannot be written says so; nothing is made on the way.
   EXPECT_FALSE(AppendBoxToLog(base_ / Utf8Path("不在") / "box.log", u"Done", u"信息："));
   EXPECT_FALSE(fs::exists(base_ / Utf8Path("不在")));
@@ -68,8 +68,8 @@ TEST(App, CompletionTextListsAtMostTenFolders) {
   }
   const std::string text = Utf8(CompletionText(report));
   EXPECT_EQ(text.rfind("Done\n", 0), 0u);
-  EXPECT_NE(text.find("以下 12 个文件夹保留了原来的名称"), std::string::npos) << text;
-  EXPECT_NE(text.find("set9：文件夹或其中的文件正被使用，或没有权限"), std::string::npos);
+  EXPECT_NE(text.find("以下文件夹未能重命名（共 12 个）："), std::string::npos) << text;
+  EXPECT_NE(text.find("set9：其中的文件正被其他程序使用，请关闭那个程序后再试"), std::string::npos);
   EXPECT_EQ(text.find("set10："), std::string::npos);
   EXPECT_NE(text.find("……另有 2 个"), std::string::npos) << text;
   EXPECT_EQ(CompletionText(PassReport()), u"Done");
@@ -87,7 +87,7 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
         .visited = 2,
         .failures = {{u"\U0001F600 \uD55C\uAD6D", u"", SetVerdict::kContentUnreadable},
                      {u"Deep", u"", SetVerdict::kTreeTooDeep}}},
-       {"\n😀 한국：部分内容无法读取", "\nDeep：文件夹层级太深"},
+       {"\n😀 한국：其中部分内容无法读取", "\nDeep：文件夹层级太深"},
        true},
       {"the base folder's listing ended on an error",
        {.base_listing_incomplete = true,
@@ -95,11 +95,11 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
         .visited = 1,
         .renamed = 1,
         .failures = {}},
-       {"部分文件夹可能没有处理"},
+       {"可能有文件夹被遗漏了"},
        true},
       {"the base folder could not be listed",
        {.ending = PassEnding::kBaseUnreadable, .failures = {}},
-       {"无法读取程序所在的文件夹", "没有改动任何文件夹的名称"},
+       {"无法读取这个文件夹。", "没有重命名任何文件夹。"},
        false},
   };
   for (const auto& c : kCases) {
@@ -114,8 +114,8 @@ TEST(App, CompletionTextShowsNamesAsTheyAreAndSaysWhatWasNotRead) {
 
 TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
   using R = SetVerdict;
-  const std::string cause =
-      kNativePathStyle == PathStyle::kWindows ? "受控文件夹访问" : "共享或安全设置";
+  const std::string cause = kNativePathStyle == PathStyle::kWindows ? "允许应用通过受控制文件夹访问"
+                                                                    : "共享或系统安全设置";
   static const struct {
     const char* label;
     std::int32_t renamed;
@@ -128,53 +128,53 @@ TEST(App, CompletionTextSaysOnceWhenEveryRenameWasRefusedForPermission) {
       {"every rename refused",
        0,
        {{u"A", R::kAccessDenied}, {u"B", R::kAccessDenied}, {u"C", R::kAccessDenied}},
-       "Done\n\n没有权限为这里的文件夹改名，3 个文件夹保留了原来的名称。",
+       "Done\n\n没有权限重命名这里的文件夹，3 个文件夹未能重命名。",
        true,
        nullptr},
       {"every rename refused, and a kept folder listed as ever",
        0,
        {{u"A", R::kAccessDenied}, {u"Pictures", R::kSystemFolder}, {u"B", R::kAccessDenied}},
-       "Done\n\n没有权限为这里的文件夹改名，2 个文件夹保留了原来的名称。",
+       "Done\n\n没有权限重命名这里的文件夹，2 个文件夹未能重命名。",
        true,
-       "以下 1 个文件夹保留了原来的名称：\nPictures：系统使用的文件夹"},
+       "以下文件夹保留原名（共 1 个）：\nPictures：系统使用的文件夹"},
       {"one refused, one in use: a line each",
        0,
        {{u"A", R::kAccessDenied}, {u"B", R::kInUse}},
-       "Done\n\n以下 2 个文件夹保留了原来的名称：\nA：没有权限\nB：",
+       "Done\n\n以下文件夹未能重命名（共 2 个）：\nA：没有权限\nB：",
        false,
-       "以下 2 个"},
+       "（共 2 个）"},
       {"one refused, one renamed: a line for it",
        1,
        {{u"A", R::kAccessDenied}},
-       "Done\n\n以下 1 个文件夹保留了原来的名称：\nA：没有权限",
+       "Done\n\n以下文件夹未能重命名（共 1 个）：\nA：没有权限",
        false,
-       "以下 1 个"},
+       "（共 1 个）"},
       {"every rename met a write-protected volume",
        0,
        {{u"A", R::kWriteProtected}, {u"B", R::kWriteProtected}},
-       "Done\n\n磁盘处于写保护或只读状态，2 个文件夹保留了原来的名称。",
+       "Done\n\n磁盘处于写保护或只读状态，2 个文件夹未能重命名。",
        false,
        nullptr,
        true},
       {"every rename write-protected, and a stand-in listed as ever",
        0,
        {{u"CMXG54~S", R::kShownUnderStandIn}, {u"B", R::kWriteProtected}},
-       "Done\n\n磁盘处于写保护或只读状态，1 个文件夹保留了原来的名称。",
+       "Done\n\n磁盘处于写保护或只读状态，1 个文件夹未能重命名。",
        false,
-       "以下 1 个文件夹保留了原来的名称：\nCMXG54~S：共享只显示了替代名称",
+       "以下文件夹未能重命名（共 1 个）：\nCMXG54~S：原名含有 Windows 不允许的字符",
        true},
       {"one write-protected, one refused: a line each",
        0,
        {{u"A", R::kWriteProtected}, {u"B", R::kAccessDenied}},
-       "Done\n\n以下 2 个文件夹保留了原来的名称：\nA：磁盘处于写保护或只读状态\nB：没有权限",
+       "Done\n\n以下文件夹未能重命名（共 2 个）：\nA：磁盘处于写保护或只读状态\nB：没有权限",
        false,
-       "以下 2 个"},
+       "（共 2 个）"},
       {"nothing to rename but an unreadable set",
        0,
        {{u"A", R::kFolderUnreadable}},
-       "Done\n\n以下 1 个",
+       "Done\n\n以下文件夹未能重命名（共 1 个）：\nA：无法读取这个文件夹",
        false,
-       "以下 1 个"},
+       "（共 1 个）"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);

@@ -15,7 +15,7 @@
 #include "app/window/window_actions.h"
 #include "app/window/window_layout.h"
 #include "app/window/window_texts.h"
-#include "tagging/tagging_pass.h"
+#include "pass/batch_loop.h"
 #include "test_support/app_window.h"
 #include "test_support/platform_fixture.h"
 #include "test_support/skipped_rows.h"
@@ -64,10 +64,10 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
     std::u16string_view folder;
     std::string_view says;
   } kCases[] = {
-      {BaseFolderState::Status::kCannotEnter, u"D:\\相册", "无法进入程序所在的文件夹"},
+      {BaseFolderState::Status::kCannotEnter, u"D:\\相册", "无法读取这个文件夹"},
       {BaseFolderState::Status::kNoProgramPath, u"", "无法读取程序文件的路径"},
       {BaseFolderState::Status::kNoFolderPart, u"fenmarrow.exe", "fenmarrow.exe"},
-      {BaseFolderState::Status::kNotChosen, u"", "没有选择要处理的文件夹"},
+      {BaseFolderState::Status::kNotChosen, u"", "没有选择文件夹。"},
   };
   for (const auto& c : kCases) {
     PassController controller;
@@ -79,8 +79,9 @@ TEST_F(AppFolder, ClickWithoutTheProgramFolderTagsNothingAndSaysWhy) {
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_NE(log.boxes[0].find(c.says), std::string::npos) << log.boxes[0];
     EXPECT_NE(log.boxes[0].find(Utf8(std::u16string(c.folder))), std::string::npos);
-    EXPECT_NE(log.boxes[0].find("没有改动任何文件夹的名称"), std::string::npos);
-    EXPECT_EQ(log.box_captions[0], "信息：");
+    EXPECT_NE(log.boxes[0].find("没有重命名任何文件夹。"), std::string::npos);
+    // An error box, not the box that ends a pass: it carries the program's name.
+    EXPECT_EQ(log.box_captions[0], "Fenmarrow");
     EXPECT_TRUE(log.captions.empty());
     EXPECT_FALSE(controller.running());
   }
@@ -102,7 +103,7 @@ TEST_F(AppFolder, ClickInTheUsersHomeFolderRenamesNothingAndSaysWhy) {
   EXPECT_EQ(outcome, ClickOutcome::kPassRan);
   EXPECT_EQ(Names(), (std::set<std::string>{"Documents/", ".ssh/"}));
   ASSERT_EQ(log.boxes.size(), 1u);
-  EXPECT_EQ(log.boxes[0], "程序所在的是用户的个人文件夹，为了安全，没有改动任何文件夹的名称。");
+  EXPECT_EQ(log.boxes[0], "这个文件夹是你的用户文件夹。为了安全，没有重命名任何文件夹。");
   EXPECT_EQ(log.captions, std::vector<std::string>{"执行"});
 }
 
@@ -252,8 +253,7 @@ TEST_F(AppFolder, TheTipCountsTheSetsAPassWouldVisit) {
   // A library a click would refuse has nothing to tag.
   fs::create_directories(base_ / ".hidden" / "Set");
   side.tips->ShowAndCount(LibraryAt(PathOf(base_ / ".hidden")));
-  EXPECT_EQ(CountedTip(log),
-            "为 " + Utf8((base_ / ".hidden").u16string()) + " 中的 0 个文件夹加标签");
+  EXPECT_EQ(CountedTip(log), Utf8((base_ / ".hidden").u16string()) + " 中没有要加标签的文件夹");
 }
 
 // A count that comes after the library changed is not shown: the tip

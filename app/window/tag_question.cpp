@@ -1,5 +1,6 @@
 #include "app/window/tag_question.h"
 
+#include "app/window/reasons.h"
 #include "app/window/window_texts.h"
 
 namespace fenmarrow {
@@ -7,14 +8,13 @@ namespace {
 
 struct PlaceText {
   UserPlace place;
-  std::u16string_view chinese;  // a whole sentence
-  std::u16string_view english;
+  Say text;  // a whole sentence
 };
 
 constexpr PlaceText kPlaceTexts[] = {
-    {UserPlace::kDesktop, u"这个文件夹是你的桌面。", u"this folder is your desktop"},
-    {UserPlace::kDownloads, u"这个文件夹是你的“下载”文件夹。", u"this folder is your Downloads"},
-    {UserPlace::kDocuments, u"这个文件夹是你的“文档”文件夹。", u"this folder is your Documents"},
+    {UserPlace::kDesktop, Say::kDesktop},
+    {UserPlace::kDownloads, Say::kDownloads},
+    {UserPlace::kDocuments, Say::kDocuments},
 };
 
 const PlaceText* TextOf(UserPlace place) {
@@ -31,30 +31,26 @@ bool FewHoldMedia(const TagFacts& facts) {
   return few_renamed && few_of_all;
 }
 
-std::u16string MediaSentence(const TagFacts& facts) {
-  const std::u16string sets = u"这里的 " + DecimalText(facts.to_rename) + u" 个文件夹";
-  if (facts.with_media == 0)
-    return sets + (facts.to_rename == 1 ? u"不含" : u"都不含") + u"图片或视频。";
-  return sets + u"中只有 " + DecimalText(facts.with_media) + u" 个含有图片或视频。";
-}
-
-std::u16string MediaEnglish(const TagFacts& facts) {
-  if (facts.to_rename == 1) return u"the one folder to tag holds no picture or video";
-  const std::u16string sets = DecimalText(facts.to_rename) + u" folders to tag";
-  if (facts.with_media == 0) return u"none of the " + sets + u" holds a picture or a video";
-  return u"only " + DecimalText(facts.with_media) + u" of the " + sets +
-         u" hold a picture or a video";
+// How few of the sets to tag hold a picture or a video, saying which sets
+// are counted: those the click would rename.
+std::u16string MediaSentence(const TagFacts& facts, Language language) {
+  if (facts.with_media == 0) {
+    if (facts.to_rename == 1) return std::u16string(Text(Say::kMediaNoneOfOne).In(language));
+    return Fill(Text(Say::kMediaNoneOfMany).In(language), {DecimalText(facts.to_rename)});
+  }
+  if (facts.with_media == 1)
+    return Fill(Text(Say::kMediaOneOfMany).In(language), {DecimalText(facts.to_rename)});
+  return Fill(Text(Say::kMediaFewOfMany).In(language),
+              {DecimalText(facts.to_rename), DecimalText(facts.with_media)});
 }
 
 }  // namespace
 
 void CountSet(const SetPlan& plan, TagFacts& facts) {
   // Counts of a set that was not read, or not read whole, say nothing.
-  if (!plan.scan.complete() || plan.kept_because == SetVerdict::kNameNotRepresentable ||
-      plan.kept_because == SetVerdict::kShownUnderStandIn) {
-    return;
-  }
-  const bool media = plan.scan.pictures > 0 || plan.scan.videos > 0;
+  const SetScan* scan = WholeScan(plan);
+  if (scan == nullptr) return;
+  const bool media = scan->pictures > 0 || scan->videos > 0;
   ++facts.sets;
   if (media) ++facts.sets_with_media;
   if (!ChangesName(plan)) return;
@@ -79,24 +75,25 @@ bool ShouldAsk(const TagFacts& facts) {
 std::u16string TagQuestionText(const TagFacts& facts) {
   if (!ShouldAsk(facts)) return u"";
   std::u16string text;
-  if (const PlaceText* place = TextOf(facts.place)) text += place->chinese;
-  if (FewHoldMedia(facts)) text += MediaSentence(facts);
-  return text + u"仍要为这 " + DecimalText(facts.to_rename) + u" 个文件夹加标签吗？";
+  if (const PlaceText* place = TextOf(facts.place)) text += Text(place->text).chinese;
+  const bool few = FewHoldMedia(facts);
+  if (few) text += MediaSentence(facts, Language::kChinese);
+  if (facts.to_rename == 1) {
+    return text + std::u16string(Text(few ? Say::kAskOne : Say::kAskOneInPlace).chinese);
+  }
+  return text + Fill(Text(Say::kAskMany).chinese, {DecimalText(facts.to_rename)});
 }
 
-std::u16string TagWarningLine(const TagFacts& facts) {
+std::u16string TagWarningLine(const TagFacts& facts, Language language) {
   if (!ShouldAsk(facts)) return u"";
-  std::u16string chinese;
-  std::u16string english;
-  if (const PlaceText* place = TextOf(facts.place)) {
-    chinese += place->chinese;
-    english += place->english;
-  }
+  std::u16string said;
+  const std::u16string joint = language == Language::kChinese ? u"" : u"; ";
+  if (const PlaceText* place = TextOf(facts.place)) said += Text(place->text).In(language);
   if (FewHoldMedia(facts)) {
-    chinese += MediaSentence(facts);
-    english += (english.empty() ? u"" : u"; ") + MediaEnglish(facts);
+    if (!said.empty()) said += joint;
+    said += MediaSentence(facts, language);
   }
-  return u"fenmarrow: " + chinese + u" / " + english + u"; tagging them all the same\n";
+  return Fill(Text(Say::kTaggedAnyway).In(language), {said});
 }
 
 }  // namespace fenmarrow

@@ -4,6 +4,8 @@
 // hold pictures and videos, is never asked. Neither Qt nor windows.h here.
 #pragma once
 
+#include "app/window/reasons.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,16 +55,18 @@ bool ShouldAsk(const TagFacts& facts);
 bool SureNotToAsk(const TagFacts& facts, std::int32_t unread);
 
 // The question, u"" when there is none: why, then whether to go on.
-// {40, 3, kNone} → u"这里的 40 个文件夹中只有 3 个含有图片或视频。仍要为这 40
-// 个文件夹加标签吗？"; {5, 5, kDesktop} → u"这个文件夹是你的桌面。仍要为这 5
-// 个文件夹加标签吗？"
+// {40, 3, kNone} → u"要加标签的 40 个文件夹中，只有 3 个含有图片或视频。仍要为
+// 这 40 个文件夹加标签吗？"; {5, 5, kDesktop} → u"这个文件夹是你的桌面。仍要为这 5
+// 个文件夹加标签吗？"; {1, 0, kNone} → u"要加标签的只有 1 个文件夹，其中没有图片或
+// 视频。仍要为它加标签吗？"
 std::u16string TagQuestionText(const TagFacts& facts);
 
 // What the command line, which does not ask, prints on standard error before
-// it goes on; u"" when the window would not ask. {40, 3, kNone} →
-// u"fenmarrow: 这里的 40 个文件夹中只有 3 个含有图片或视频。 / only 3 of the
-// 40 folders to tag hold a picture or a video; tagging them all the same\n"
-std::u16string TagWarningLine(const TagFacts& facts);
+// it goes on, in `language`; u"" when the window would not ask.
+// ({40, 3, kNone}, kEnglish) → u"fenmarrow: only 3 of the 40 folders to tag
+// hold a picture or a video; tagging them all the same\n"; in kChinese
+// u"fenmarrow: 要加标签的 40 个文件夹中，只有 3 个含有图片或视频。已全部加上标签。\n"
+std::u16string TagWarningLine(const TagFacts& facts, Language language);
 
 // The question's buttons in the order shown, by name (as the box log
 // records the answer) and as labelled, with the letter that presses each

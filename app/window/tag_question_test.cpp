@@ -29,54 +29,65 @@ TEST(TagQuestion, AsksWhenFewSetsHoldPicturesOrTheLibraryIsTheUsersOwn) {
   static const struct {
     TagFacts facts;
     std::string question;  // "" when none
-    std::string warning;
+    std::string warning;   // in English
+    std::string zh;        // the warning in Chinese
   } kCases[] = {
       {{40, 3, UserPlace::kNone},
-       "这里的 40 个文件夹中只有 3 个含有图片或视频。仍要为这 40 个文件夹加标签吗？",
-       "fenmarrow: 这里的 40 个文件夹中只有 3 个含有图片或视频。 / only 3 of the 40 folders to "
-       "tag hold a picture or a video; tagging them all the same\n"},
+       "要加标签的 40 个文件夹中，只有 3 个含有图片或视频。仍要为这 40 个文件夹加标签吗？",
+       "fenmarrow: only 3 of the 40 folders to tag hold a picture or a video; tagging them all "
+       "the same\n",
+       "fenmarrow: 要加标签的 40 个文件夹中，只有 3 个含有图片或视频。已全部加上标签。\n"},
       {{7, 0, UserPlace::kNone},
-       "这里的 7 个文件夹都不含图片或视频。仍要为这 7 个文件夹加标签吗？",
-       "fenmarrow: 这里的 7 个文件夹都不含图片或视频。 / none of the 7 folders to tag holds a "
-       "picture or a video; tagging them all the same\n"},
+       "要加标签的 7 个文件夹都不含图片或视频。仍要为这 7 个文件夹加标签吗？",
+       "fenmarrow: none of the 7 folders to tag holds a picture or a video; tagging them all the "
+       "same\n",
+       "fenmarrow: 要加标签的 7 个文件夹都不含图片或视频。已全部加上标签。\n"},
       // Half is enough: 20 of 40, 1 of 2.
-      {{40, 20, UserPlace::kNone}, "", ""},
-      {{2, 1, UserPlace::kNone}, "", ""},
+      {{40, 20, UserPlace::kNone}, "", "", ""},
+      {{2, 1, UserPlace::kNone}, "", "", ""},
       // A picture library with one new empty folder is a picture library.
-      {{1, 0, UserPlace::kNone, 40, 39}, "", ""},
+      {{1, 0, UserPlace::kNone, 40, 39}, "", "", ""},
       {{41, 20, UserPlace::kNone},
-       "这里的 41 个文件夹中只有 20 个含有图片或视频。仍要为这 41 个文件夹加标签吗？",
-       "fenmarrow: 这里的 41 个文件夹中只有 20 个含有图片或视频。 / only 20 of the 41 folders to "
-       "tag hold a picture or a video; tagging them all the same\n"},
+       "要加标签的 41 个文件夹中，只有 20 个含有图片或视频。仍要为这 41 个文件夹加标签吗？",
+       "fenmarrow: only 20 of the 41 folders to tag hold a picture or a video; tagging them all "
+       "the same\n",
+       "fenmarrow: 要加标签的 41 个文件夹中，只有 20 个含有图片或视频。已全部加上标签。\n"},
+      // One folder is not counted as "the 1 folders here".
       {{1, 0, UserPlace::kNone},
-       "这里的 1 个文件夹不含图片或视频。仍要为这 1 个文件夹加标签吗？",
-       "fenmarrow: 这里的 1 个文件夹不含图片或视频。 / the one folder to tag holds no picture or "
-       "video; tagging them all the same\n"},
+       "要加标签的只有 1 个文件夹，其中没有图片或视频。仍要为它加标签吗？",
+       "fenmarrow: the one folder to tag holds no picture or video; tagging them all the same\n",
+       "fenmarrow: 要加标签的只有 1 个文件夹，其中没有图片或视频。已全部加上标签。\n"},
       // Nothing to rename: nothing to ask, wherever it is.
-      {{0, 0, UserPlace::kNone}, "", ""},
-      {{0, 0, UserPlace::kDesktop}, "", ""},
+      {{0, 0, UserPlace::kNone}, "", "", ""},
+      {{0, 0, UserPlace::kDesktop}, "", "", ""},
       // The user's own folders are asked about even when full of pictures.
       {{5, 5, UserPlace::kDesktop},
        "这个文件夹是你的桌面。仍要为这 5 个文件夹加标签吗？",
-       "fenmarrow: 这个文件夹是你的桌面。 / this folder is your desktop; tagging them all the "
-       "same\n"},
+       "fenmarrow: this folder is your desktop; tagging them all the same\n",
+       "fenmarrow: 这个文件夹是你的桌面。已全部加上标签。\n"},
+      {{1, 1, UserPlace::kDesktop},
+       "这个文件夹是你的桌面。仍要为其中的 1 个文件夹加标签吗？",
+       "fenmarrow: this folder is your desktop; tagging them all the same\n",
+       "fenmarrow: 这个文件夹是你的桌面。已全部加上标签。\n"},
       {{3, 3, UserPlace::kDownloads},
        "这个文件夹是你的“下载”文件夹。仍要为这 3 个文件夹加标签吗？",
-       "fenmarrow: 这个文件夹是你的“下载”文件夹。 / this folder is your Downloads; tagging them "
-       "all the same\n"},
+       "fenmarrow: this folder is your Downloads; tagging them all the same\n",
+       "fenmarrow: 这个文件夹是你的“下载”文件夹。已全部加上标签。\n"},
       {{12, 1, UserPlace::kDocuments},
-       "这个文件夹是你的“文档”文件夹。这里的 12 个文件夹中只有 1 个含有图片或视频。仍要为这 12 "
-       "个文件夹加标签吗？",
-       "fenmarrow: 这个文件夹是你的“文档”文件夹。这里的 12 个文件夹中只有 1 个含有图片或视频。 / "
-       "this folder is your Documents; only 1 of the 12 folders to tag hold a picture or a "
-       "video; tagging them all the same\n"},
+       "这个文件夹是你的“文档”文件夹。要加标签的 12 个文件夹中，只有 1 个含有图片或视频。仍要为这 "
+       "12 个文件夹加标签吗？",
+       "fenmarrow: this folder is your Documents; only 1 of the 12 folders to tag holds a picture "
+       "or a video; tagging them all the same\n",
+       "fenmarrow: 这个文件夹是你的“文档”文件夹。要加标签的 12 个文件夹中，只有 1 个含有图片或"
+       "视频。已全部加上标签。\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.facts.to_rename << " sets, " << c.facts.with_media
                                     << " with media, place " << static_cast<int>(c.facts.place));
     EXPECT_EQ(ShouldAsk(c.facts), !c.question.empty());
     EXPECT_EQ(Utf8(TagQuestionText(c.facts)), c.question);
-    EXPECT_EQ(Utf8(TagWarningLine(c.facts)), c.warning);
+    EXPECT_EQ(Utf8(TagWarningLine(c.facts, Language::kEnglish)), c.warning);
+    EXPECT_EQ(Utf8(TagWarningLine(c.facts, Language::kChinese)), c.zh);
   }
 }
 
@@ -87,8 +98,9 @@ SetPlan Planned(std::int32_t pictures, std::int32_t videos, bool renamed,
   SetPlan plan;
   plan.old_name = FILE_PATH_LITERAL("Set");
   plan.new_name = renamed ? FILE_PATH_LITERAL("Set [x]") : FILE_PATH_LITERAL("Set");
-  plan.scan.pictures = pictures;
-  plan.scan.videos = videos;
+  plan.scan.emplace();
+  plan.scan->pictures = pictures;
+  plan.scan->videos = videos;
   plan.kept_because = kept;
   return plan;
 }
@@ -99,12 +111,16 @@ TEST(TagQuestion, CountsTheSetsToBeRenamedAndEverySetRead) {
   CountSet(Planned(2, 0, true), facts);
   CountSet(Planned(0, 1, true), facts);
   CountSet(Planned(0, 0, true), facts);
-  CountSet(Planned(5, 0, false), facts);                                     // already tagged
-  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);            // read, kept
-  CountSet(Planned(0, 0, false, SetVerdict::kShownUnderStandIn), facts);     // not read
-  CountSet(Planned(0, 0, false, SetVerdict::kNameNotRepresentable), facts);  // not read
+  CountSet(Planned(5, 0, false), facts);                           // already tagged
+  CountSet(Planned(3, 0, true, SetVerdict::kPathTooLong), facts);  // read, kept
+  for (const SetVerdict unread_because :
+       {SetVerdict::kShownUnderStandIn, SetVerdict::kNameNotRepresentable}) {
+    SetPlan unread = Planned(0, 0, false, unread_because);
+    unread.scan.reset();  // left alone unread
+    CountSet(unread, facts);
+  }
   SetPlan cut = Planned(9, 0, true);
-  cut.scan.why = ScanProblem::kContentUnreadable;  // short counts say nothing
+  cut.scan->why = ScanProblem::kContentUnreadable;  // short counts say nothing
   CountSet(cut, facts);
   EXPECT_EQ(facts.to_rename, 3);
   EXPECT_EQ(facts.with_media, 2);
@@ -228,9 +244,10 @@ TEST_F(AppFolder, ClickInAFolderOfNoPictureSetsAsksFirst) {
     WindowLog log;
     log.answer = c.answer;
     EXPECT_EQ(HandleClick(controller, Entered(), LoggingSide(log, controller)), c.outcome);
-    EXPECT_EQ(log.questions,
-              std::vector<std::string>{
-                  "这里的 3 个文件夹中只有 1 个含有图片或视频。仍要为这 3 个文件夹加标签吗？"});
+    EXPECT_EQ(
+        log.questions,
+        std::vector<std::string>{
+            "要加标签的 3 个文件夹中，只有 1 个含有图片或视频。仍要为这 3 个文件夹加标签吗？"});
     EXPECT_EQ(log.previews, c.previews);
     EXPECT_FALSE(controller.running());
     if (c.tagged) {
@@ -277,7 +294,7 @@ TEST_F(AppFolder, ClickOnTheUsersDesktopAsksFirst) {
   EXPECT_EQ(HandleClick(controller, Entered(), LoggingSide(log, controller)),
             ClickOutcome::kDeclined);
   EXPECT_EQ(log.questions,
-            std::vector<std::string>{"这个文件夹是你的桌面。仍要为这 1 个文件夹加标签吗？"});
+            std::vector<std::string>{"这个文件夹是你的桌面。仍要为其中的 1 个文件夹加标签吗？"});
   EXPECT_EQ(Names(), std::set<std::string>{"Summer/"});
 }
 

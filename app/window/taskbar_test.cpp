@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/preview/preview_list.h"
 #include "test_support/app_window.h"
 
 namespace fenmarrow {
@@ -53,6 +54,25 @@ TEST_F(AppFolder, TaskbarIsClearedAfterAnUndo) {
   EXPECT_EQ(log.taskbar.back(), "none");
   EXPECT_EQ(log.taskbar[log.taskbar.size() - 2], "box");
   EXPECT_EQ(log.taskbar.front().rfind("normal", 0), 0u) << log.taskbar.front();
+}
+
+// The preview's reading, on the same button: its count while it reads,
+// nothing once it is done or cannot read.
+TEST(PreviewTaskbar, ShowsTheReadingUntilItEnds) {
+  static const struct {
+    PreviewFeed::Progress progress;
+    TaskbarProgress shown;
+  } kCases[] = {
+      {{0, 0, false, u"", u""}, {TaskbarState::kNormal, 0, 0}},
+      {{12, 120, false, u"", u""}, {TaskbarState::kNormal, 12, 120}},
+      {{120, 120, true, u"", u""}, {}},
+      {{0, 0, true, u"无法读取这个文件夹。", u""}, {}},
+      {{0, 0, false, u"无法读取这个文件夹。", u""}, {}},
+  };
+  for (const auto& c : kCases) {
+    const TaskbarProgress shown = PreviewTaskbar(c.progress);
+    EXPECT_EQ(shown, c.shown) << c.progress.read << "/" << c.progress.total;
+  }
 }
 
 }  // namespace

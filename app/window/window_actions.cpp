@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/settings/counting_settings.h"
+#include "app/settings/settings_texts.h"
 #include "app/window/click_pass.h"
 #include "app/window/window_layout.h"
 #include "app/window/window_texts.h"
@@ -65,7 +66,7 @@ bool LibraryReady(PassController& controller, const BaseFolderState& base,
   if (base.ready()) return true;
   // Renaming the folders of whatever directory the launcher left current
   // would hit the wrong folders: tag nothing and say why.
-  window.show_box(BaseFolderProblemText(base), std::u16string(kBoxCaption));
+  window.show_box(BaseFolderProblemText(base), std::u16string(kProgramCaption));
   FinishPass(controller, window);
   return false;
 }

@@ -13,8 +13,13 @@
 namespace fenmarrow {
 namespace {
 
-constexpr std::u16string_view kNothingRenamed = u"没有改动任何文件夹的名称。";
 constexpr std::size_t kMaxListedFailures = 10;
+
+std::u16string Zh(Say what) { return std::u16string(Text(what).chinese); }
+
+std::u16string NothingRenamed() { return Zh(Say::kNothingRenamed); }
+
+std::u16string Count(std::size_t count) { return DecimalText(static_cast<std::int64_t>(count)); }
 
 // Appends a line per item, `line(i)` for the first kMaxListedFailures of
 // `count`, and then how many more there are.
@@ -25,8 +30,7 @@ void AppendListed(std::u16string& text, std::size_t count, Line line) {
     text += line(i);
   }
   if (count > kMaxListedFailures) {
-    text +=
-        u"\n……另有 " + DecimalText(static_cast<std::int64_t>(count - kMaxListedFailures)) + u" 个";
+    text += u'\n' + Fill(Text(Say::kMore).chinese, {Count(count - kMaxListedFailures)});
   }
 }
 
@@ -37,13 +41,13 @@ std::u16string ReasonText(SetVerdict reason) {
 // Every rename of a pass was refused for permission: what the user can do
 // about it depends on why, so the likely causes are named.
 std::u16string PermissionText(std::int32_t sets) {
-  return u"没有权限为这里的文件夹改名，" + DecimalText(sets) + u" 个文件夹保留了原来的名称。" +
+  return Fill(Text(Say::kEveryRenameDenied).chinese, {DecimalText(sets)}) +
          std::u16string(PermissionCause(kNativePathStyle).chinese);
 }
 
 // Every rename of a pass was refused because the volume takes no change.
 std::u16string WriteProtectText(std::int32_t sets) {
-  return u"磁盘处于写保护或只读状态，" + DecimalText(sets) + u" 个文件夹保留了原来的名称。" +
+  return Fill(Text(Say::kEveryRenameReadOnly).chinese, {DecimalText(sets)}) +
          std::u16string(kWriteProtectCause.chinese);
 }
 
@@ -57,13 +61,22 @@ std::optional<SetVerdict> RefusalOfEveryRename(const PassReport& report) {
   return std::nullopt;
 }
 
-std::u16string BusyText(const std::u16string& folder) {
-  return std::u16string(kBusyReason.chinese) + u"：\n" + folder + u"\n\n" +
-         std::u16string(kNothingRenamed);
+// Why the journal failed, its file where it has one, and what to do.
+std::u16string JournalProblemText(JournalError error, const RenameJournal& journal) {
+  const std::u16string file = journal.file().ForDisplay();
+  const std::u16string_view reason = JournalReason(error).chinese;
+  return (file.empty() ? Fill(Text(Say::kJournalProblemNoFile).chinese, {reason})
+                       : Fill(Text(Say::kJournalProblem).chinese, {reason, file})) +
+         u"\n\n" + Zh(Say::kJournalAdvice);
 }
 
-std::u16string JournalProblemText(JournalError error, const RenameJournal& journal) {
-  return std::u16string(JournalReason(error).chinese) + u"：\n" + journal.file().ForDisplay();
+// A list of sets under its header: "以下文件夹未能重命名（共 2 个）：\nA：没有权限…".
+std::u16string ListText(Say header, const std::vector<FolderFailure>& sets) {
+  std::u16string text = Fill(Text(header).chinese, {Count(sets.size())});
+  AppendListed(text, sets.size(), [&sets](std::size_t i) {
+    return Fill(Text(Say::kListedLine).chinese, {sets[i].name, ReasonText(sets[i].reason)});
+  });
+  return text;
 }
 
 }  // namespace
@@ -74,7 +87,7 @@ std::u16string DecimalText(std::int64_t value) {
 }
 
 std::u16string ProgressCaption(std::int32_t done, std::int32_t total) {
-  return u"已处理 " + DecimalText(done) + u"/" + DecimalText(total);
+  return Fill(Text(Say::kProgress).chinese, {DecimalText(done), DecimalText(total)});
 }
 
 std::u16string BaseFolderProblemText(const BaseFolderState& state) {
@@ -82,31 +95,41 @@ std::u16string BaseFolderProblemText(const BaseFolderState& state) {
     case BaseFolderState::Status::kEntered:
       return u"";
     case BaseFolderState::Status::kNoProgramPath:
-      return u"无法读取程序文件的路径，因此不知道该处理哪个文件夹。\n\n" +
-             std::u16string(kNothingRenamed);
+      return Zh(Say::kNoProgramPath) + u"\n\n" + NothingRenamed();
     case BaseFolderState::Status::kNoFolderPart:
-      return u"无法从程序文件的路径中取得它所在的文件夹：\n" + state.folder.ForDisplay() + u"\n\n" +
-             std::u16string(kNothingRenamed);
+      return Fill(Text(Say::kNoFolderPart).chinese, {state.folder.ForDisplay()}) + u"\n\n" +
+             NothingRenamed();
     case BaseFolderState::Status::kNotChosen:
-      return u"没有选择要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
+      return Zh(Say::kNotChosen) + u"\n\n" + NothingRenamed();
     case BaseFolderState::Status::kCannotEnter:
-      return u"无法进入程序所在的文件夹：\n" + state.folder.ForDisplay() + u"\n\n" +
-             std::u16string(kNothingRenamed);
+      return Fill(Text(Say::kCannotRead).chinese, {state.folder.ForDisplay()}) + u"\n\n" +
+             NothingRenamed();
   }
-  return std::u16string(kNothingRenamed);
+  return NothingRenamed();
+}
+
+std::u16string PreviewProblemText(const BaseFolderState& state) {
+  switch (state.status) {
+    case BaseFolderState::Status::kEntered:
+      return u"";
+    case BaseFolderState::Status::kNoProgramPath:
+      return Zh(Say::kNoProgramPath);
+    case BaseFolderState::Status::kNotChosen:
+      return Zh(Say::kNotChosen);
+    case BaseFolderState::Status::kNoFolderPart:
+    case BaseFolderState::Status::kCannotEnter:
+      break;
+  }
+  return Zh(Say::kCannotReadShort);
 }
 
 std::u16string CompletionText(const PassReport& report) {
-  if (report.ending == PassEnding::kBaseRefused) {
-    return std::u16string(RefusalReason(report.refusal).chinese);
-  }
+  if (report.ending == PassEnding::kBaseRefused) return RefusalText(report.refusal);
   if (report.ending == PassEnding::kBaseUnreadable) {
-    return u"无法读取程序所在的文件夹。\n\n" + std::u16string(kNothingRenamed);
+    return Zh(Say::kCannotReadShort) + u"\n\n" + NothingRenamed();
   }
-  std::u16string text = u"Done";
-  if (report.base_listing_incomplete) {
-    text += u"\n\n读取程序所在的文件夹时出错，部分文件夹可能没有处理。";
-  }
+  std::u16string text = Zh(Say::kDone);
+  if (report.base_listing_incomplete) text += u"\n\n" + Zh(Say::kListingIncomplete);
   std::vector<FolderFailure> listed = report.failures;
   if (const std::optional<SetVerdict> refusal = RefusalOfEveryRename(report)) {
     // One sentence for the sets that could not be renamed, not a line each.
@@ -117,67 +140,77 @@ std::u16string CompletionText(const PassReport& report) {
                                                              : WriteProtectText(count));
     listed.erase(refused, listed.end());
   }
-  if (listed.empty()) return text;
-  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(listed.size())) +
-          u" 个文件夹保留了原来的名称：";
-  AppendListed(text, listed.size(), [&listed](std::size_t i) {
-    return listed[i].name + u"：" + ReasonText(listed[i].reason);
-  });
+  // Failures first, then the folders kept on purpose, each in list order.
+  std::vector<FolderFailure> kept;
+  const auto on_purpose = std::stable_partition(
+      listed.begin(), listed.end(), [](const auto& f) { return !KeptOnPurpose(f.reason); });
+  kept.assign(on_purpose, listed.end());
+  listed.erase(on_purpose, listed.end());
+  if (!listed.empty()) text += u"\n\n" + ListText(Say::kFailedHeader, listed);
+  if (!kept.empty()) text += u"\n\n" + ListText(Say::kKeptHeader, kept);
   return text;
 }
 
 std::u16string PassBoxText(const PassReport& report, const FilePath& library,
                            const RenameJournal& journal) {
-  if (report.ending == PassEnding::kLibraryBusy) return BusyText(library.ForDisplay());
+  if (report.ending == PassEnding::kLibraryBusy) {
+    return Fill(Text(Say::kBusy).chinese, {u"：\n" + library.ForDisplay()});
+  }
   if (report.ending != PassEnding::kRenamesRefused) return CompletionText(report);
   // No rename goes unrecorded: the pass stopped before the first one the
   // journal could not take.
   return JournalProblemText(report.journal_error, journal) + u"\n\n" +
          (report.renamed == 0
-              ? std::u16string(kNothingRenamed)
-              : u"已改名 " + DecimalText(report.renamed) + u" 个文件夹，其余的没有改名。");
+              ? NothingRenamed()
+              : Fill(Text(Say::kRenamedSome).chinese, {DecimalText(report.renamed)}));
 }
 
 std::u16string NotAsShownText(const std::vector<NameNotAsShown>& sets) {
   if (sets.empty()) return u"";
-  std::u16string text = u"\n\n以下 " + DecimalText(static_cast<std::int64_t>(sets.size())) +
-                        u" 个文件夹的新名称与预览中的不同：";
+  std::u16string text = u"\n\n" + Fill(Text(Say::kNotAsShownHeader).chinese, {Count(sets.size())});
   AppendListed(text, sets.size(), [&sets](std::size_t i) {
-    return sets[i].name + u" → " + sets[i].given + u"（预览中为 " + sets[i].shown + u"）";
+    return Fill(Text(Say::kNotAsShownLine).chinese, {sets[i].name, sets[i].given, sets[i].shown});
   });
   return text;
 }
 
-std::u16string PassedOverText(std::int32_t passes) {
-  return u"较新的 " + DecimalText(passes) + u" 次处理没有改名，已跳过。";
+std::u16string UndoneRunText(std::string_view time, std::int32_t passed_over) {
+  const std::u16string when(time.begin(), time.end());  // digits, '-', ':' and a space
+  if (passed_over > 0) {
+    return Fill(Text(Say::kUndidPassingOver).chinese, {when, DecimalText(passed_over)});
+  }
+  return Fill(Text(Say::kUndid).chinese, {when});
 }
 
 std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) {
   switch (report.ending) {
     case UndoEnding::kLibraryBusy:
-      return std::u16string(kBusyReason.chinese) + u"。\n\n" + std::u16string(kNothingRenamed);
+      return Fill(Text(Say::kBusy).chinese, {u"。"});
     case UndoEnding::kJournalUnreadable:
-      return JournalProblemText(report.journal_error, journal) + u"\n\n" +
-             std::u16string(kNothingRenamed);
+      return JournalProblemText(report.journal_error, journal) + u"\n\n" + NothingRenamed();
     case UndoEnding::kNothingToUndo:
-      return u"没有可撤销的重命名。";
+      return Zh(Say::kNothingToUndo);
     case UndoEnding::kBaseUnreadable:
-      return u"无法读取要处理的文件夹。\n\n" + std::u16string(kNothingRenamed);
+      return Zh(Say::kCannotReadShort) + u"\n\n" + NothingRenamed();
     case UndoEnding::kRanToEnd:
     case UndoEnding::kJournalFailed:
     case UndoEnding::kStopped:
       break;
   }
-  std::u16string text = u"已恢复 " + DecimalText(report.restored) + u" 个文件夹原来的名称。";
-  if (report.passed_over > 0) text += PassedOverText(report.passed_over);
-  if (report.ending == UndoEnding::kJournalFailed)
-    text += u"\n\n" + JournalProblemText(report.journal_error, journal) + u"\n其余的没有恢复。";
+  std::u16string text = report.restored > 0
+                            ? Fill(Text(Say::kRestored).chinese, {DecimalText(report.restored)})
+                            : Zh(Say::kRestoredNone);
+  if (!report.pass_time.empty()) text += UndoneRunText(report.pass_time, report.passed_over);
+  if (report.ending == UndoEnding::kJournalFailed) {
+    text += u"\n\n" + JournalProblemText(report.journal_error, journal) + u"\n" +
+            Zh(Say::kUndoStoppedOnJournal);
+  }
   if (report.failures.empty()) return text;
-  text += u"\n\n以下 " + DecimalText(static_cast<std::int32_t>(report.failures.size())) +
-          u" 个文件夹没有恢复：";
+  text += u"\n\n" + Fill(Text(Say::kNotRestoredHeader).chinese, {Count(report.failures.size())});
   AppendListed(text, report.failures.size(), [&report](std::size_t i) {
     const UndoFailure& failure = report.failures[i];
-    return failure.name + u"（原名 " + failure.old_name + u"）：" + ReasonText(failure.reason);
+    return Fill(Text(Say::kNotRestoredLine).chinese,
+                {failure.name, failure.old_name, ReasonText(failure.reason)});
   });
   return text;
 }
@@ -185,10 +218,19 @@ std::u16string UndoText(const UndoReport& report, const RenameJournal& journal) 
 std::u16string ButtonTip(const BaseFolderState& base, std::optional<std::int32_t> sets,
                          bool renamed_just_now) {
   if (base.status != BaseFolderState::Status::kEntered) return u"";
-  std::u16string tip = u"为 " + base.folder.ForDisplay() + u" 中的" +
-                       (sets ? u" " + DecimalText(*sets) + u" 个" : std::u16string()) +
-                       u"文件夹加标签";
-  if (renamed_just_now) tip += u"\n按 Ctrl+Z 可撤销本次重命名";
+  const std::u16string folder = base.folder.ForDisplay();
+  std::u16string tip;
+  if (!sets) {
+    tip = Fill(Text(Say::kTipCounting).chinese, {folder});
+  } else if (*sets <= 0) {
+    tip = Fill(Text(Say::kTipNoSets).chinese, {folder});
+  } else {
+    tip = Fill(Text(Say::kTipCounted).chinese, {folder, DecimalText(*sets)});
+  }
+  if (renamed_just_now) {
+    tip += u'\n';
+    tip += Text(Say::kTipUndo).chinese;
+  }
   return tip;
 }
 

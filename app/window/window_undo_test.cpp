@@ -54,12 +54,14 @@ TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
   // The pass's report counted the sets: the tip needs no listing.
   ASSERT_EQ(log.tips.size(), 1u);
   EXPECT_EQ(log.tips[0],
-            "为 " + Utf8(base_.u16string()) + " 中的 2 个文件夹加标签\n按 Ctrl+Z 可撤销本次重命名");
+            "为 " + Utf8(base_.u16string()) + " 中的 2 个文件夹加标签\n按 Ctrl+Z 可撤销这次重命名");
 
   EXPECT_EQ(HandleUndo(controller, Entered(), side), ClickOutcome::kPassRan);
   EXPECT_EQ(Names(), (std::set<std::string>{"Summer/", "专辑 [2020]/"}));
   ASSERT_EQ(log.boxes.size(), 2u);
-  EXPECT_EQ(log.boxes[1], "已恢复 2 个文件夹原来的名称。");
+  // Which run was undone, by its time.
+  EXPECT_EQ(log.boxes[1].rfind("已恢复 2 个文件夹的原名。撤销的是 ", 0), 0u) << log.boxes[1];
+  EXPECT_TRUE(log.boxes[1].ends_with(" 的执行。")) << log.boxes[1];
   EXPECT_EQ(log.tips.back().find("Ctrl+Z"), std::string::npos);
 
   EXPECT_EQ(HandleUndo(controller, Entered(), side), ClickOutcome::kPassRan);
@@ -72,7 +74,7 @@ TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
   HandleUndo(controller, Entered(), side);
   EXPECT_EQ(Names(), (std::set<std::string>{"Mine/", "专辑 [2020]/"}));
   EXPECT_NE(log.boxes.back().find("已恢复 1 个"), std::string::npos) << log.boxes.back();
-  EXPECT_NE(log.boxes.back().find("Summer [1P-1.5 KB]（原名 Summer）：上次处理后名称已被改动"),
+  EXPECT_NE(log.boxes.back().find("Summer [1P-1.5 KB]（原名 Summer）：上次执行后已被重命名"),
             std::string::npos)
       << log.boxes.back();
 
@@ -80,7 +82,7 @@ TEST_F(AppFolder, ClickThenUndoRestoresTheNamesAndTheTipTellsHow) {
   EXPECT_EQ(
       HandleUndo(controller, {BaseFolderState::Status::kNotChosen, FilePath(), std::nullopt}, side),
       ClickOutcome::kRefused);
-  EXPECT_NE(log.boxes.back().find("没有选择要处理的文件夹"), std::string::npos);
+  EXPECT_NE(log.boxes.back().find("没有选择文件夹。"), std::string::npos);
 }
 
 // Ctrl+Z goes like a click: progress on the button, the window pumped, and
@@ -141,7 +143,10 @@ TEST_F(AppFolder, UndoShowsProgressStopsWhenClosedAndListsWhatItLeft) {
   WindowSide again = LoggingSide(log, reopened);
   EXPECT_EQ(HandleUndo(reopened, Entered(), again), ClickOutcome::kPassRan);
   EXPECT_EQ(Names(), before);
-  EXPECT_EQ(log.boxes.back(), "已恢复 " + std::to_string(15 - back) + " 个文件夹原来的名称。");
+  EXPECT_EQ(log.boxes.back().rfind(
+                "已恢复 " + std::to_string(15 - back) + " 个文件夹的原名。撤销的是 ", 0),
+            0u)
+      << log.boxes.back();
 
   // Fifteen folders renamed by hand: ten listed, and five more.
   HandleClick(reopened, Entered(), again);
@@ -151,7 +156,10 @@ TEST_F(AppFolder, UndoShowsProgressStopsWhenClosedAndListsWhatItLeft) {
   }
   HandleUndo(reopened, Entered(), again);
   const std::string& box = log.boxes.back();
-  EXPECT_EQ(box.rfind("已恢复 0 个文件夹原来的名称。\n\n以下 15 个文件夹没有恢复：", 0), 0u) << box;
+  // No count of nothing: none restored is said in words.
+  EXPECT_EQ(box.rfind("没有恢复任何文件夹的原名。撤销的是 ", 0), 0u) << box;
+  EXPECT_NE(box.find(" 的执行。\n\n以下文件夹没有恢复原名（共 15 个）："), std::string::npos)
+      << box;
   EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 2 + 10 + 1) << box;
   EXPECT_NE(box.find("\n……另有 5 个"), std::string::npos) << box;
 }
@@ -168,10 +176,13 @@ TEST_F(AppFolder, ASecondPassOverTheLibraryIsRefusedEverywhere) {
             JournalError::kNone);
   HandleClick(controller, Entered(), side);
   ASSERT_EQ(log.boxes.size(), 1u);
-  EXPECT_EQ(log.boxes[0], "另一个窗口或程序正在处理这个文件夹：\n" + Utf8(base_.u16string()) +
-                              "\n\n没有改动任何文件夹的名称。");
+  EXPECT_EQ(log.boxes[0], "另一个 Fenmarrow 窗口或命令正在重命名或撤销这个文件夹：\n" +
+                              Utf8(base_.u16string()) +
+                              "\n\n没有重命名任何文件夹。请等它完成后再试。");
   HandleUndo(controller, Entered(), side);
-  EXPECT_EQ(log.boxes.back(), "另一个窗口或程序正在处理这个文件夹。\n\n没有改动任何文件夹的名称。");
+  EXPECT_EQ(log.boxes.back(),
+            "另一个 Fenmarrow 窗口或命令正在重命名或撤销这个文件夹。\n\n"
+            "没有重命名任何文件夹。请等它完成后再试。");
   for (const CommandMode mode : {CommandMode::kTag, CommandMode::kUndo}) {
     ConsoleLog console;
     EXPECT_EQ(RunCommandLine(Line(mode, base_.u16string()), Entered(), log.journal.get(),
@@ -201,8 +212,10 @@ TEST_F(AppFolder, AnUnwritableJournalStopsTheClickBeforeAnyRename) {
   HandleClick(controller, Entered(), side);
   EXPECT_EQ(Names(), std::set<std::string>{"Summer/"});
   ASSERT_EQ(log.boxes.size(), 1u);
-  EXPECT_NE(log.boxes[0].find("无法创建保存重命名记录的文件夹"), std::string::npos) << log.boxes[0];
-  EXPECT_NE(log.boxes[0].find("没有改动任何文件夹的名称"), std::string::npos);
+  EXPECT_NE(log.boxes[0].find("无法创建保存撤销记录的文件夹：\n"), std::string::npos)
+      << log.boxes[0];
+  EXPECT_NE(log.boxes[0].find("请确认磁盘还有空间"), std::string::npos) << log.boxes[0];
+  EXPECT_NE(log.boxes[0].find("没有重命名任何文件夹。"), std::string::npos);
 }
 
 }  // namespace

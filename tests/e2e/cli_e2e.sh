@@ -17,7 +17,10 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-cli-e2e.XXXXXX")
 
 trap 'e2e_cli_cleanup "$how"' EXIT
 
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# Chinese paths and code page 936, with the command line's lines in English,
+# which the checks read (cli_e2e.sh checks them in Chinese too).
+export LANG=zh_CN.UTF-8 LC_MESSAGES=en_US.UTF-8
+unset LC_ALL
 e2e_cli_setup "$how"
 
 # Runs the program from the scratch folder (so that folders can be given
@@ -38,9 +41,6 @@ expect_status() {
     sed 's/^/  err: /' "$E2E_TMP/err" >&2
   }
 }
-
-# The set lines of an output, sorted: everything but the summary.
-set_lines() { grep -v ' sets: ' "$1" | LC_ALL=C sort; }
 
 # The folder names a preview promises: the new name, or the old one for a set
 # left as it is; and the library's files and hidden folders, which no pass
@@ -76,7 +76,7 @@ promised=$(promised_names "$lib" "$E2E_TMP/preview")
 e2e_log "--tag"
 run --tag 图片库
 expect_status 1 "--tag (Taken is left alone)"
-[ "$(set_lines "$E2E_TMP/out")" = "$(set_lines "$E2E_TMP/preview")" ] ||
+[ "$(e2e_set_lines "$E2E_TMP/out")" = "$(e2e_set_lines "$E2E_TMP/preview")" ] ||
   e2e_fail "--tag printed other set lines than --dry-run"
 e2e_check_names "$lib" "" "$promised" "--tag gives the names --dry-run showed"
 e2e_check_names "$lib" "" "$(e2e_expect_first)" "--tag"
@@ -111,7 +111,7 @@ expect_status 1 "second --tag (renames nothing)"
   e2e_fail "after two passes: $(e2e_names "$skip/L" "" | tr '\n' '|')"
 run --undo skip/L
 expect_status 0 "--undo past a pass that renamed nothing"
-grep -qxF "较新的 1 次处理没有改名，已跳过。 / 1 later pass renamed nothing and was passed over" \
+grep -qxF "1 later pass renamed nothing and was passed over" \
   "$E2E_TMP/out" || e2e_fail "--undo did not say it passed one over: $(cat "$E2E_TMP/out")"
 grep -q "^1 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(cat "$E2E_TMP/out")"
 [ "$(e2e_names "$skip/L" "")" = "$(printf '%s\n' A B "B [1P-100 B]")" ] ||
@@ -146,6 +146,56 @@ grep -q "^5 restored, 0 left alone" "$E2E_TMP/out" || e2e_fail "--undo said: $(c
 [ "$(e2e_names "$trim/L" "")" = "$trim_names" ] ||
   e2e_fail "--undo did not give back: $(e2e_names "$trim/L" "" | tr '\n' '|')"
 e2e_check_checksums "$trim_before" "$(e2e_checksums "$trim/L")" "the undo of trailing dots and spaces"
+
+e2e_log "the user's language: Chinese lines under a Chinese locale, English under C"
+# Each run's lines, less the folder names and the program's name, hold no
+# Latin letter in Chinese and nothing beyond ASCII but the arrow in English.
+speech="$E2E_TMP/speech"
+e2e_file "$speech/L/相册/a.jpg" 10
+e2e_file "$speech/L/Done [1P-1 B]/b.jpg" 1
+e2e_file "$speech/L/Taken/c.jpg" 10
+: >"$speech/L/Taken [1P-10 B]"
+# What is left of the output once the names are taken out: the sets', the
+# library's as Linux or Wine writes it, and the program's. Wine's own notes
+# ("wine: …") are no line of the program's.
+unnamed() {
+  cat "$E2E_TMP/out" "$E2E_TMP/err" | grep -v '^wine: ' | sed -e 's/Done \[1P-1 B\]//g' -e 's/Taken \[1P-10 B\]//g' \
+    -e 's/相册 \[1P-10 B\]//g' -e 's/相册//g' -e 's/Taken//g' -e 's/^fenmarrow: //' \
+    -e "s|$E2E_TMP/speech/L||g" -e 's|[A-Z]:\\[^ ]*\\speech\\L||g'
+}
+for said in "zh_CN.UTF-8:zh" "C:en"; do
+  locale_=${said%%:*} language=${said##*:}
+  if [ "$how" = wine ] && [ "$language" = en ]; then
+    # Wine needs code page 936 for the Chinese names; the messages' locale
+    # alone names the user's language.
+    speak() { LC_MESSAGES=en_US.UTF-8 run "$@"; }
+  else
+    speak() { LC_ALL=$locale_ run "$@"; }
+  fi
+  for mode in --dry-run --tag --undo --undo; do
+    speak "$mode" speech/L
+    case "$language" in
+      zh) if unnamed | grep -q '[A-Za-z]'; then e2e_fail "$mode in Chinese said English: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"; fi ;;
+      en) if unnamed | sed 's/→//g' | LC_ALL=C grep -q '[^ -~]'; then e2e_fail "$mode in English said Chinese: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"; fi ;;
+    esac
+  done
+  # The same facts: the last --undo found nothing, the runs before said each set.
+  case "$language" in
+    zh) grep -q "^没有可撤销的重命名：.*speech.L$" "$E2E_TMP/out" ||
+          e2e_fail "the second --undo said: $(cat "$E2E_TMP/out")" ;;
+    en) grep -q "^nothing to undo in .*speech.L$" "$E2E_TMP/out" ||
+          e2e_fail "the second --undo said: $(cat "$E2E_TMP/out")" ;;
+  esac
+done
+speak() { LC_ALL=zh_CN.UTF-8 run "$@"; }
+speak --dry-run speech/L
+grep -qxF "Taken（未能重命名：已有同名的文件或文件夹）" "$E2E_TMP/out" ||
+  e2e_fail "no Chinese line for Taken: $(cat "$E2E_TMP/out")"
+grep -qxF "Done [1P-1 B]（标签已是最新）" "$E2E_TMP/out" ||
+  e2e_fail "no Chinese line for Done: $(cat "$E2E_TMP/out")"
+grep -qxF "共 3 个文件夹：将重命名 1 个，标签已是最新 1 个，不重命名 1 个。这次没有重命名任何文件夹。" \
+  "$E2E_TMP/out" || e2e_fail "the Chinese summary: $(tail -n1 "$E2E_TMP/out")"
+[ "$status" = 1 ] || e2e_fail "--dry-run in Chinese: exit status $status, expected 1"
 
 e2e_log "--dry-run and --tag agree set by set"
 agree_make_library "$E2E_TMP/agree"
@@ -188,7 +238,7 @@ grep -qxF "1 set: 1 renamed, 0 already tagged, 0 left alone." "$E2E_TMP/out" ||
   e2e_fail "one set's summary: $(tail -n1 "$E2E_TMP/out")"
 run --dry-run 不在
 expect_status 2 "--dry-run on a missing folder"
-grep -qF "fenmarrow: 文件夹不存在 / no such folder: 不在" "$E2E_TMP/err" ||
+grep -qxF "fenmarrow: no such folder: 不在" "$E2E_TMP/err" ||
   e2e_fail "missing folder said: $(cat "$E2E_TMP/err")"
 if [ "$how" = linux ]; then
   # A home folder is refused whole: status 2, and its folders keep their names.
@@ -196,7 +246,7 @@ if [ "$how" = linux ]; then
   : >"$E2E_TMP/home/Set/a.jpg"
   HOME="$E2E_TMP/home" run --tag home
   expect_status 2 "--tag on the home folder"
-  grep -qF "fenmarrow: 为了安全，不处理这个文件夹" "$E2E_TMP/err" ||
+  grep -qxF "fenmarrow: refused for safety, the user's home folder: $E2E_TMP/home" "$E2E_TMP/err" ||
     e2e_fail "home folder said: $(cat "$E2E_TMP/err")"
   [ "$(ls "$E2E_TMP/home")" = "Set" ] || e2e_fail "home: $(ls "$E2E_TMP/home")"
 fi

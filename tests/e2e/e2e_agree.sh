@@ -43,9 +43,6 @@ agree_make_library() {
   done < <(agree_cases)
 }
 
-# The set lines of an output, sorted: everything but the summary.
-agree_set_lines() { grep -v ' sets\?: ' "$1" | LC_ALL=C sort; }
-
 # The line of an output that is about the set NAME.
 agree_line_of() {
   awk -v set="$1" 'index($0, set " ") == 1 && substr($0, length(set) + 2, 1) != "["' "$2"
@@ -91,9 +88,9 @@ agree_check() {
     esac
   done < <(agree_cases)
   # Every other line (the sets that carry their tag) and the counts agree too.
-  [ "$(agree_set_lines "$E2E_TMP/agree-dry")" = "$(agree_set_lines "$E2E_TMP/agree-tag")" ] ||
-    e2e_fail "$what: the set lines differ: $(diff <(agree_set_lines "$E2E_TMP/agree-dry") \
-      <(agree_set_lines "$E2E_TMP/agree-tag") | tr '\n' '|')"
+  [ "$(e2e_set_lines "$E2E_TMP/agree-dry")" = "$(e2e_set_lines "$E2E_TMP/agree-tag")" ] ||
+    e2e_fail "$what: the set lines differ: $(diff <(e2e_set_lines "$E2E_TMP/agree-dry") \
+      <(e2e_set_lines "$E2E_TMP/agree-tag") | tr '\n' '|')"
   local dry_sum tag_sum
   dry_sum=$(tail -n1 "$E2E_TMP/agree-dry")
   tag_sum=$(tail -n1 "$E2E_TMP/agree-tag")

@@ -8,6 +8,10 @@
 # the user's home. (The Windows one lives in the Wine prefix.)
 export XDG_STATE_HOME="$E2E_TMP/state"
 
+# The set lines of a command line's output, sorted: everything but the
+# summary, which reads "1 set: …" or "40 sets: …".
+e2e_set_lines() { grep -v ' sets\?: ' "$1" | LC_ALL=C sort; }
+
 e2e_log() { echo "[e2e] $*" >&2; }
 e2e_die() {
   echo "[e2e] ERROR: $*" >&2
@@ -158,11 +162,11 @@ e2e_check_checksums() {
 # The boxes logged so far, as they were written.
 e2e_box_log() { cat "$E2E_BOX_LOG" 2>/dev/null || true; }
 
-# A box's text made comparable: the list of folders left alone (the lines
-# after "…保留了原来的名称：") in bytewise order, since the order of a folder
-# listing is the file system's; every line is kept word for word.
+# A box's text made comparable: the list of folders not renamed (the lines
+# after "以下文件夹未能重命名（共 N 个）：") in bytewise order, since the order
+# of a folder listing is the file system's; every line is kept word for word.
 e2e_box_normal() {
-  awk 'listing { print | "LC_ALL=C sort"; next } { print } /保留了原来的名称：$/ { listing = 1 }'
+  awk 'listing { print | "LC_ALL=C sort"; next } { print } /^以下文件夹.*（共 [0-9]+ 个）：$/ { listing = 1 }'
 }
 
 # Checks that exactly one box was shown since the log was emptied, with the
@@ -184,7 +188,7 @@ e2e_check_box() {
 # so only Taken is left, until the folder that held its name is gone; hidden
 # folders are not mentioned.
 e2e_expect_box_first() {
-  printf '%s\n' "Done" "" "以下 1 个文件夹保留了原来的名称：" "Taken：已有同名的文件或文件夹"
+  printf '%s\n' "Done" "" "以下文件夹未能重命名（共 1 个）：" "Taken：已有同名的文件或文件夹"
 }
 e2e_expect_box_third() {
   printf '%s\n' "Done"

@@ -108,7 +108,7 @@ e2e_scenario() {
   kill -CONT "$E2E_PROGRAM_PID"
   if ! e2e_wait_exit "$E2E_PROGRAM_PID" 60; then
     e2e_fail "the program did not end when closed mid-pass"
-    box=$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null | head -n1 || true)
+    box=$(xdotool search --onlyvisible --name '^(信息：|Fenmarrow)$' 2>/dev/null | head -n1 || true)
     [ -z "$box" ] || e2e_fail "a box showed after the window was closed mid-pass"
   fi
   # A box shown on the way out is in the log even though its window went

@@ -62,7 +62,7 @@ e2e_wait_main_window() {
   for i in $(seq 1 $((timeout * 5))); do
     for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
       name=$(xdotool getwindowname "$id" 2>/dev/null || true)
-      if [ "$name" != "信息：" ] && e2e_managed_window "$id"; then
+      if [ "$name" != "信息：" ] && [ "$name" != "Fenmarrow" ] && e2e_managed_window "$id"; then
         echo "$id"
         return 0
       fi
@@ -72,9 +72,16 @@ e2e_wait_main_window() {
   return 1
 }
 
-# Prints the id of the box titled "信息：", waiting up to TIMEOUT seconds.
+# Prints the id of the box titled "信息：", the one that ends a pass or an
+# undo, waiting up to TIMEOUT seconds.
 e2e_wait_box() {
   e2e_wait_window_named '^信息：$' "${1:-120}"
+}
+
+# The same for a question or an error box, which carry the program's name
+# (the main window has no title).
+e2e_wait_named_box() {
+  e2e_wait_window_named '^Fenmarrow$' "${1:-120}"
 }
 
 # Prints the id of the first visible window whose name matches the regular
@@ -95,7 +102,8 @@ e2e_wait_window_named() {
 e2e_box_gone() {
   local timeout=${1:-20} i
   for i in $(seq 1 $((timeout * 5))); do
-    if [ -z "$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null)" ]; then
+    if [ -z "$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null)" ] &&
+      [ -z "$(xdotool search --onlyvisible --name '^Fenmarrow$' 2>/dev/null)" ]; then
       return 0
     fi
     sleep 0.2

@@ -69,7 +69,7 @@ status=$?
 set -e
 [ "$status" -eq 0 ] || e2e_fail "--register exited with $status: $(cat "$E2E_TMP/register.out")"
 for k in "$key" "$background"; do
-  expect_value "$k" "" "用 Fenmarrow 给子文件夹加标签"
+  expect_value "$k" "" "用 Fenmarrow 为子文件夹加标签(&G)"
   expect_value "$k" Icon "\"$windows_program\",0"
   expect_value "$k\\command" "" "\"$windows_program\" \"%V\""
 done
@@ -106,6 +106,40 @@ e2e_check_box "Done" "the window the menu opened"
 expected=$(printf '%s\n' "Summer [2P-1 KB]/" "Trip [1V 2 KB]/")
 got=$(cd "$lib" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f/\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || e2e_fail "the library through the menu: expected <$expected>, got <$got>"
+e2e_stop_program
+
+# The .exe the menu names is moved away: the window started from its new
+# place says so and, answered 是 (the box's default), points the menu at
+# itself.
+e2e_log "the menu's program moved"
+mkdir -p "$E2E_TMP/新位置"
+mv "$program" "$E2E_TMP/新位置/fenmarrow.exe"
+program="$E2E_TMP/新位置/fenmarrow.exe"
+windows_program="Z:${program//\//\\}"
+e2e_start_program_on "$program" "$E2E_TMP" "$lib"
+offer=$(e2e_wait_window_named '^资源管理器右键菜单$' 120) || e2e_die "no offer to point the menu here"
+grep -q "那里已没有这个程序" "$E2E_BOX_LOG" || e2e_fail "the offer is not in the box log"
+# Return only while the box is there: after it, Return would click the
+# window's button.
+for try in 1 2 3 4 5; do
+  [ -n "$(xdotool search --onlyvisible --name '^资源管理器右键菜单$' 2>/dev/null)" ] || break
+  xdotool windowfocus "$offer" 2>/dev/null || true
+  xdotool key Return
+  for i in $(seq 1 20); do
+    [ -n "$(xdotool search --onlyvisible --name '^资源管理器右键菜单$' 2>/dev/null)" ] || break
+    sleep 0.2
+  done
+done
+pointed=
+for i in $(seq 1 100); do
+  if [ "$(reg_value "$key\command" "")" = "\"$windows_program\" \"%V\"" ]; then
+    pointed=yes
+    break
+  fi
+  sleep 0.2
+done
+[ -n "$pointed" ] || e2e_fail "the menu still names <$(reg_value "$key\command" "")>"
+expect_value "$background\command" "" "\"$windows_program\" \"%V\""
 e2e_stop_program
 
 e2e_log "--unregister"

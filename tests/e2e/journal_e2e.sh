@@ -18,7 +18,10 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-journal-e2e.XXXXXX")
 
 trap 'e2e_cli_cleanup "$how"' EXIT
 
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# Chinese paths and code page 936, with the command line's lines in English,
+# which the checks read (cli_e2e.sh checks them in Chinese too).
+export LANG=zh_CN.UTF-8 LC_MESSAGES=en_US.UTF-8
+unset LC_ALL
 e2e_cli_setup "$how"
 # One server for all runs, as on a desktop where Wine is already up.
 if [ "$how" = wine ]; then wineserver -p >/dev/null 2>&1; fi

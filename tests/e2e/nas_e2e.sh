@@ -29,7 +29,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# Chinese paths and code page 936, with the command line's lines in English,
+# which the checks read (cli_e2e.sh checks them in Chinese too).
+export LANG=zh_CN.UTF-8 LC_MESSAGES=en_US.UTF-8
+unset LC_ALL
 nas_start
 e2e_cli_setup "$how"
 if [ "$how" = wine ]; then nas_map_drives; fi
@@ -125,7 +128,7 @@ case_read_only() {
     # (2 s a set for the first few in a row, then one try each). Windows on
     # the share itself gets ERROR_WRITE_PROTECT, which the faults suite
     # injects.
-    reason="in use by another program"
+    reason="a file in it is open in another program: close that program and try again"
   else
     reason="the disk or share is write-protected or read-only"
     grep -qF "every rename was refused, the disk or share is write-protected or read-only" \

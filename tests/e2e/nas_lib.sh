@@ -13,8 +13,9 @@ NAS_SMBD_PID=
 NAS_SMBNETFS_PID=
 
 # Starts the calling script again inside a network and mount namespace of
-# its own, or says why it cannot and ends it as skipped. Returns inside the
-# namespace with its loopback up.
+# its own, or says why it cannot and ends it as skipped (status 77, which
+# CTest reports as a test that did not run). Returns inside the namespace
+# with its loopback up.
 nas_enter_namespace() {
   if [ "${NAS_IN_NAMESPACE:-}" = 1 ]; then
     ip link set lo up || { echo "[e2e] ERROR: cannot bring up the namespace's loopback" >&2; exit 1; }
@@ -36,7 +37,7 @@ nas_enter_namespace() {
   fi
   if [ -n "$why" ]; then
     echo "[e2e] SKIPPED the Samba share test: $why" >&2
-    exit 0
+    exit 77
   fi
   # A mount namespace too: the FUSE mount goes with it whatever happens.
   exec env NAS_IN_NAMESPACE=1 PATH="$PATH" unshare --net --mount --propagation private \

@@ -30,7 +30,10 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/fenmarrow-preview-e2e.XXXXXX")
 
 # A Chinese Windows (code page 936), as most users have; the Linux program
 # in the same locale.
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# Chinese paths and code page 936, with the command line's lines in English,
+# which the checks read (cli_e2e.sh checks them in Chinese too).
+export LANG=zh_CN.UTF-8 LC_MESSAGES=en_US.UTF-8
+unset LC_ALL
 if [ "$how" = wine ]; then
   # shellcheck source=wine_lib.sh
   . "$here/wine_lib.sh"
@@ -135,7 +138,7 @@ e2e_file "$downloads/report/report.docx" 10
 e2e_file "$downloads/music/song.flac" 20
 e2e_file "$downloads/Summer/a.jpg" 30
 e2e_file "$downloads/notes.txt" 5
-question="这里的 4 个文件夹中只有 1 个含有图片或视频。仍要为这 4 个文件夹加标签吗？"
+question="要加标签的 4 个文件夹中，只有 1 个含有图片或视频。仍要为这 4 个文件夹加标签吗？"
 untouched=$(e2e_names "$downloads" "")
 pv_start_on "$downloads" || e2e_die "the window did not show on the downloads"
 window=$E2E_WINDOW

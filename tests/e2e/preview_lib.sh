@@ -61,12 +61,12 @@ pv_open() {
       ;;
     sysmenu)
       # The system menu opens on its first item; Up wraps to the last one,
-      # the undo item, and once more to "预览…" before it.
+      # "预览(&P)…", below the undo item as in the context menu.
       pv_activate "$window"
       before=$(e2e_visible_windows)
       xdotool keydown Alt_L key space keyup Alt_L
       e2e_wait_new_window "$before" >/dev/null || e2e_fail "the system menu did not show"
-      xdotool key Up Up Return
+      xdotool key Up Return
       ;;
     rightclick | shiftf10)
       # The context menu: undo, then "预览…".
@@ -128,7 +128,7 @@ pv_check_against_dry_run() {
   while IFS= read -r line; do
     case "$line" in
       *" → "*) old=${line%% → *} new=${line#* → } reason= ;;
-      *" (already tagged)") old=${line% (already tagged)} new= reason=已有标签 ;;
+      *" (already tagged)") old=${line% (already tagged)} new= reason=标签已是最新 ;;
       *" (left alone: "*")")
         old=${line%% (left alone: *} new=
         reason=${line#* (left alone: }
@@ -147,8 +147,9 @@ pv_check_against_dry_run() {
     # at least be there.
     case "$reason" in
       "a file or folder already has the new name") reason=已有同名的文件或文件夹 ;;
-      "the name has characters that cannot be handled") reason=名称含有无法处理的字符 ;;
-      已有标签 | "") ;;
+      "its name is not valid text: give it another name in the file manager first")
+        reason=原名的文字编码有误，请先在文件管理器中为它换一个名称 ;;
+      标签已是最新 | "") ;;
       *) reason="*" ;;
     esac
     shown=$(pv_field "$block" "$old" 6)
@@ -182,7 +183,7 @@ pv_expect_sample_rows() {
     $'Trip [12P-3V 1.5 GB]\tTrip [1P-1.5 KB]\t1\t0\t1.5 KB\t' \
     $'视频\t视频 [2V 3 KB]\t0\t2\t3 KB\t' \
     $'Taken\t\t1\t0\t1 KB\t已有同名的文件或文件夹' \
-    $'Taken [1P-1 KB]\t\t1\t0\t1 KB\t已有标签' \
+    $'Taken [1P-1 KB]\t\t1\t0\t1 KB\t标签已是最新' \
     $'.hidden\t\t\t\t\t隐藏的文件夹' \
     $'.git\t\t\t\t\t隐藏的文件夹' \
     $'Empty\tEmpty [0 B]\t0\t0\t0 B\t' \
@@ -249,7 +250,7 @@ pv_answer_question() {
   : >"$E2E_BOX_LOG"
   e2e_park_pointer
   e2e_click_button "$window"
-  box=$(e2e_wait_box 120) || {
+  box=$(e2e_wait_named_box 120) || {
     e2e_fail "no question after the click"
     return 0
   }

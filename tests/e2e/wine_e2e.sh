@@ -39,13 +39,14 @@ e2e_open_menu() {
 }
 
 # The system menu, by keys: Alt+Space opens it on its first item; once it
-# shows, Up wraps to the last one, which is "撤销上次重命名".
+# shows, Up wraps to the last one, "预览(&P)…", and once more reaches
+# "撤销上次重命名(&U)" above it, as in the context menu.
 e2e_open_undo_menu() {
   local before
   before=$(e2e_visible_windows)
   xdotool keydown Alt_L key space keyup Alt_L
   e2e_wait_new_window "$before" >/dev/null || e2e_fail "the system menu did not show"
-  xdotool key Up Return
+  xdotool key Up Up Return
 }
 
 e2e_start_xvfb
@@ -84,7 +85,7 @@ e2e_started_without_console() {
   : >"$E2E_BOX_LOG"
   (cd "$dir" && exec wine start /wait fenmarrow.exe A B) >/dev/null 2>&1 &
   local started=$!
-  if box=$(e2e_wait_box 90); then
+  if box=$(e2e_wait_named_box 90); then
     e2e_confirm_box "$box" || e2e_fail "the usage box would not go away"
   else
     e2e_fail "two folders and no console: no box"
