@@ -8,6 +8,7 @@
 #include "app/start/program_folder.h"
 #include "app/win/box_win.h"
 #include "app/win/explorer_menu_item_win.h"
+#include "app/win/window_menus_win.h"
 #include "app/window/box_log.h"
 #include "app/window/reasons.h"
 #include "app/window/tag_question.h"
@@ -42,12 +43,12 @@ MenuChange PointAt(const std::u16string& program) {
 
 }  // namespace
 
-void AddExplorerMenuItem(void* window, unsigned id) {
-  HMENU system = GetSystemMenu(static_cast<HWND>(window), FALSE);
-  if (system == nullptr) return;
+void AddExplorerMenuItem(void* window, unsigned id, unsigned above) {
   // Without the item there is nothing to check; the command line still
   // adds and removes the menu.
-  if (!AppendMenuW(system, MF_STRING, id, Wide(Text(Say::kMenuExplorer).chinese).c_str())) return;
+  if (!InsertIntoSystemMenu(window, id, Wide(Text(Say::kMenuExplorer).chinese).c_str(), above)) {
+    return;
+  }
   ShowExplorerMenuState(window, id);
 }
 

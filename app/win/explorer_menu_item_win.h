@@ -7,8 +7,9 @@
 
 namespace fenmarrow {
 
-// Puts the item `id` at the end of the system menu of `window`.
-void AddExplorerMenuItem(void* window, unsigned id);
+// Puts the item `id` into the system menu of `window`, right above the
+// item `above`, checked while Explorer's menu names this program.
+void AddExplorerMenuItem(void* window, unsigned id, unsigned above);
 
 // Checks the item while Explorer's menu names this program.
 void ShowExplorerMenuState(void* window, unsigned id);

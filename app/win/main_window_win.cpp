@@ -492,10 +492,14 @@ int RunMainWindow(void* instance_handle, int show, const BaseFolderState& librar
   AddUndoAndDrops(main.window);
   AddToSystemMenu(main.window, kSystemPreviewId,
                   (Wide(Text(Say::kMenuPreview).chinese) + L"\tCtrl+P").c_str());
-  // After the items every menu of the window shares, so that they keep
-  // their places and keys.
-  AddToSystemMenu(main.window, kSystemCountingId, Wide(Text(Say::kMenuCounting).chinese).c_str());
-  AddExplorerMenuItem(main.window, kSystemExplorerId);
+  // The settings' items go above undo and the preview, which stay the
+  // last two as in the context menu: Up from the menu's first item still
+  // reaches the preview, and once more undo.
+  if (InsertIntoSystemMenu(main.window, kSystemCountingId,
+                           Wide(Text(Say::kMenuCounting).chinese).c_str(), kSystemUndoId)) {
+    AddExplorerMenuItem(main.window, kSystemExplorerId, kSystemUndoId);
+    InsertIntoSystemMenu(main.window, 0, nullptr, kSystemUndoId);
+  }
 
   ShowWindow(main.window, show);
   UpdateWindow(main.window);

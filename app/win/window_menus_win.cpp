@@ -23,6 +23,13 @@ bool AddToSystemMenu(void* window, unsigned id, const wchar_t* text) {
   return AppendMenuW(system, MF_STRING, id, text) != FALSE;
 }
 
+bool InsertIntoSystemMenu(void* window, unsigned id, const wchar_t* text, unsigned above) {
+  HMENU system = GetSystemMenu(static_cast<HWND>(window), FALSE);
+  if (system == nullptr) return false;
+  const UINT kind = text == nullptr ? MF_SEPARATOR : MF_STRING;
+  return InsertMenuW(system, above, MF_BYCOMMAND | kind, text == nullptr ? 0 : id, text) != FALSE;
+}
+
 int TrackContextMenu(void* window_handle, void* anchor, long long packed_point, int undo_id,
                      int preview_id) {
   const HWND window = static_cast<HWND>(window_handle);

@@ -11,6 +11,12 @@ namespace fenmarrow {
 // (main, 0x0020, L"预览(&P)…\tCtrl+P") → true, right below 撤销上次重命名(&U).
 bool AddToSystemMenu(void* window, unsigned id, const wchar_t* text);
 
+// Puts `text` as the item `id` into the system menu of `window`, right
+// above the item `above`; a null `text` puts a separator there. False when
+// the menu cannot take it (there is no item `above`).
+// (main, 0x0030, L"计数设置…", 0x0010) → true, right above 撤销上次重命名(&U).
+bool InsertIntoSystemMenu(void* window, unsigned id, const wchar_t* text, unsigned above);
+
 // The context menu of WM_CONTEXTMENU: `undo_id` and `preview_id` with their
 // texts, at the point in `packed_point` (its lParam) or, when the keyboard
 // asked (Shift+F10, the menu key: the point is -1, -1), below the window
