@@ -59,6 +59,7 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts) {
   const std::vector<std::u16string> bases = PathsForTheRules(library);
   const std::u16string separator(1, static_cast<char16_t>(FilePath::kSeparator));
   for (const DirEntry& entry : entries) {
+    opening.names.push_back(entry.native_name);
     ListedFolder folder{entry, FolderRole::kSet};
     // Links to folders and hidden folders are no sets.
     if (entry.kind != EntryKind::kDirectory || entry.hidden) {
@@ -77,6 +78,14 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts) {
   }
   opening.listing_incomplete = entries.status() != ReadStatus::kOk;
   return opening;
+}
+
+NameLimits LibraryNameLimits(const Library& library, std::span<const NativeString> listed) {
+  const NameLimits limits = NameLimitsOf(library.path(), listed);
+  if (library.final_path().empty() || library.final_path().value() == library.path().value()) {
+    return limits;
+  }
+  return StricterLimits(limits, NameLimitsOf(library.final_path(), listed));
 }
 
 std::int32_t CountSets(const Library& library, const SystemFolders& facts) {
