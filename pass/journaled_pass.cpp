@@ -49,7 +49,7 @@ PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal
   listed_.insert(opening.names.begin(), opening.names.end());
   const NameLimits limits = LibraryNameLimits(library, opening.names);
   if (mode == RenameMode::kCheck) {
-    renamer_ = std::make_unique<CheckingRenamer>(library.path(), limits, opening.names);
+    renamer_ = std::make_unique<CheckingRenamer>(limits, opening.names);
   } else {
     renamer_ = std::make_unique<BatchRenamer>(library.path(), PassRenameWait(hooks, limits),
                                               hooks.renames_at_once);

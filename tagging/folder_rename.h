@@ -124,7 +124,8 @@ bool CouldBeGivenBack(NativeStringView name);
 // letter case: on a volume that ignores case (as `limits` says, or as the
 // file system shows) the folder itself holds a name that differs only in
 // case, which is no clash. nullopt: the rename would be
-// tried. The one decision the rename, the dry run and the preview share.
+// tried. What a rename without its pass's listing asks first; the pass,
+// its dry run and undo take the same facts from their listing instead.
 // ("/sets", "Summer", "Summer [1P-1 KB]") → nullopt;
 // (…, "LOWER", "LOWER [1P-1 B]") on a share holding "lower [1p-1 b]" → kTargetExists.
 std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
@@ -189,8 +190,8 @@ inline constexpr int kFullWaitsBeforeGivingUp = 3;
 
 // RenameFolder, tried again with pauses that double (20, 40, 80 ms ...) while
 // it fails with kInUse, until `patience` has passed; any other answer, a
-// permission refusal among them, is returned at once. Every try looks again
-// whether the new name is still free, so nothing is ever replaced. Once
+// permission refusal among them, is returned at once. Every try refuses a
+// new name taken meanwhile, so nothing is ever replaced. Once
 // kFullWaitsBeforeGivingUp sets in a row were in use for the whole wait,
 // each further one is tried once, until one gets its name.
 // A folder whose file is held for 300 ms → kRenamed after about 300 ms;

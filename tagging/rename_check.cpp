@@ -4,9 +4,8 @@
 
 namespace fenmarrow {
 
-CheckingRenamer::CheckingRenamer(const FilePath& base, const NameLimits& limits,
-                                 std::span<const NativeString> listed)
-    : base_(base), limits_(limits), listed_(listed.begin(), listed.end()) {
+CheckingRenamer::CheckingRenamer(const NameLimits& limits, std::span<const NativeString> listed)
+    : limits_(limits), listed_(listed.begin(), listed.end()) {
   for (const NativeString& name : listed) listed_keys_.insert(VolumeNameKey(name, limits_));
 }
 

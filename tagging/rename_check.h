@@ -15,11 +15,10 @@ namespace fenmarrow {
 
 class CheckingRenamer : public Renamer {
  public:
-  // Decides renames in `base`, a volume that takes `limits`, whose listing
-  // just gave `listed` (every name, files too): the dry run looks at the
-  // disk no more than the pass, which takes the same facts from it.
-  CheckingRenamer(const FilePath& base, const NameLimits& limits,
-                  std::span<const NativeString> listed);
+  // Decides renames in a folder whose listing just gave `listed` (every
+  // name, files too), on a volume that takes `limits`: the dry run looks at
+  // the disk no more than the pass, which takes the same facts from it.
+  CheckingRenamer(const NameLimits& limits, std::span<const NativeString> listed);
 
   // Each order decided in list order, on this thread: kRenamed when the
   // rename would be made, else what it would answer. Names clash as the
@@ -36,7 +35,6 @@ class CheckingRenamer : public Renamer {
  private:
   RenameResult Check(const RenameOrder& order);
 
-  const FilePath base_;
   const NameLimits limits_;
   std::set<NativeString> listed_;       // as listed
   std::set<NativeString> listed_keys_;  // as the volume compares them
