@@ -11,7 +11,9 @@ struct Injection {
   std::atomic<std::uint32_t> error{0};
 };
 
-Injection injections[static_cast<int>(FaultyCall::kRegDeleteTree) + 1];
+Injection injections[kFaultyCalls];
+std::atomic<bool> counting{false};
+std::atomic<int> counted[kFaultyCalls];
 
 Injection& Of(FaultyCall call) { return injections[static_cast<int>(call)]; }
 
@@ -33,7 +35,25 @@ void ClearCallFailures() {
   for (Injection& injection : injections) injection.remaining.store(0, std::memory_order_release);
 }
 
+void CountCalls(bool on) {
+  if (on) {
+    for (std::atomic<int>& count : counted) count.store(0, std::memory_order_relaxed);
+  }
+  counting.store(on, std::memory_order_release);
+}
+
+int CallsCounted(FaultyCall call) {
+  return counted[static_cast<int>(call)].load(std::memory_order_relaxed);
+}
+
+void CountCall(FaultyCall call) {
+  if (counting.load(std::memory_order_relaxed)) {
+    counted[static_cast<int>(call)].fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 std::uint32_t TakeCallFailure(FaultyCall call) {
+  CountCall(call);
   Injection& injection = Of(call);
   int left = injection.remaining.load(std::memory_order_relaxed);
   if (left <= 0) return 0;

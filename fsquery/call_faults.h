@@ -1,7 +1,7 @@
 // For tests: makes chosen Win32 file calls answer an error, as a real PC can
 // and Wine cannot (Controlled Folder Access refusing a rename, a share that
-// drops off in the middle of a listing). Off by default; while off, each
-// call pays one relaxed atomic load. The Windows files of fsquery/ and
+// drops off in the middle of a listing), and counts them. Off by default;
+// while off, each call pays two relaxed atomic loads. The Windows files of fsquery/ and
 // tagging/ ask TakeCallFailure right before the call; Linux has no such
 // calls and never asks.
 #pragma once
@@ -12,17 +12,21 @@
 namespace fenmarrow {
 
 enum class FaultyCall {
-  kMoveFileEx,    // the rename of a set
-  kCreateFile,    // the opens that tell a permission refusal from a lock: the
-                  // folder's, then the folder that holds it
-  kFindNextFile,  // every listing after its first entry
-  kFileId,        // the questions of an open folder's id (GetFileInformationByHandle
-                  // and its Ex form): they answer success with every id zero, as
-                  // a drive mounted through WinFsp does; the error is not used
-  kRegSetValue,   // each value Explorer's menu writes (a policy may refuse)
-  kRegCreateKey,  // each key Explorer's menu makes (a policy or a locked hive)
-  kRegDeleteTree,  // each key Explorer's menu removes
+  kMoveFileEx,         // the rename of a set
+  kCreateFile,         // the opens that tell a permission refusal from a lock: the
+                       // folder's, then the folder that holds it
+  kFindNextFile,       // every listing after its first entry
+  kFileId,             // the questions of an open folder's id (GetFileInformationByHandle
+                       // and its Ex form): they answer success with every id zero, as
+                       // a drive mounted through WinFsp does; the error is not used
+  kGetFileAttributes,  // a rename's looks at its old or new name
+  kFindFirstFile,      // the listing a rename makes to read a name's letter case
+  kRegSetValue,        // each value Explorer's menu writes (a policy may refuse)
+  kRegCreateKey,       // each key Explorer's menu makes (a policy or a locked hive)
+  kRegDeleteTree,      // each key Explorer's menu removes
 };
+
+inline constexpr int kFaultyCalls = static_cast<int>(FaultyCall::kRegDeleteTree) + 1;
 
 inline constexpr int kEveryCall = INT_MAX;
 
@@ -44,6 +48,14 @@ void ClearCallFailures();
 // For the call sites: the error this call must answer instead of being
 // made, taking one of the injected failures; 0 to make the call.
 std::uint32_t TakeCallFailure(FaultyCall call);
+
+// While on, every call of each kind that asks TakeCallFailure (or, for a
+// call that cannot be made to fail, CountCall) is counted, on any thread,
+// so that a test sees how many calls a rename costs: on a share each is at
+// least one round trip. Turning it on starts the counts from zero.
+void CountCalls(bool on);
+int CallsCounted(FaultyCall call);
+void CountCall(FaultyCall call);
 
 // An injection for one scope of a test, cleared when it ends.
 class ScopedCallFailure {

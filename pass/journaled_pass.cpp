@@ -46,9 +46,10 @@ PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal
   report_.failures = opening.kept;
   over_ = report_.ending != PassEnding::kRanToEnd;
   if (over_) return;
-  const NameLimits limits = NameLimitsOf(library.path());
+  listed_.insert(opening.names.begin(), opening.names.end());
+  const NameLimits limits = LibraryNameLimits(library, opening.names);
   if (mode == RenameMode::kCheck) {
-    renamer_ = std::make_unique<CheckingRenamer>(library.path(), limits);
+    renamer_ = std::make_unique<CheckingRenamer>(limits, opening.names);
   } else {
     renamer_ = std::make_unique<BatchRenamer>(library.path(), PassRenameWait(hooks, limits),
                                               hooks.renames_at_once);
@@ -103,8 +104,15 @@ std::vector<VisitedSet> PassRun::Apply(std::vector<SetPlan> batch) {
   std::vector<std::optional<RenameOrder>> items;
   items.reserve(batch.size());
   for (const SetPlan& plan : batch) {
-    items.push_back(ChangesName(plan) ? std::optional(RenameOrder{plan.old_name, plan.new_name})
-                                      : std::nullopt);
+    if (!ChangesName(plan)) {
+      items.push_back(std::nullopt);
+      continue;
+    }
+    // The set was listed as a folder; the rename takes that and whether
+    // its new name was listed from the listing, and refuses itself what
+    // changed since.
+    items.push_back(RenameOrder{plan.old_name, plan.new_name, NameOrigin::kMade,
+                                SeenInListing{listed_.count(plan.new_name) != 0}});
   }
   // Progress counts the renames as they finish, side by side.
   std::size_t told = 0;

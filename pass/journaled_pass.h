@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ class PassRun {
   std::int32_t sets_finished_ = 0;
   std::int32_t sets_planned_ = 0;
   std::unique_ptr<TaggingPass> planner_;
+  std::set<NativeString> listed_;  // every name the pass's listing gave
   std::unique_ptr<Renamer> renamer_;
   std::unique_ptr<BatchLoop> loop_;
 };

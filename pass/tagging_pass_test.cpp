@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,9 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "fsquery/call_faults.h"
+#include "tagging/folder_rename_seam.h"
+#include "test_support/known_difference.h"
 #include "test_support/native_path.h"
 #include "test_support/pass_report.h"
 #include "test_support/platform_fixture.h"
+#include "test_support/skipped_rows.h"
 #include "test_support/temp_tree.h"
 #include "test_support/wait.h"
 #include "text/codepage.h"
@@ -396,6 +401,175 @@ TEST_F(PassFixture, FolderRemovedDuringThePassIsReportedNotRecreated) {
   ASSERT_EQ(report.failures.size(), 2u);
   for (const FolderFailure& failure : report.failures) {
     EXPECT_EQ(failure.reason, SetVerdict::kSourceMissing);
+  }
+}
+
+// The rename takes the set's kind and the new name's absence from the
+// pass's listing. What changes on the disk after the listing, made here
+// right before the rename (the rename's seam), is refused as before: by
+// the rename itself, or, on a volume that cannot refuse to replace (as
+// sshfs; simulated), by its one look at the new name. Nothing is replaced,
+// and a file or a link that took a set's name is not renamed in its place.
+TEST_F(PassFixture, WhatChangedSinceTheListingIsRefusedByTheRename) {
+  enum class Change {
+    kFolderUnderNewName,
+    kFileUnderNewName,
+    kSetRemoved,
+    kSetNowAFile,
+    kSetNowALink
+  };
+  static const struct {
+    const char* label;
+    Change change;
+    SetVerdict verdict;
+    std::set<std::string> names_after;  // besides the other set, renamed
+  } kCases[] = {
+      {"an empty folder made under the new name",
+       Change::kFolderUnderNewName,
+       SetVerdict::kTargetExists,
+       {"S/", "S [1P-5 B]/"}},
+      {"a file made under the new name",
+       Change::kFileUnderNewName,
+       SetVerdict::kTargetExists,
+       {"S/", "S [1P-5 B]"}},
+      {"the set removed", Change::kSetRemoved, SetVerdict::kSourceMissing, {}},
+      {"the set replaced by a file", Change::kSetNowAFile, SetVerdict::kSourceMissing, {"S"}},
+      {"the set replaced by a link to it",
+       Change::kSetNowALink,
+       SetVerdict::kSourceMissing,
+       {"S", "S moved/"}},
+  };
+  for (const bool without_no_replace : {false, true}) {
+    for (const auto& c : kCases) {
+      const std::string label = std::string(c.label) +
+                                (without_no_replace ? ", the volume cannot refuse to replace" : "");
+      SCOPED_TRACE(label);
+      fs::remove_all(base_);
+      fs::create_directories(base_);
+      File("S/a.jpg", 5);
+      File("T/b.jpg", 5);
+      bool changed = false;
+      testing::AssertionResult made = testing::AssertionSuccess();
+      SetRenameObserver([&](NativeStringView from, NativeStringView) {
+        if (changed || NativeString(from) != test::NameOf("S")) return;
+        changed = true;
+        const fs::path set = base_ / "S";
+        switch (c.change) {
+          case Change::kFolderUnderNewName:
+            fs::create_directory(base_ / "S [1P-5 B]");
+            break;
+          case Change::kFileUnderNewName:
+            std::ofstream(base_ / "S [1P-5 B]", std::ios::binary).put('x');
+            break;
+          case Change::kSetRemoved:
+            fs::remove_all(set);
+            break;
+          case Change::kSetNowAFile:
+            fs::remove_all(set);
+            std::ofstream(set, std::ios::binary).put('x');
+            break;
+          case Change::kSetNowALink:
+            fs::rename(set, base_ / "S moved");
+            made = test::MakeLink(base_ / "S moved", set, test::LinkTo::kFolder);
+            break;
+        }
+      });
+      SimulateRenameWithoutNoReplace(without_no_replace);
+      const PassReport report = Pass();
+      SimulateRenameWithoutNoReplace(false);
+      SetRenameObserver(nullptr);
+      ASSERT_TRUE(changed);
+      if (!made) {
+        test::SkipRow(label, "no link to a folder here: " + std::string(made.message()));
+        continue;
+      }
+      std::set<std::string> expected = c.names_after;
+      expected.insert("T [1P-5 B]/");
+      EXPECT_EQ(Names(), expected);
+      EXPECT_EQ(FailuresOf(report), (test::Failures{{"S", c.verdict}}));
+      EXPECT_EQ(report.renamed, 1);
+      // What took the name, or the set's place, is as it was made.
+      if (c.change == Change::kFolderUnderNewName) {
+        EXPECT_TRUE(fs::is_empty(base_ / "S [1P-5 B]"));
+      }
+      if (c.change == Change::kFileUnderNewName) {
+        EXPECT_EQ(fs::file_size(base_ / "S [1P-5 B]"), 1u);
+      }
+      if (c.change == Change::kFolderUnderNewName || c.change == Change::kFileUnderNewName) {
+        EXPECT_EQ(fs::file_size(base_ / "S" / "a.jpg"), 5u);
+      }
+      if (c.change == Change::kSetNowALink) {
+        EXPECT_TRUE(fs::is_symlink(base_ / "S"));
+        EXPECT_EQ(fs::file_size(base_ / "S moved" / "a.jpg"), 5u);
+      }
+    }
+  }
+}
+
+// On a share every Win32 call is a round trip at least. A set the pass
+// renames costs MoveFileExW and one look at its old name (and one at its
+// new name where MoveFileExW would replace an empty folder: a Wine found
+// so by the rename's probe); a change of letter case alone, one listing
+// more to see whether it held; a set up to date, nothing beyond the pass's
+// listing. Counted through the call seam.
+TEST_F(PassFixture, ARenameMakesMoveFileExAndOneLook) {
+  if (!test::IsWindowsBuild()) {
+    GTEST_SKIP() << "counts Win32 calls through their seam; on Linux the rename's looks are "
+                    "counted on the share (bench/run share)";
+  }
+  static const struct {
+    const char* label;
+    std::vector<std::string> files;  // 5 bytes each
+    std::set<std::string> names_after;
+    int moves, looks, listings;
+    bool new_name_looked_at;  // where the rename must look at it too
+  } kCases[] = {
+      {"a set to tag beside one up to date",
+       {"S/a.jpg", "U [1P-5 B]/b.jpg"},
+       {"S [1P-5 B]/", "U [1P-5 B]/"},
+       1,
+       1,
+       0,
+       true},
+      {"only a set up to date", {"U [1P-5 B]/b.jpg"}, {"U [1P-5 B]/"}, 0, 0, 0, false},
+      // The folder itself holds the new name: no look at it anywhere.
+      {"a tag whose letter case changes", {"C [1p-5 b]/c.jpg"}, {"C [1P-5 B]/"}, 1, 1, 1, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(base_);
+    fs::create_directories(base_);
+    for (const std::string& file : c.files) File(file, 5);
+    const Library library = TheLibrary();
+    CountCalls(true);
+    const PassReport report = RunTaggingPass(library, {});
+    CountCalls(false);
+    const int moves = CallsCounted(FaultyCall::kMoveFileEx);
+    const int looks = CallsCounted(FaultyCall::kGetFileAttributes);
+    const int opens = CallsCounted(FaultyCall::kCreateFile);
+    const int listings = CallsCounted(FaultyCall::kFindFirstFile);
+    EXPECT_EQ(moves, c.moves);
+    EXPECT_EQ(opens, 0);
+    const int extra = c.new_name_looked_at && RenameLooksAtNewNameFirst() ? 1 : 0;
+    EXPECT_EQ(looks, c.looks + extra);
+    EXPECT_EQ(listings, c.listings);
+    if (c.listings == 0) {
+      EXPECT_EQ(Names(), c.names_after);
+      EXPECT_TRUE(report.failures.empty());
+      continue;
+    }
+    test::ExpectOnRealWindows(
+        "a tag that changes letter case alone is given",
+        "Wine answers success for a rename that changes only letter case, and keeps the old "
+        "spelling; the rename's one listing afterwards tells so",
+        [&] {
+          EXPECT_EQ(Names(), c.names_after);
+          EXPECT_TRUE(report.failures.empty());
+        },
+        [&] {
+          EXPECT_EQ(FailuresOf(report),
+                    (test::Failures{{"C [1p-5 b]", SetVerdict::kCaseUnchanged}}));
+        });
   }
 }
 

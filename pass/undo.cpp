@@ -13,6 +13,7 @@ namespace {
 struct FolderNames {
   std::set<NativeString> folders;
   std::set<NativeString> all;
+  std::vector<NativeString> listed;  // as the listing gave them
 };
 
 // What to do with one rename of the pass: pass it over in silence (it never
@@ -68,7 +69,10 @@ std::vector<UndoStep> PlanUndo(
     const Decision decided = Decide(*it, before, names);
     if (decided.kind == Decision::kPassOver) continue;
     // The old name is one the folder held: the volume took it as it is.
-    UndoStep step{{it->new_name, it->old_name, NameOrigin::kHeldBefore},
+    // The listing, with the steps before this one, stands in for the
+    // rename's own looks, as in the pass.
+    UndoStep step{{it->new_name, it->old_name, NameOrigin::kHeldBefore,
+                   SeenInListing{names.all.count(it->old_name) != 0}},
                   std::nullopt,
                   it->outcome == JournalOutcome::kRenamed};
     if (decided.kind == Decision::kLeave) {
@@ -157,9 +161,9 @@ std::optional<UndoTarget> FindUndoTarget(const std::vector<JournalPass>& passes,
 // first, then the renames side by side, waiting out a brief lock, and their
 // marks.
 void RunUndoSteps(const Library& library, const PassHooks& hooks, RenameJournal& journal,
-                  const std::vector<UndoStep>& steps, UndoReport& report) {
-  BatchRenamer renamer(library.path(), PassRenameWait(hooks, NameLimitsOf(library.path())),
-                       hooks.renames_at_once);
+                  const std::vector<UndoStep>& steps, const NameLimits& limits,
+                  UndoReport& report) {
+  BatchRenamer renamer(library.path(), PassRenameWait(hooks, limits), hooks.renames_at_once);
   BatchLoop loop(renamer, &journal, hooks);
   const auto total = static_cast<std::int32_t>(steps.size());
   std::int32_t done = 0;
@@ -245,6 +249,7 @@ UndoReport UndoLastPass(const Library& library, const PassHooks& hooks, RenameJo
     if (entries.status() != ReadStatus::kOk) return end(UndoEnding::kBaseUnreadable);
     for (const DirEntry& entry : entries) {
       names.all.insert(entry.native_name);
+      names.listed.push_back(entry.native_name);
       if (entry.kind == EntryKind::kDirectory) names.folders.insert(entry.native_name);
     }
   }
@@ -258,7 +263,8 @@ UndoReport UndoLastPass(const Library& library, const PassHooks& hooks, RenameJo
     return report;
   }
   journal.SetUndoes(target->pass->id);
-  RunUndoSteps(library, hooks, journal, target->steps, report);
+  RunUndoSteps(library, hooks, journal, target->steps, LibraryNameLimits(library, names.listed),
+               report);
   journal.EndPass(report.ending == UndoEnding::kRanToEnd);
   return report;
 }

@@ -30,7 +30,7 @@ void SetRenameObserver(std::function<void(NativeStringView from, NativeStringVie
 
 RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView old_name,
                                  NativeStringView new_name, const RenameWait& wait,
-                                 NameOrigin origin) {
+                                 NameOrigin origin, std::optional<SeenInListing> seen) {
   using Clock = std::chrono::steady_clock;
   const auto now = [&wait] { return wait.now ? wait.now() : Clock::now(); };
   const auto sleep = [&wait](Clock::duration pause) {
@@ -56,9 +56,11 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
   const Clock::time_point start = now();
   Clock::duration pause = std::max(wait.first_pause, Clock::duration(std::chrono::milliseconds(1)));
   for (;;) {
-    // RenameFolder looks whether the new name is free on every try.
+    // Every try refuses an entry under the new name again: the rename
+    // itself, or RenameFolder's look where nothing else refuses.
     if (const auto& observer = RenameObserver()) observer(old_name, new_name);
-    const RenameResult result = RenameFolder(base_folder, old_name, new_name, wait.limits, origin);
+    const RenameResult result =
+        RenameFolder(base_folder, old_name, new_name, wait.limits, origin, seen);
     if (result != RenameResult::kInUse) return tell(result, false);
     const Clock::duration waited = now() - start;
     if (waited >= patience) return tell(result, !given_up);
@@ -74,6 +76,19 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name) {
   return RenameFolder(base_folder, old_name, new_name, NameLimitsOf(base_folder));
+}
+
+NameLimits StricterLimits(const NameLimits& a, const NameLimits& b) {
+  const auto shorter = [](std::size_t x, std::size_t y) {
+    if (x == 0) return y;
+    if (y == 0) return x;
+    return std::min(x, y);
+  };
+  NameLimits limits;
+  limits.units = shorter(a.units, b.units);
+  limits.utf8_bytes = shorter(a.utf8_bytes, b.utf8_bytes);
+  limits.ignores_case = a.ignores_case || b.ignores_case;
+  return limits;
 }
 
 NativeString VolumeNameKey(NativeStringView name, const NameLimits& limits) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "fsquery/file_path.h"
 
@@ -56,10 +57,35 @@ NativeString VolumeNameKey(NativeStringView name, const NameLimits& limits);
 // Linux whether it ignores case is seen in `folder` itself: a name listed
 // there found under another case that is not listed (a camera's exFAT
 // card, a share); a folder with no Latin letter in its names is taken to
-// tell case apart, as Linux volumes do.
+// tell case apart, as Linux volumes do. `listed` is every name a listing of
+// `folder` just gave (files too): the question then costs one look at one
+// name, not a listing of its own. Without it, the folder is listed here.
 // (Linux, ext4) → {0, 255, false}; (Linux, exFAT) → {0, 255, true};
 // (Windows, NTFS) → {255, 0, true}; (Windows, a share) → {255, 255, true}.
 NameLimits NameLimitsOf(const FilePath& folder);
+NameLimits NameLimitsOf(const FilePath& folder, std::span<const NativeString> listed);
+
+// The stricter of two volumes' limits: the shorter nonzero limit of each
+// kind, and ignoring case if either does. A library reached through a link
+// lies on the volume of its final path, which the path as given may not
+// show (a folder link on a local disk to a share).
+// ({255, 0, true}, {255, 255, true}) → {255, 255, true};
+// ({0, 255, false}, {0, 143, true}) → {0, 143, true}.
+NameLimits StricterLimits(const NameLimits& a, const NameLimits& b);
+
+// What the listing a pass made of the base folder says about one rename,
+// so that the rename need not look again. Whatever changed on the disk
+// since is refused by the rename itself: RENAME_NOREPLACE on Linux,
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING on Windows, and a source
+// named with a trailing slash on Linux, which the kernel renames only when
+// it is a folder; only where nothing refuses to replace (a FUSE volume
+// without RENAME_NOREPLACE, Wine) the new name is looked at once.
+struct SeenInListing {
+  // An entry of exactly the new name was listed. A new name that differs
+  // from the old one in letter case alone and was not listed is the folder
+  // itself on a volume that ignores case.
+  bool new_name = false;
+};
 
 // Where the name a rename gives comes from: one the pass makes, or the one
 // the folder had before the pass, which undo gives back.
@@ -98,7 +124,8 @@ bool CouldBeGivenBack(NativeStringView name);
 // letter case: on a volume that ignores case (as `limits` says, or as the
 // file system shows) the folder itself holds a name that differs only in
 // case, which is no clash. nullopt: the rename would be
-// tried. The one decision the rename, the dry run and the preview share.
+// tried. What a rename without its pass's listing asks first; the pass,
+// its dry run and undo take the same facts from their listing instead.
 // ("/sets", "Summer", "Summer [1P-1 KB]") → nullopt;
 // (…, "LOWER", "LOWER [1P-1 B]") on a share holding "lower [1p-1 b]" → kTargetExists.
 std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
@@ -109,11 +136,15 @@ std::optional<RenameResult> RefusedBeforeTrying(const FilePath& base_folder,
 // Renames the folder `old_name` of `base_folder` to `new_name` in the same
 // folder; both names as on disk. Never replaces or merges into an existing
 // entry, whatever the platform would do; refuses what RefusedBeforeTrying
-// refuses without trying. ("/sets", "Summer", "Summer [1P-1 KB]") →
-// kRenamed; an old name that is not a folder → kSourceMissing.
+// refuses without trying. With `seen`, the facts of the pass's listing
+// stand in for the looks RefusedBeforeTrying makes, and the rename itself
+// refuses what changed since (SeenInListing). ("/sets", "Summer",
+// "Summer [1P-1 KB]") → kRenamed; an old name that is not a folder →
+// kSourceMissing.
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name, const NameLimits& limits,
-                          NameOrigin origin = NameOrigin::kMade);
+                          NameOrigin origin = NameOrigin::kMade,
+                          std::optional<SeenInListing> seen = std::nullopt);
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
                           NativeStringView new_name);
 
@@ -159,15 +190,16 @@ inline constexpr int kFullWaitsBeforeGivingUp = 3;
 
 // RenameFolder, tried again with pauses that double (20, 40, 80 ms ...) while
 // it fails with kInUse, until `patience` has passed; any other answer, a
-// permission refusal among them, is returned at once. Every try looks again
-// whether the new name is still free, so nothing is ever replaced. Once
+// permission refusal among them, is returned at once. Every try refuses a
+// new name taken meanwhile, so nothing is ever replaced. Once
 // kFullWaitsBeforeGivingUp sets in a row were in use for the whole wait,
 // each further one is tried once, until one gets its name.
 // A folder whose file is held for 300 ms → kRenamed after about 300 ms;
 // held for a minute → kInUse after about 2 s.
 RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView old_name,
                                  NativeStringView new_name, const RenameWait& wait,
-                                 NameOrigin origin = NameOrigin::kMade);
+                                 NameOrigin origin = NameOrigin::kMade,
+                                 std::optional<SeenInListing> seen = std::nullopt);
 
 // The full-path length, in UTF-16 units, at which Explorer and most programs
 // can no longer open a file: 260 on Windows; 0 (no such limit) on Linux.

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "fsquery/path_key.h"
 #include "tagging/folder_rename.h"
@@ -133,32 +135,37 @@ std::string OtherCase(std::string name) {
   return name;
 }
 
-// Whether the volume under `folder` ignores letter case: the first listed
-// name with a Latin letter is found under the other case too, and that
-// spelling is no entry of its own. Inode numbers cannot tell (a FUSE file
-// system gives each spelling its own); the listing can.
-bool IgnoresCase(const FilePath& folder) {
-  const ScopedFd dir(open(folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.is_valid()) return false;
-  DIR* listing = fdopendir(fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
-  if (listing == nullptr) return false;
-  rewinddir(listing);
-  std::string probe;
-  bool found_in_other_case = false;
-  std::set<std::string> names;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.insert(name);
-    if (!probe.empty() || OtherCase(name) == name) continue;
-    probe = name;
+// Whether the volume under `folder` ignores letter case: the first of
+// `names` (its listing) with a Latin letter is found under the other case
+// too, and that spelling is no entry of its own. Inode numbers cannot tell
+// (a FUSE file system gives each spelling its own); the listing can. One
+// look at one name, whatever the folder holds.
+bool IgnoresCase(const FilePath& folder, std::span<const NativeString> names) {
+  for (const NativeString& name : names) {
+    const std::string other = OtherCase(name);
+    if (other == name || IsDotOrDotDot(name)) continue;
+    const ScopedFd dir(open(folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.is_valid()) return false;
     struct stat st;
-    found_in_other_case =
-        fstatat(dir.get(), OtherCase(probe).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!found_in_other_case) break;
+    if (fstatat(dir.get(), other.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return std::find(names.begin(), names.end(), other) == names.end();
+  }
+  return false;
+}
+
+// Every name in `folder`, files too; empty when it cannot be listed.
+std::vector<NativeString> ListedNames(const FilePath& folder) {
+  std::vector<NativeString> names;
+  const ScopedFd dir(open(folder.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.is_valid()) return names;
+  DIR* listing = fdopendir(fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+  if (listing == nullptr) return names;
+  rewinddir(listing);
+  while (const dirent* entry = readdir(listing)) {
+    if (!IsDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
   }
   closedir(listing);
-  return found_in_other_case && names.count(OtherCase(probe)) == 0;
+  return names;
 }
 
 }  // namespace
@@ -168,15 +175,22 @@ const std::size_t kShortPathLimit = 0;
 
 void SimulateRenameWithoutNoReplace(bool on) { simulate_without_no_replace = on; }
 
-NameLimits NameLimitsOf(const FilePath& folder) {
+// Linux asks RENAME_NOREPLACE of each library's volume instead.
+bool RenameLooksAtNewNameFirst() { return false; }
+
+NameLimits NameLimitsOf(const FilePath& folder, std::span<const NativeString> listed) {
   // A FUSE mount or a share may take shorter names than the kernel's
   // NAME_MAX; the volume says so itself.
   errno = 0;
   const long most = pathconf(folder.value().c_str(), _PC_NAME_MAX);
   NameLimits limits;
   limits.utf8_bytes = most > 0 && most < NAME_MAX ? static_cast<std::size_t>(most) : NAME_MAX;
-  limits.ignores_case = IgnoresCase(folder);
+  limits.ignores_case = IgnoresCase(folder, listed);
   return limits;
+}
+
+NameLimits NameLimitsOf(const FilePath& folder) {
+  return NameLimitsOf(folder, ListedNames(folder));
 }
 
 namespace {
@@ -229,35 +243,53 @@ bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
 }
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
-                          NativeStringView new_name, const NameLimits& limits, NameOrigin origin) {
+                          NativeStringView new_name, const NameLimits& limits, NameOrigin origin,
+                          std::optional<SeenInListing> seen) {
   const std::string& base = base_folder.value();
   const std::string from(old_name);
   const std::string to(new_name);
   if (base.empty() || from.empty()) return RenameResult::kSourceMissing;
+  if (seen && from != to) {
+    // Only the name's own rules; the rename below refuses the rest.
+    if (const std::optional<RenameResult> refused = NameRefused(to, limits, origin)) {
+      return *refused;
+    }
+  }
 
   // Both names are taken relative to one open handle of the base folder, so
   // the folder stays where it is whatever happens to the path meanwhile.
   const ScopedFd dir(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.is_valid()) return FromErrno(errno);
-  if (const std::optional<RenameResult> refused = RefusedIn(dir.get(), from, to, limits, origin)) {
-    return *refused;
+  if (!seen || from == to) {
+    if (const std::optional<RenameResult> refused =
+            RefusedIn(dir.get(), from, to, limits, origin)) {
+      return *refused;
+    }
+    if (from == to) return RenameResult::kRenamed;
   }
-  if (from == to) return RenameResult::kRenamed;
 
   // A change of case alone is renamed plainly: there is nothing else the
-  // new name could replace.
-  const bool case_only = CaseOnlyChange(dir.get(), from, to, limits);
+  // new name could replace. The pass's listing tells whether the new name
+  // is an entry of its own; without it, the folder is listed.
+  const bool case_only =
+      seen
+          ? limits.ignores_case && CaseBlindNameKey(from) == CaseBlindNameKey(to) && !seen->new_name
+          : CaseOnlyChange(dir.get(), from, to, limits);
+  // With a slash at its end the kernel renames the old name only while it
+  // is a folder: a set replaced by a file or a link since it was listed
+  // fails with ENOTDIR, with no look of ours.
+  const std::string source = from + "/";
   if (!case_only) {
-    if (RenameNoReplace(base, dir.get(), from, to) == 0) return RenameResult::kRenamed;
+    if (RenameNoReplace(base, dir.get(), source, to) == 0) return RenameResult::kRenamed;
     if (errno != EINVAL && errno != ENOSYS) return WhyRenameFailed(dir.get(), from, errno);
     // The file system cannot refuse to replace by itself (some network and
-    // FUSE file systems). The check above looked first; plain rename would
-    // also replace an empty folder or a file of that name.
+    // FUSE file systems): plain rename would replace an empty folder of
+    // that name, so it is looked at once, right before.
     if (EntryExists(dir.get(), to) && !SameEntry(dir.get(), from, to)) {
       return RenameResult::kTargetExists;
     }
   }
-  if (renameat(dir.get(), from.c_str(), dir.get(), to.c_str()) == 0) {
+  if (renameat(dir.get(), source.c_str(), dir.get(), to.c_str()) == 0) {
     if (!case_only) RememberNoReplaceUnsupported(base);
     // The kernel's FAT and exFAT drivers answer success and keep the case.
     if (case_only && !Listed(dir.get(), to)) return RenameResult::kCaseUnchanged;

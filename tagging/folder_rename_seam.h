@@ -14,6 +14,12 @@ namespace fenmarrow {
 // nothing. Off by default.
 void SimulateRenameWithoutNoReplace(bool on);
 
+// Windows: whether a rename looks at its new name before MoveFileExW,
+// because the system would replace an empty folder there (a Wine that does,
+// found by a probe; Windows refuses by itself). Linux: false (each
+// library's volume is asked for RENAME_NOREPLACE instead).
+bool RenameLooksAtNewNameFirst();
+
 // While set, `observer` is called right before each try of a rename that
 // waits (RenameFolderWaiting), with its two names, on the thread that
 // renames: several at once when a batch renames side by side. A test may

@@ -19,6 +19,7 @@
 #include "fsquery/call_faults.h"
 #include "tagging/folder_rename_seam.h"
 #include "tagging/set_plan.h"
+#include "tagging/tagging_pass.h"
 #include "test_support/known_difference.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
@@ -331,6 +332,48 @@ TEST_F(FolderRename, OnAVolumeWithZeroIdsTwoFoldersStayTwo) {
       << "the folder itself holds the name in other letters";
   EXPECT_EQ(Rename("", "A", "B", false), RenameResult::kTargetExists);
   EXPECT_EQ(test::Names(base_), (std::set<std::string>{"A/", "B/", "Case/"}));
+}
+
+TEST(NameLimitsOfTwoVolumes, TheStricterOfEachHolds) {
+  static const struct {
+    NameLimits a, b, stricter;
+  } kCases[] = {
+      {{255, 0, true}, {255, 255, true}, {255, 255, true}},  // NTFS, a share
+      {{0, 255, false}, {0, 143, true}, {0, 143, true}},
+      {{0, 0, false}, {0, 0, false}, {0, 0, false}},
+      {{200, 0, false}, {255, 0, false}, {200, 0, false}},
+  };
+  for (const auto& c : kCases) {
+    for (const bool swapped : {false, true}) {
+      const NameLimits got = swapped ? StricterLimits(c.b, c.a) : StricterLimits(c.a, c.b);
+      EXPECT_EQ(got.units, c.stricter.units);
+      EXPECT_EQ(got.utf8_bytes, c.stricter.utf8_bytes);
+      EXPECT_EQ(got.ignores_case, c.stricter.ignores_case);
+    }
+  }
+}
+
+// A library reached through a link lies on the volume of its final path:
+// there its names end up, so that volume's rules count, whatever the
+// path as given shows (on Windows, a folder link on a local disk to a
+// share or a card). Made here as a library whose path is a local folder
+// and whose final path is a camera's exFAT card, which ignores case.
+TEST_F(FolderRename, ALibraryIsJudgedByTheVolumeOfItsFinalPathToo) {
+  const fs::path card = root() / "card";
+  ASSERT_TRUE(test::MakeFolders(card));
+  std::unique_ptr<test::Scoped> mounted;
+  if (auto made = test::MountExfat(card, &mounted); !made) {
+    GTEST_SKIP() << "cannot mount an exFAT volume here: " << made.message();
+  }
+  File("Trip/a.jpg", 1);
+  ASSERT_TRUE(test::MakeFile(card / "Trip" / "a.jpg", 1));
+  const std::vector<NativeString> listed = {AsciiName("Trip")};
+  ASSERT_FALSE(NameLimitsOf(test::PathOf(base_), listed).ignores_case);
+  ASSERT_TRUE(NameLimitsOf(test::PathOf(card), listed).ignores_case);
+  const Library library(test::PathOf(base_), test::PathOf(card), FolderIdentity{});
+  EXPECT_TRUE(LibraryNameLimits(library, listed).ignores_case);
+  const Library plain(test::PathOf(base_), test::PathOf(base_), FolderIdentity{});
+  EXPECT_FALSE(LibraryNameLimits(plain, listed).ignores_case);
 }
 
 TEST(LostAnswer, IsLookedForOnlyWhereTheRenameMayHaveHappened) {

@@ -55,11 +55,24 @@ BOOL MoveFolder(const std::wstring& source, const std::wstring& target) {
   return MoveFileExW(source.c_str(), target.c_str(), 0);
 }
 
+// GetFileAttributesW, counted, or the failure a test injected in its place.
+DWORD AttributesOf(const std::wstring& path) {
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kGetFileAttributes)) {
+    SetLastError(injected);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return GetFileAttributesW(path.c_str());
+}
+
 // The name that the entry `name` of `folder` has on disk, in its own letter
 // case; nullopt when the system cannot tell. The folder is listed whole:
 // asked for one name, Wine answers with the name as asked.
 std::optional<std::wstring> NameOnDisk(const std::wstring& folder, NativeStringView name) {
   WIN32_FIND_DATAW found;
+  if (const std::uint32_t injected = TakeCallFailure(FaultyCall::kFindFirstFile)) {
+    SetLastError(injected);
+    return std::nullopt;
+  }
   const HANDLE search = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -135,9 +148,8 @@ RenameResult WhyMoveFailed(DWORD error, const std::wstring& source) {
     case ERROR_PATH_NOT_FOUND:
       // Either the folder went meanwhile, or the new path is one the volume
       // cannot hold: a share with a shorter limit on names answers so.
-      return GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES
-                 ? RenameResult::kSourceMissing
-                 : RenameResult::kNewNameRefused;
+      return AttributesOf(source) == INVALID_FILE_ATTRIBUTES ? RenameResult::kSourceMissing
+                                                             : RenameResult::kNewNameRefused;
     default:
       return FromLastError(error);
   }
@@ -178,6 +190,7 @@ std::wstring VolumeRootOf(const std::wstring& folder) {
 // answers every id with zero would otherwise make any two folders one.
 bool SameEntry(const std::wstring& a, const std::wstring& b) {
   const auto open = [](const std::wstring& path) {
+    CountCall(FaultyCall::kCreateFile);
     return ScopedHandle(
         CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -195,26 +208,77 @@ bool SameEntry(const std::wstring& a, const std::wstring& b) {
   return !first_path.empty() && first_path == FinalPathOfHandle(second.get());
 }
 
+// kSourceMissing, or what the system answered, when `source` is no folder
+// now: MoveFileExW would rename a file that took a set's name as readily.
+std::optional<RenameResult> NoFolderAt(const std::wstring& source) {
+  const DWORD attributes = AttributesOf(source);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return RenameResult::kSourceMissing;
+  return std::nullopt;
+}
+
+// Whether another entry than the folder `source` holds `target`.
+bool TargetTaken(const std::wstring& source, const std::wstring& target) {
+  return AttributesOf(target) != INVALID_FILE_ATTRIBUTES && !SameEntry(source, target);
+}
+
+// Whether MoveFileExW without MOVEFILE_REPLACE_EXISTING replaces an empty
+// folder under the new name, tried once in a folder of the probe's own in
+// the temporary folder, never in a library. Anything that keeps the probe
+// from being made answers yes, so that the renames look first.
+bool MoveReplacesEmptyFolder() {
+  std::wstring temp(MAX_PATH + 1, L'\0');
+  const DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+  if (length == 0 || length >= temp.size()) return true;
+  temp.resize(length);
+  const std::wstring probe =
+      JoinPath(temp, L"fenmarrow-rename-probe-" + std::to_wstring(GetCurrentProcessId()));
+  const std::wstring from = probe + L"\\a";
+  const std::wstring to = probe + L"\\b";
+  if (!CreateDirectoryW(probe.c_str(), nullptr)) return true;
+  bool replaces = true;
+  if (CreateDirectoryW(from.c_str(), nullptr) && CreateDirectoryW(to.c_str(), nullptr)) {
+    replaces = MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
+  }
+  RemoveDirectoryW(from.c_str());
+  RemoveDirectoryW(to.c_str());
+  RemoveDirectoryW(probe.c_str());
+  return replaces;
+}
+
+// Whether a rename must look at its new name itself. MoveFileExW without
+// MOVEFILE_REPLACE_EXISTING refuses an existing entry on Windows, as
+// documented. Wine checks on its host's file system and then renames
+// there; Wine 8 refuses too, but a Wine that replaced an empty folder
+// would need the look, so Wine is asked once, by the probe.
+bool TargetNeedsLook() {
+  static const bool needs = UnderWine() && MoveReplacesEmptyFolder();
+  return needs;
+}
+
 // The refusal of renaming `source` (a full path) to `target`, before it is
 // tried; `to` is the new name alone.
 std::optional<RenameResult> RefusedAt(const std::wstring& source, const std::wstring& target,
                                       NativeStringView to, const NameLimits& limits,
                                       NameOrigin origin) {
   if (const std::optional<RenameResult> refused = NameRefused(to, limits, origin)) return refused;
-  const DWORD attributes = GetFileAttributesW(source.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError(GetLastError());
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return RenameResult::kSourceMissing;
+  if (const std::optional<RenameResult> gone = NoFolderAt(source)) return gone;
   if (source == target) return std::nullopt;
-  // Windows refuses an existing target by itself, but Wine replaces an empty
-  // folder, so look first. On a volume that ignores letter case the folder
-  // itself holds a name that differs only in case.
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !SameEntry(source, target)) {
-    return RenameResult::kTargetExists;
-  }
+  // Windows refuses an existing target by itself; looking is for the dry
+  // run, which renames nothing, and for Wine (TargetNeedsLook). On a
+  // volume that ignores letter case the folder itself holds a name that
+  // differs only in case.
+  if (TargetTaken(source, target)) return RenameResult::kTargetExists;
   return std::nullopt;
 }
 
 }  // namespace
+
+bool RenameLooksAtNewNameFirst() { return TargetNeedsLook(); }
+
+NameLimits NameLimitsOf(const FilePath& folder, std::span<const NativeString>) {
+  return NameLimitsOf(folder);
+}
 
 NameLimits NameLimitsOf(const FilePath& folder) {
   NameLimits limits;
@@ -254,11 +318,11 @@ bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
   if (base.empty()) return false;
   const std::wstring source = LongPath(JoinPath(base, Wide(old_name)));
   const std::wstring target = LongPath(JoinPath(base, Wide(new_name)));
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const DWORD attributes = AttributesOf(target);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return false;
   }
-  if (GetFileAttributesW(source.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (AttributesOf(source) != INVALID_FILE_ATTRIBUTES) {
     return SameEntry(source, target);  // one folder under two spellings of case
   }
   const DWORD error = GetLastError();
@@ -266,16 +330,32 @@ bool RenameHappened(const FilePath& base_folder, NativeStringView old_name,
 }
 
 RenameResult RenameFolder(const FilePath& base_folder, NativeStringView old_name,
-                          NativeStringView new_name, const NameLimits& limits, NameOrigin origin) {
+                          NativeStringView new_name, const NameLimits& limits, NameOrigin origin,
+                          std::optional<SeenInListing> seen) {
   const std::wstring base = Wide(base_folder.value());
   if (base.empty() || old_name.empty()) return RenameResult::kSourceMissing;
   // The extended-length form: no 260-character limit, and no silent loss of
   // a trailing dot or space from an old name.
   const std::wstring source = LongPath(JoinPath(base, Wide(old_name)));
   const std::wstring target = LongPath(JoinPath(base, Wide(new_name)));
-  if (const std::optional<RenameResult> refused =
-          RefusedAt(source, target, new_name, limits, origin)) {
-    return *refused;
+  if (!seen || source == target) {
+    if (const std::optional<RenameResult> refused =
+            RefusedAt(source, target, new_name, limits, origin)) {
+      return *refused;
+    }
+  } else {
+    // One look, at the old name: a set replaced by a file since the listing
+    // must not have the file renamed. MoveFileExW refuses what holds the
+    // new name; only under Wine is it looked at first. A new name that
+    // differs in letter case alone is the folder itself here.
+    if (const std::optional<RenameResult> refused = NameRefused(new_name, limits, origin)) {
+      return *refused;
+    }
+    if (const std::optional<RenameResult> gone = NoFolderAt(source)) return *gone;
+    if (TargetNeedsLook() && NameKey(old_name) != NameKey(new_name) &&
+        TargetTaken(source, target)) {
+      return RenameResult::kTargetExists;
+    }
   }
   if (old_name == new_name) return RenameResult::kRenamed;
   if (!MoveFolder(source, target)) return WhyMoveFailed(GetLastError(), source);

@@ -49,7 +49,7 @@ std::vector<std::vector<std::size_t>> TasksOf(std::span<const RenameOrder> order
 // all the same (a share that lost its answer), whether it was.
 RenameResult RenameMadeOrNot(const FilePath& base, const RenameOrder& order,
                              const RenameWait& wait) {
-  const RenameResult result = RenameFolderWaiting(base, order.from, order.to, wait, order.origin);
+  const RenameResult result = RenameFolderWaiting(base, order.from, order.to, wait, order.origin, order.seen);
   if (MayHaveRenamed(result) && RenameHappened(base, order.from, order.to)) {
     return RenameResult::kRenamed;
   }

@@ -25,6 +25,9 @@ struct RenameOrder {
   NativeString from;
   NativeString to;
   NameOrigin origin = NameOrigin::kMade;
+  // What the listing the pass or undo made of the base folder said: the
+  // rename then looks no more than it must. nullopt: it looks for itself.
+  std::optional<SeenInListing> seen;
 };
 
 // The most renames in flight at once: as many as the most readers, so that

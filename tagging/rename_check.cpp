@@ -4,21 +4,28 @@
 
 namespace fenmarrow {
 
-CheckingRenamer::CheckingRenamer(const FilePath& base, const NameLimits& limits)
-    : base_(base), limits_(limits) {}
+CheckingRenamer::CheckingRenamer(const NameLimits& limits, std::span<const NativeString> listed)
+    : limits_(limits), listed_(listed.begin(), listed.end()) {
+  for (const NativeString& name : listed) listed_keys_.insert(VolumeNameKey(name, limits_));
+}
 
 RenameResult CheckingRenamer::Check(const RenameOrder& order) {
+  if (const std::optional<RenameResult> refused = NameRefused(order.to, limits_, order.origin)) {
+    return *refused;
+  }
   // The names clash as the volume compares them.
   const auto key = [this](NativeStringView name) { return VolumeNameKey(name, limits_); };
   const NativeString to = key(order.to);
-  std::optional<RenameResult> refused =
-      RefusedBeforeTrying(base_, order.from, order.to, limits_, order.origin);
+  const NativeString from = key(order.from);
+  // What the listing holds under the new name; the set itself, when the
+  // name differs in letter case alone, unless that spelling was listed too.
+  bool taken = listed_keys_.count(to) != 0 &&
+               (to != from || (order.to != order.from && listed_.count(order.to) != 0));
   // As the pass goes in list order, an earlier rename may have freed the
   // name or taken it.
-  if (refused == RenameResult::kTargetExists && freed_.count(to) != 0) refused.reset();
-  if (!refused && taken_.count(to) != 0) refused = RenameResult::kTargetExists;
-  if (refused) return *refused;
-  const NativeString from = key(order.from);
+  if (taken && freed_.count(to) != 0) taken = false;
+  if (taken_.count(to) != 0) taken = true;
+  if (taken) return RenameResult::kTargetExists;
   taken_.erase(from);
   freed_.insert(from);
   freed_.erase(to);

@@ -65,6 +65,8 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts) {
   };
   std::vector<Listed> listed;
   for (const DirEntry& entry : entries) {
+    // A file holds its name as well: a set renamed onto it must be refused.
+    opening.names.push_back(entry.native_name);
     if (entry.kind == EntryKind::kFile) continue;
     listed.push_back({NameForDisplay(entry.native_name), entry});
   }
@@ -94,6 +96,14 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts) {
   }
   opening.listing_incomplete = entries.status() != ReadStatus::kOk;
   return opening;
+}
+
+NameLimits LibraryNameLimits(const Library& library, std::span<const NativeString> listed) {
+  const NameLimits limits = NameLimitsOf(library.path(), listed);
+  if (library.final_path().empty() || library.final_path().value() == library.path().value()) {
+    return limits;
+  }
+  return StricterLimits(limits, NameLimitsOf(library.final_path(), listed));
 }
 
 std::int32_t CountSets(const Library& library, const SystemFolders& facts) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "fsquery/library.h"
 #include "fsquery/scan_set.h"
 #include "safety/system_folders.h"
+#include "tagging/folder_rename.h"
 #include "tagging/set_plan.h"
 
 namespace fenmarrow {
@@ -93,6 +95,10 @@ struct PassOpening {
   // Every subfolder in list order, sets and the rest: sorted by name as file
   // managers sort (NaturalCompare), not in the order the disk keeps.
   std::vector<ListedFolder> folders;
+  // Every name the listing gave, files too, in list order: what the pass's
+  // renames and the volume's letter-case rule are judged by, with no
+  // listing of their own.
+  std::vector<NativeString> names;
   std::int32_t sets = 0;
   // The folders the system relies on, in list order, as the box lists them.
   std::vector<FolderFailure> kept;
@@ -109,6 +115,13 @@ BaseRefusal RefusalOf(const Library& library, const SystemFolders& facts);
 // subfolders, each with its role. A drive root holding Trip, $RECYCLE.BIN
 // and System Volume Information → {kReady, sets 1}.
 PassOpening OpenPass(const Library& library, const SystemFolders& facts);
+
+// The limits of the volume that holds `library`, from the listing that
+// gave `listed`: those of its path and, where it is reached through a link,
+// the stricter with those of its final path, which is where names end up
+// (a folder link on a local disk to a share takes a share's limits).
+// (Windows, C:\link → \\nas\share\lib) → {255, 255, true}.
+NameLimits LibraryNameLimits(const Library& library, std::span<const NativeString> listed);
 
 // How many sets a pass over `library` would visit now (OpenPass's count; 0
 // when it is refused or cannot be listed).
