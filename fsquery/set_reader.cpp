@@ -10,15 +10,11 @@
 #include <utility>
 
 #include "fsquery/folder_walk.h"
-#include "fsquery/thread_group.h"
 
 namespace fenmarrow {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How often the wait for the readers to end pumps and cancels again.
-constexpr std::chrono::milliseconds kCloseStep{50};
 
 struct FolderJob {
   // The folder the job's folder was listed in, kept open until its last
@@ -42,70 +38,73 @@ struct SetSlot {
 
 }  // namespace
 
-ReaderCount ReaderCountFor(unsigned cores, int fixed) {
+PoolSize ReaderCountFor(unsigned cores, int fixed) {
   // Two per core while the disk answers at once: a reader waits now and
   // then even on a warm disk, and more only contend in the kernel. Up to 16
   // when each listing costs round trips: a share answers requests side by
   // side (over sshfs, 16 readers beat 8, 24, 32 and 48).
   const std::chrono::microseconds slow{500};
-  if (fixed > 0) return {fixed, fixed, slow};
+  // Judged on the last 8 listings: one that answers at once says the
+  // disk is not the wait.
+  constexpr std::size_t kWindow = 8;
+  if (fixed > 0) return {fixed, fixed, slow, kWindow};
   const int initial = static_cast<int>(std::clamp(cores, 1u, 4u)) * 2;
-  return {initial, 16, slow};
+  return {initial, 16, slow, kWindow};
 }
 
 struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   State(const FilePath& base_folder, std::vector<NativeString> set_names,
-        const SetReaderOptions& options)
+        const SetReaderOptions& options, WorkerPool& workers)
       : base(base_folder),
         names(std::move(set_names)),
-        readers(options.readers),
         in_flight(static_cast<std::size_t>(std::max(options.sets_in_flight, 1))),
         max_depth(options.max_depth),
         counting(options.counting),
-        probe(options.probe != nullptr ? std::optional<ScanProbe>(*options.probe) : std::nullopt) {}
+        probe(options.probe != nullptr ? std::optional<ScanProbe>(*options.probe) : std::nullopt),
+        pool(&workers),
+        quit(workers.quit_token()) {}
 
   const FilePath base;
   const std::vector<NativeString> names;
-  const ReaderCount readers;
   const std::size_t in_flight;
   const int max_depth;
   const CountingRule counting;
   const std::optional<ScanProbe> probe;
 
   std::mutex mutex;
-  std::condition_variable work;   // a folder was queued, or stopping, or all done
   std::condition_variable ready;  // the set awaited is done, or stopping
   std::deque<SetSlot> slots;      // sets taken .. admitted - 1
   std::size_t taken = 0;          // scans handed over
   std::size_t admitted = 0;       // sets whose reading has begun
-  std::size_t finished = 0;       // sets read to their end
   std::size_t queued = 0;         // folders waiting, all sets together
-  std::size_t idle = 0;           // readers waiting for a folder
   bool started = false;
-  bool stopping = false;
-  std::stop_source stop;  // `stopping`, for the readers to poll without the lock
 
-  // The SetReader's; readers start more only while not stopping, and the
-  // SetReader stops them before it goes.
-  ThreadGroup* threads = nullptr;
-  // One per reader while it runs, for Close to cancel its blocked I/O.
-  std::vector<std::unique_ptr<BlockedIo>> blocked_io;
+  // The SetReader's pool: each folder waiting is one job in it. Reached
+  // only under the lock and while `quit` is not set: the pool quits under
+  // this lock (StopLocked), and goes only after that.
+  WorkerPool* const pool;
+  // The pool's quit flag, the one stop of the reading; it outlives the pool
+  // for a reader left behind.
+  const std::stop_token quit;
 
-  // How long the last few folders took to open and bring their first entry,
-  // for the reader count.
-  std::array<Clock::duration, 8> recent_opens{};
-  std::size_t opens_seen = 0;
+  bool stopping() const { return quit.stop_requested(); }
 
   void StopLocked() {
-    stopping = true;
-    stop.request_stop();
-    work.notify_all();
+    if (!stopping()) pool->Quit();
     ready.notify_all();
+  }
+
+  // A folder waits: one job more for the pool, which reads whichever folder
+  // comes first when a worker takes it.
+  void QueueLocked(std::size_t folders) {
+    queued += folders;
+    for (std::size_t i = 0; i < folders; ++i) {
+      pool->Post([self = shared_from_this()] { self->ReadOne(); });
+    }
   }
 
   // Begins reading sets while there is room for them.
   void AdmitLocked() {
-    bool any = false;
     while (admitted < names.size() && admitted - taken < in_flight) {
       SetSlot& slot = slots.emplace_back();
       FolderJob root;
@@ -113,11 +112,9 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
       root.set = admitted;
       slot.jobs.push_back(std::move(root));
       slot.pending = 1;
-      ++queued;
       ++admitted;
-      any = true;
+      QueueLocked(1);
     }
-    if (any) work.notify_all();
   }
 
   // The folder to read next: from the earliest set that has one waiting, so
@@ -133,39 +130,15 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     return {};  // never: queued > 0
   }
 
-  void SpawnLocked() {
-    const std::size_t index = blocked_io.size();
-    blocked_io.emplace_back();
-    threads->Start([self = shared_from_this(), index] { self->RunReader(index); });
-  }
-
-  // One more reader while listings are slow and folders wait with no reader
-  // free: the readers are waiting on the disk or the share, not working.
-  void MaybeGrowLocked(Clock::duration open_took) {
-    recent_opens[opens_seen++ % recent_opens.size()] = open_took;
-    if (blocked_io.size() >= static_cast<std::size_t>(readers.most) || stopping) return;
-    if (opens_seen < recent_opens.size() || queued <= idle) return;
-    const Clock::duration fastest = *std::min_element(recent_opens.begin(), recent_opens.end());
-    if (fastest >= readers.slow) SpawnLocked();
-  }
-
-  void RunReader(std::size_t index) {
-    auto io = std::make_unique<BlockedIo>();
+  // One job of the pool: the next folder waiting, if the reading still
+  // goes on.
+  void ReadOne() {
     std::unique_lock<std::mutex> lock(mutex);
-    blocked_io[index] = std::move(io);
-    const std::function<bool()> keep_going = [token = stop.get_token()] {
-      return !token.stop_requested();
-    };
-    for (;;) {
-      ++idle;
-      work.wait(lock, [this] { return stopping || queued > 0 || finished == names.size(); });
-      --idle;
-      if (stopping || queued == 0) break;
-      FolderJob job = TakeJobLocked();
-      lock.unlock();
-      Read(std::move(job), keep_going, lock);
-    }
-    blocked_io[index].reset();
+    if (stopping() || queued == 0) return;
+    FolderJob job = TakeJobLocked();
+    lock.unlock();
+    const std::function<bool()> keep_going = [token = quit] { return !token.stop_requested(); };
+    Read(std::move(job), keep_going, lock);
   }
 
   // Reads one folder with the lock released, then files what it found and
@@ -221,31 +194,29 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     }
     reader.reset();
     lock.lock();
-    if (stopping) return;
+    if (stopping()) return;
     SetSlot& slot = slots[job.set - taken];
     AddTally(slot.scan, tally, job.relative);
     if (too_deep) NoteProblem(slot.scan, ScanProblem::kTooDeep, job.relative);
     slot.pending += children.size();
-    queued += children.size();
     for (FolderJob& child : children) slot.jobs.push_back(std::move(child));
+    QueueLocked(children.size());
     if (--slot.pending == 0) {
       slot.done = true;
-      ++finished;
       if (job.set == taken) ready.notify_one();
-      if (finished == names.size()) work.notify_all();
     }
-    if (children.size() == 1) work.notify_one();
-    if (children.size() > 1) work.notify_all();
-    MaybeGrowLocked(open_took);
+    // Slow first entries: the readers wait on the disk or the share, not
+    // on a core.
+    pool->NoteWait(open_took);
   }
 };
 
 SetReader::SetReader(const FilePath& base, std::vector<NativeString> names,
                      SetReaderOptions options)
-    : state_(std::make_shared<State>(base, std::move(names), options)),
+    : pool_(options.readers),
       keep_alive_(std::move(options.keep_alive)),
       stop_wait_(options.stop_wait) {
-  state_->threads = &threads_;
+  state_ = std::make_shared<State>(base, std::move(names), options, pool_);
   // A close stops the readers at once, wherever the renaming thread is.
   if (options.stop.stop_possible()) {
     on_stop_.emplace(options.stop, [state = state_] {
@@ -261,18 +232,15 @@ std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting
                                        std::chrono::steady_clock::duration interval) {
   State& s = *state_;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!s.started && !s.stopping) {
+  if (!s.started && !s.stopping()) {
     s.started = true;
     s.AdmitLocked();
-    const std::size_t first = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(s.readers.initial, 1)), s.names.size());
-    for (std::size_t i = 0; i < first; ++i) s.SpawnLocked();
   }
   // A stop that came before the first call admitted nothing: there is no
   // slot to look at.
-  if (s.stopping || s.taken >= s.names.size()) return std::nullopt;
-  while (!s.stopping && !s.slots.front().done) {
-    if (s.ready.wait_for(lock, interval, [&s] { return s.slots.front().done || s.stopping; })) {
+  if (s.stopping() || s.taken >= s.names.size()) return std::nullopt;
+  while (!s.stopping() && !s.slots.front().done) {
+    if (s.ready.wait_for(lock, interval, [&s] { return s.slots.front().done || s.stopping(); })) {
       continue;
     }
     lock.unlock();
@@ -283,7 +251,7 @@ std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting
       return std::nullopt;
     }
   }
-  if (s.stopping) return std::nullopt;
+  if (s.stopping()) return std::nullopt;
   std::optional<SetScan> scan = std::move(s.slots.front().scan);
   s.slots.pop_front();
   ++s.taken;
@@ -297,32 +265,11 @@ void SetReader::Stop() {
 }
 
 bool SetReader::Close() {
-  State& s = *state_;
-  if (closed_) return all_ended_;
-  closed_ = true;
   Stop();
-  const auto deadline = stop_wait_ ? Clock::now() + *stop_wait_ : Clock::time_point::max();
-  for (;;) {
-    {
-      const std::lock_guard<std::mutex> lock(s.mutex);
-      for (const auto& io : s.blocked_io) {
-        if (io) io->Cancel();
-      }
-    }
-    const auto now = Clock::now();
-    if (threads_.Wait(std::min(deadline, now + kCloseStep), keep_alive_, kCloseStep) ||
-        now >= deadline) {
-      break;
-    }
-  }
-  {
-    const std::lock_guard<std::mutex> lock(s.mutex);
-    s.threads = nullptr;
-  }
   // A reader left behind holds its share of the state, so nothing it may
   // still touch is freed under it.
-  all_ended_ = threads_.Join(Clock::now());
-  return all_ended_;
+  return pool_.Close(stop_wait_ ? Clock::now() + *stop_wait_ : Clock::time_point::max(),
+                     keep_alive_, /*cancel_io=*/true);
 }
 
 }  // namespace fenmarrow

@@ -17,7 +17,7 @@
 
 #include "fsquery/file_path.h"
 #include "fsquery/scan_set.h"
-#include "fsquery/thread_group.h"
+#include "fsquery/worker_pool.h"
 
 namespace fenmarrow {
 
@@ -25,19 +25,13 @@ namespace fenmarrow {
 // work for a core; one of a share or a cold disk is mostly waiting, and many
 // side by side hide it. So the readers start at `initial` and grow, up to
 // `most`, while listings take `slow` or longer to bring their first entry.
-struct ReaderCount {
-  int initial = 0;
-  int most = 0;
-  std::chrono::microseconds slow{0};
-};
-
 // The count for a machine with `cores` cores (0 when unknown), or `fixed`
 // readers when it is above 0. (2 cores) → {4, 16, 500 µs}; (0, fixed 6) →
 // {6, 6, ...}.
-ReaderCount ReaderCountFor(unsigned cores, int fixed = 0);
+PoolSize ReaderCountFor(unsigned cores, int fixed = 0);
 
 struct SetReaderOptions {
-  ReaderCount readers = ReaderCountFor(0);
+  PoolSize readers = ReaderCountFor(0);
   // Sets read at once: started and not yet handed over. At least 1.
   int sets_in_flight = 64;
   int max_depth = kMaxScanDepth;
@@ -85,12 +79,12 @@ class SetReader {
 
  private:
   std::shared_ptr<State> state_;
-  ThreadGroup threads_;
+  // Declared after the state: it goes first, with its workers, whose jobs
+  // hold the state.
+  WorkerPool pool_;
   std::optional<std::stop_callback<std::function<void()>>> on_stop_;
   std::function<void()> keep_alive_;
   std::optional<std::chrono::milliseconds> stop_wait_;
-  bool closed_ = false;
-  bool all_ended_ = true;  // what Close found
 };
 
 }  // namespace fenmarrow

@@ -461,7 +461,7 @@ TEST(SetReader, ReaderCountFollowsTheCores) {
     int most;
   } kCases[] = {{0, 0, 2, 16}, {2, 0, 4, 16}, {4, 0, 8, 16}, {64, 0, 8, 16}, {2, 5, 5, 5}};
   for (const auto& c : kCases) {
-    const ReaderCount count = ReaderCountFor(c.cores, c.fixed);
+    const PoolSize count = ReaderCountFor(c.cores, c.fixed);
     EXPECT_EQ(count.initial, c.initial) << c.cores << " cores, fixed " << c.fixed;
     EXPECT_EQ(count.most, c.most) << c.cores << " cores, fixed " << c.fixed;
   }

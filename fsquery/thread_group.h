@@ -35,13 +35,13 @@ class BlockedIo {
   std::unique_ptr<Impl> impl_;  // null where there is nothing to cancel
 };
 
-// Set once by one thread, waited for by another with the window's pump
-// running: at least every `interval`, and on Windows also as soon as a window
-// message comes.
 // How often a thread that waits for others runs the window's pump: often
 // enough that the window never looks hung, however long the wait.
 inline constexpr std::chrono::milliseconds kPumpInterval{50};
 
+// Set once by one thread, waited for by another with the window's pump
+// running: at least every `interval`, and on Windows also as soon as a window
+// message comes.
 class DoneSignal {
  public:
   DoneSignal();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +305,47 @@ TEST_F(JournalLibrary, RenamesOfABatchRunSideBySide) {
   EXPECT_EQ(report.renamed, kSets);
   EXPECT_EQ(most, kAtOnce);
   EXPECT_EQ(Undo().restored, kSets);
+}
+
+// On a share the renames wait on the network: the next batch is read while
+// a batch renames. The sets beyond the first batch are held from being
+// read until a rename has begun, and that rename is held until one of them
+// was read: were reading and renaming one after another, the rename would
+// wait forever (the gate's patience, then fail).
+TEST_F(JournalLibrary, TheNextBatchIsReadWhileABatchRenames) {
+  constexpr int kSets = 40;
+  const std::set<std::string> before = MakeSets(base_, kSets);
+  std::set<NativeString> first_batch;
+  for (const DirEntry& entry : DirEntries(test::PathOf(base_))) {
+    if (first_batch.size() < kRenameBatch) first_batch.insert(entry.native_name);
+  }
+  test::Gate renaming;
+  test::Gate next_read;
+  ScanProbe probe;
+  probe.listing_opened = [&](NativeStringView folder) {
+    if (first_batch.contains(NativeString(folder))) return;
+    if (!renaming.Pass()) return;  // reported by the rename that waits for it
+    next_read.Open();
+  };
+  std::atomic<int> held{0};
+  SetRenameObserver([&](NativeStringView from, NativeStringView) {
+    if (!first_batch.contains(NativeString(from))) return;
+    ++held;
+    renaming.Open();
+    EXPECT_TRUE(next_read.Pass()) << "the next batch was not read while this one renamed";
+  });
+  PassHooks hooks;
+  hooks.probe = &probe;
+  RenameJournal journal = Journal();
+  const PassReport report = RunJournaledPass(TheLibrary(), hooks, journal, "now");
+  SetRenameObserver(nullptr);
+  renaming.Open();
+  EXPECT_EQ(report.renamed, kSets);
+  EXPECT_EQ(report.visited, kSets);
+  EXPECT_EQ(held.load(), static_cast<int>(kRenameBatch));
+  EXPECT_EQ(journal.flushes(), 2);  // 32 + 8: each intent on the disk before its rename
+  EXPECT_EQ(Undo().restored, kSets);
+  EXPECT_EQ(Names(), before);
 }
 
 // A close in the middle of a batch: the renames in flight finish, none

@@ -1,9 +1,7 @@
 #include "tagging/rename_batch.h"
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -11,7 +9,6 @@
 
 #include "fsquery/path_key.h"
 #include "fsquery/set_reader.h"
-#include "fsquery/thread_group.h"
 
 namespace fenmarrow {
 namespace {
@@ -56,18 +53,27 @@ RenameResult RenameMadeOrNot(const FilePath& base, const RenameOrder& order,
   return result;
 }
 
+// The pool's size: a few per core at first, growing to kMostRenamesAtOnce
+// while renames are slow (a share), or `at_once` throughout. Judged on the
+// last 4 renames: a batch holds 32 at most.
+PoolSize RenamerCount(int at_once) {
+  constexpr std::size_t kWindow = 4;
+  if (at_once > 0) return {at_once, at_once, {}, kWindow};
+  return {ReaderCountFor(std::thread::hardware_concurrency()).initial, kMostRenamesAtOnce,
+          std::chrono::microseconds(500), kWindow};
+}
+
 }  // namespace
 
-struct BatchRenamer::State : std::enable_shared_from_this<BatchRenamer::State> {
+struct BatchRenamer::State {
   const FilePath base;
   RenameWait wait;
-  ReaderCount policy;
-  ThreadGroup* threads = nullptr;  // the renamer's; null once it goes
+  // The renamer's pool; null once the renamer goes (a rename left in
+  // flight past a stop finishes on its own).
+  WorkerPool* pool = nullptr;
 
   std::mutex mutex;
-  std::condition_variable work;
-  std::deque<std::vector<std::size_t>> tasks;  // of the batch under way
-  std::uint64_t batch = 0;                     // whose results count
+  std::uint64_t batch = 0;  // whose results count
   std::vector<RenameOrder> orders;
   std::vector<std::optional<RenameResult>> results;
   std::stop_token stop;
@@ -76,69 +82,41 @@ struct BatchRenamer::State : std::enable_shared_from_this<BatchRenamer::State> {
   std::shared_ptr<DoneSignal> changed = std::make_shared<DoneSignal>();
   std::size_t tasks_left = 0;
   std::vector<std::size_t> finished;  // orders finished, not yet told
-  int workers = 0;
-  int idle = 0;
-  bool quit = false;
-  std::array<Clock::duration, 4> recent{};
-  std::size_t seen = 0;
 
-  State(const FilePath& base_folder, RenameWait rename_wait, ReaderCount count)
-      : base(base_folder), wait(std::move(rename_wait)), policy(count) {}
+  State(const FilePath& base_folder, RenameWait rename_wait)
+      : base(base_folder), wait(std::move(rename_wait)) {}
 
-  void SpawnLocked() {
-    if (threads == nullptr) return;
-    ++workers;
-    threads->Start([self = shared_from_this()] { self->Work(); });
-  }
-
-  // One more rename in flight while renames are slow and tasks wait with no
-  // worker free: the workers wait on the share, not on a core.
-  void MaybeGrowLocked(Clock::duration took) {
-    recent[seen++ % recent.size()] = took;
-    if (workers >= policy.most || seen < recent.size() || tasks.empty() || idle > 0) return;
-    if (*std::min_element(recent.begin(), recent.end()) >= policy.slow) SpawnLocked();
-  }
-
-  void Work() {
+  // One job of the pool: the orders of one task of batch `mine`, in order.
+  void RunTask(const std::vector<std::size_t>& task, std::uint64_t mine) {
     std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      ++idle;
-      work.wait(lock, [this] { return quit || !tasks.empty(); });
-      --idle;
-      if (tasks.empty()) break;
-      std::vector<std::size_t> task = std::move(tasks.front());
-      tasks.pop_front();
-      const std::uint64_t mine = batch;
-      const std::stop_token token = stop;
-      for (const std::size_t index : task) {
-        if (token.stop_requested()) break;  // the rest are not started
-        const RenameOrder order = orders[index];
-        lock.unlock();
-        RenameWait own = wait;
-        own.keep_going = [token] { return !token.stop_requested(); };
-        const auto start = Clock::now();
-        const RenameResult result = RenameMadeOrNot(base, order, own);
-        const auto took = Clock::now() - start;
-        lock.lock();
-        if (mine != batch) break;  // left behind by a batch that has gone
-        results[index] = result;
-        finished.push_back(index);
-        changed->Set();
-        MaybeGrowLocked(took);
-      }
-      if (mine == batch && --tasks_left == 0) changed->Set();
+    if (mine != batch) return;  // a batch that has gone
+    const std::stop_token token = stop;
+    for (const std::size_t index : task) {
+      if (token.stop_requested()) break;  // the rest are not started
+      const RenameOrder order = orders[index];
+      lock.unlock();
+      RenameWait own = wait;
+      own.keep_going = [token] { return !token.stop_requested(); };
+      const auto start = Clock::now();
+      const RenameResult result = RenameMadeOrNot(base, order, own);
+      const auto took = Clock::now() - start;
+      lock.lock();
+      if (mine != batch) return;  // left behind by a batch that has gone
+      results[index] = result;
+      finished.push_back(index);
+      changed->Set();
+      // Slow renames: the workers wait on the share, not on a core.
+      if (pool != nullptr) pool->NoteWait(took);
     }
+    if (--tasks_left == 0) changed->Set();
   }
 };
 
 BatchRenamer::BatchRenamer(const FilePath& base, RenameWait wait, int at_once)
-    : state_(std::make_shared<State>(
-          base, std::move(wait),
-          at_once > 0 ? ReaderCount{at_once, at_once, {}}
-                      : ReaderCount{ReaderCountFor(std::thread::hardware_concurrency()).initial,
-                                    kMostRenamesAtOnce, std::chrono::microseconds(500)})),
-      threads_(std::make_unique<ThreadGroup>()) {
-  state_->threads = threads_.get();
+    : state_(std::make_shared<State>(base, std::move(wait))),
+      pool_(std::make_unique<WorkerPool>(RenamerCount(at_once))),
+      one_by_one_(at_once == 1) {
+  state_->pool = pool_.get();
 }
 
 std::vector<std::optional<RenameResult>> BatchRenamer::RunOneByOne(
@@ -163,13 +141,11 @@ std::vector<std::optional<RenameResult>> BatchRenamer::RunOneByOne(
 BatchRenamer::~BatchRenamer() {
   {
     const std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->quit = true;
-    state_->threads = nullptr;
+    state_->pool = nullptr;
   }
-  state_->work.notify_all();
   // A rename left behind at a stop ends with the process: it holds its own
   // share of the state.
-  threads_->Join(left_behind_ ? Clock::now() : Clock::time_point::max());
+  pool_->Close(left_behind_ ? Clock::now() : Clock::time_point::max());
 }
 
 std::vector<std::optional<RenameResult>> BatchRenamer::Run(
@@ -177,22 +153,22 @@ std::vector<std::optional<RenameResult>> BatchRenamer::Run(
     const std::function<void()>& pump, const Finished& finished,
     std::optional<std::chrono::milliseconds> stop_wait) {
   State& s = *state_;
-  if (s.policy.most == 1) return RunOneByOne(orders, stop, pump, finished);
+  if (one_by_one_) return RunOneByOne(orders, stop, pump, finished);
   {
     const std::lock_guard<std::mutex> lock(s.mutex);
     ++s.batch;
     s.orders.assign(orders.begin(), orders.end());
     s.results.assign(orders.size(), std::nullopt);
-    s.tasks.clear();
-    for (std::vector<std::size_t>& task : TasksOf(orders)) s.tasks.push_back(std::move(task));
-    s.tasks_left = s.tasks.size();
+    std::vector<std::vector<std::size_t>> tasks = TasksOf(orders);
+    s.tasks_left = tasks.size();
     s.finished.clear();
     s.stop = stop;
     if (s.tasks_left == 0) return {};
-    const int wanted = std::min<int>(s.policy.initial, static_cast<int>(s.tasks.size()));
-    while (s.workers < wanted) s.SpawnLocked();
+    for (std::vector<std::size_t>& task : tasks) {
+      s.pool->Post(
+          [state = state_, task = std::move(task), mine = s.batch] { state->RunTask(task, mine); });
+    }
   }
-  s.work.notify_all();
   std::optional<Clock::time_point> give_up;
   for (;;) {
     std::shared_ptr<DoneSignal> changed;
@@ -222,8 +198,7 @@ std::vector<std::optional<RenameResult>> BatchRenamer::Run(
     }
   }
   const std::lock_guard<std::mutex> lock(s.mutex);
-  ++s.batch;  // whatever is still in flight no longer counts
-  s.tasks.clear();
+  ++s.batch;  // whatever is still in flight or queued no longer counts
   return std::move(s.results);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fsquery/file_path.h"
-#include "fsquery/thread_group.h"
+#include "fsquery/worker_pool.h"
 #include "tagging/folder_rename.h"
 
 namespace fenmarrow {
@@ -97,7 +97,8 @@ class BatchRenamer : public Renamer {
                                                        const Finished& finished);
 
   std::shared_ptr<State> state_;
-  std::unique_ptr<ThreadGroup> threads_;
+  std::unique_ptr<WorkerPool> pool_;
+  const bool one_by_one_;     // at_once 1: no pool, each rename on the caller's thread
   bool left_behind_ = false;  // a stop left renames in flight
 };
 
