@@ -64,6 +64,10 @@ class Library {
   bool Holds(const FilePath& file) const;
 
  private:
+  // Open's call to the system, once `folder` is known not to be empty.
+  // `_win`/`_posix`.
+  static std::optional<Library> OpenOnPlatform(const FilePath& folder);
+
   FilePath path_;
   FilePath final_path_;
   std::optional<std::u16string> key_;
@@ -88,8 +92,9 @@ FolderIdentity IdentityFromIds(std::uint64_t volume, const std::array<std::uint8
 // when it cannot be reached. Two links to one folder → the same identity.
 FolderIdentity IdentityOf(const FilePath& folder);
 
-// How many folders Library::Open has resolved in this process, for the tests
-// that count the program's resolutions of its library.
+// How many times Library::Open has asked the system to resolve a folder in
+// this process, whatever it answered, for the tests that count the
+// program's resolutions of its library.
 std::int64_t LibraryResolutions();
 
 }  // namespace fenmarrow

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <array>
-#include <atomic>
 #include <string>
 
 #include "fsquery/call_faults.h"
@@ -12,8 +11,6 @@
 
 namespace fenmarrow {
 namespace {
-
-std::atomic<std::int64_t> resolutions{0};
 
 // The folder, opened only to ask what it is: no right beyond its
 // attributes, every kind of sharing, so that no program holding it is
@@ -85,16 +82,13 @@ std::wstring FinalPathOfHandle(void* handle) {
   return L"";
 }
 
-std::int64_t LibraryResolutions() { return resolutions.load(); }
-
 FolderIdentity IdentityOf(const FilePath& folder) {
   if (folder.empty()) return {};
   const ScopedHandle handle(OpenToAsk(Wide(folder.value())));
   return handle.is_valid() ? IdentityOfHandle(handle.get()) : FolderIdentity{};
 }
 
-std::optional<Library> Library::Open(const FilePath& folder) {
-  if (folder.empty()) return std::nullopt;
+std::optional<Library> Library::OpenOnPlatform(const FilePath& folder) {
   const std::optional<FilePath> absolute = MakeAbsolute(folder);
   if (!absolute) return std::nullopt;
   const std::wstring path = Wide(absolute->value());
@@ -114,7 +108,6 @@ std::optional<Library> Library::Open(const FilePath& folder) {
       !(basic.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return std::nullopt;
   }
-  resolutions.fetch_add(1);
   const std::wstring final_path = FinalPathOfHandle(handle.get());
   return Library(*absolute, final_path.empty() ? *absolute : FilePath(Native(final_path)),
                  IdentityOfHandle(handle.get()));
