@@ -8,11 +8,11 @@
 #include "app/preview/preview_feed_seam.h"
 #include "app/preview/preview_rules.h"
 #include "app/window/reasons.h"
-#include "app/window/window_actions.h"
 #include "app/window/window_texts.h"
 #include "fsquery/folder_link.h"
 #include "fsquery/thread_group.h"
 #include "pass/journaled_pass.h"
+#include "tagging/tagging_pass.h"
 
 namespace fenmarrow {
 
