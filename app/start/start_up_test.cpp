@@ -215,9 +215,16 @@ TEST_F(AppFolder, TheLibraryIsResolvedOncePerRun) {
   const test::ScopedEnv state("XDG_STATE_HOME", test::Utf8Of(state_home.root()));
   ConsoleLog console;
   ProgramSide side;
-  side.run_without_window = [&](CommandMode, const std::function<int(const ConsoleSide&)>& run) {
-    return run(LoggingConsole(console));
+  // The console's lines kept for the test, not written to its streams.
+  class Logged : public CommandConsole {
+   public:
+    explicit Logged(ConsoleLog& log) : side_(LoggingConsole(log)) {}
+    const ConsoleSide& side() const override { return side_; }
+
+   private:
+    ConsoleSide side_;
   };
+  side.open_console = [&](CommandMode) { return std::make_unique<Logged>(console); };
   side.ready_window = [] { return true; };
   int clicks = 0;
   side.run_window = [&](const BaseFolderState& library, RenameJournal& journal) {
