@@ -1,23 +1,8 @@
 #include "fsquery/library.h"
 
-#include <atomic>
-
 #include "fsquery/path_key.h"
 
 namespace fenmarrow {
-namespace {
-
-std::atomic<std::int64_t> resolutions{0};
-
-}  // namespace
-
-std::optional<Library> Library::Open(const FilePath& folder) {
-  if (folder.empty()) return std::nullopt;
-  resolutions.fetch_add(1, std::memory_order_relaxed);
-  return OpenOnPlatform(folder);
-}
-
-std::int64_t LibraryResolutions() { return resolutions.load(std::memory_order_relaxed); }
 
 FolderIdentity IdentityFromIds(std::uint64_t volume, const std::array<std::uint8_t, 16>& file,
                                std::u16string_view file_system) {

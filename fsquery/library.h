@@ -64,10 +64,6 @@ class Library {
   bool Holds(const FilePath& file) const;
 
  private:
-  // Open's call to the system, once `folder` is known not to be empty.
-  // `_win`/`_posix`.
-  static std::optional<Library> OpenOnPlatform(const FilePath& folder);
-
   FilePath path_;
   FilePath final_path_;
   std::optional<std::u16string> key_;

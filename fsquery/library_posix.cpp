@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -11,6 +12,8 @@
 
 namespace fenmarrow {
 namespace {
+
+std::atomic<std::int64_t> resolutions{0};
 
 FolderIdentity IdentityOf(const struct stat& st) {
   FolderIdentity identity;
@@ -23,13 +26,17 @@ FolderIdentity IdentityOf(const struct stat& st) {
 
 }  // namespace
 
+std::int64_t LibraryResolutions() { return resolutions.load(); }
+
 FolderIdentity IdentityOf(const FilePath& folder) {
   struct stat st;
   if (folder.empty() || stat(folder.value().c_str(), &st) != 0) return {};
   return IdentityOf(st);
 }
 
-std::optional<Library> Library::OpenOnPlatform(const FilePath& folder) {
+std::optional<Library> Library::Open(const FilePath& folder) {
+  if (folder.empty()) return std::nullopt;
+  resolutions.fetch_add(1);
   const std::unique_ptr<char, decltype(&free)> real(realpath(folder.value().c_str(), nullptr),
                                                     &free);
   if (!real) return std::nullopt;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "fsquery/call_faults.h"
@@ -11,6 +12,8 @@
 
 namespace fenmarrow {
 namespace {
+
+std::atomic<std::int64_t> resolutions{0};
 
 // The folder, opened only to ask what it is: no right beyond its
 // attributes, every kind of sharing, so that no program holding it is
@@ -82,13 +85,18 @@ std::wstring FinalPathOfHandle(void* handle) {
   return L"";
 }
 
+std::int64_t LibraryResolutions() { return resolutions.load(); }
+
 FolderIdentity IdentityOf(const FilePath& folder) {
   if (folder.empty()) return {};
   const ScopedHandle handle(OpenToAsk(Wide(folder.value())));
   return handle.is_valid() ? IdentityOfHandle(handle.get()) : FolderIdentity{};
 }
 
-std::optional<Library> Library::OpenOnPlatform(const FilePath& folder) {
+std::optional<Library> Library::Open(const FilePath& folder) {
+  if (folder.empty()) return std::nullopt;
+  // Every call that asks the system counts, whatever it answers.
+  resolutions.fetch_add(1);
   const std::optional<FilePath> absolute = MakeAbsolute(folder);
   if (!absolute) return std::nullopt;
   const std::wstring path = Wide(absolute->value());
