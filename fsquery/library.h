@@ -88,8 +88,9 @@ FolderIdentity IdentityFromIds(std::uint64_t volume, const std::array<std::uint8
 // when it cannot be reached. Two links to one folder → the same identity.
 FolderIdentity IdentityOf(const FilePath& folder);
 
-// How many folders Library::Open has resolved in this process, for the tests
-// that count the program's resolutions of its library.
+// How many times Library::Open has asked the system to resolve a folder in
+// this process, whatever it answered, for the tests that count the
+// program's resolutions of its library.
 std::int64_t LibraryResolutions();
 
 }  // namespace fenmarrow

@@ -95,6 +95,8 @@ FolderIdentity IdentityOf(const FilePath& folder) {
 
 std::optional<Library> Library::Open(const FilePath& folder) {
   if (folder.empty()) return std::nullopt;
+  // Every call that asks the system counts, whatever it answers.
+  resolutions.fetch_add(1);
   const std::optional<FilePath> absolute = MakeAbsolute(folder);
   if (!absolute) return std::nullopt;
   const std::wstring path = Wide(absolute->value());
@@ -114,7 +116,6 @@ std::optional<Library> Library::Open(const FilePath& folder) {
       !(basic.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return std::nullopt;
   }
-  resolutions.fetch_add(1);
   const std::wstring final_path = FinalPathOfHandle(handle.get());
   return Library(*absolute, final_path.empty() ? *absolute : FilePath(Native(final_path)),
                  IdentityOfHandle(handle.get()));

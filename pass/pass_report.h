@@ -51,19 +51,4 @@ struct PassReport {
   std::vector<FolderFailure> failures;
 };
 
-// Whether the pass tried to rename sets and every one of those renames was
-// refused with `why`, none made: no right to change the folder, or a volume
-// that takes no change at all, which one sentence for the pass says better
-// than a line per set. Sets left alone before any rename (unreadable, kept,
-// shown under a stand-in) do not count either way; a rename answered
-// otherwise (taken, gone, in use, refused for another reason) makes it false.
-// ({failures: A kWriteProtected, B kSystemFolder}, kWriteProtected) → true;
-// ({failures: A kWriteProtected, B kAccessDenied}, kWriteProtected) → false;
-// ({renamed 1, failures: A kAccessDenied}, kAccessDenied) → false.
-bool EveryRenameRefusedWith(const PassReport& report, SetVerdict why);
-
-// EveryRenameRefusedWith(report, kAccessDenied): the folder is protected as
-// a whole. {failures: A kAccessDenied, B kSystemFolder} → true.
-bool EveryRenameRefusedForPermission(const PassReport& report);
-
 }  // namespace fenmarrow

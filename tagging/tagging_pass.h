@@ -68,6 +68,12 @@ struct PassHooks {
   std::optional<std::chrono::milliseconds> stop_wait;
 };
 
+// The stop wait of a window that closes mid-pass (PassHooks::stop_wait):
+// readers still in a listing (a share that dropped off, a cloud folder
+// still downloading) are waited for this long, so that the whole close
+// stays within about a second.
+inline constexpr std::chrono::milliseconds kCloseWait{500};
+
 // What a subfolder of the library is to a pass.
 enum class FolderRole {
   kSet,         // read, tagged, reported

@@ -10,11 +10,11 @@
 #include "app/settings/counting_settings.h"
 #include "app/settings/settings_texts.h"
 #include "app/window/reasons.h"
-#include "app/window/window_actions.h"
 #include "app/window/window_texts.h"
 #include "fsquery/folder_link.h"
 #include "fsquery/thread_group.h"
 #include "pass/journaled_pass.h"
+#include "tagging/tagging_pass.h"
 
 namespace fenmarrow {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/preview/preview_feed.h"
-#include "app/window/click_pass.h"
+#include "app/preview/shown_names.h"
 #include "app/window/taskbar_progress.h"
 
 namespace fenmarrow {

@@ -25,8 +25,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -43,7 +41,6 @@
 #include "app/qt/qt_translations.h"
 #include "app/start/command_line.h"
 #include "app/start/start_up.h"
-#include "app/start/user_language.h"
 #include "app/window/box_log.h"
 #include "app/window/reasons.h"
 #include "app/window/window_actions.h"
@@ -75,10 +72,7 @@ std::optional<std::u16string> AskForLibrary(QWidget* parent) {
 // The question before tagging what does not look like a picture library:
 // 是 / 否 / 预览…, 否 for Esc and the close button. Logged with the answer.
 AskAnswer AskToTag(QWidget* parent, const std::u16string& text) {
-  const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG");
-  if (!log.isEmpty()) {
-    AppendBoxToLog(log.toStdU16String(), text, std::u16string(kProgramCaption));
-  }
+  LogBox(text, std::u16string(kProgramCaption));
   QMessageBox box(QMessageBox::Question, ToQString(kProgramCaption), ToQString(text),
                   QMessageBox::NoButton, parent);
   box.setWindowModality(Qt::ApplicationModal);
@@ -89,17 +83,12 @@ AskAnswer AskToTag(QWidget* parent, const std::u16string& text) {
   box.setEscapeButton(no);
   box.exec();
   AskAnswer answer = AskAnswer::kNo;
-  std::u16string_view said = kAskNoText;
   if (box.clickedButton() == yes) {
     answer = AskAnswer::kYes;
-    said = kAskYesText;
   } else if (box.clickedButton() == preview) {
     answer = AskAnswer::kPreview;
-    said = kAskPreviewText;
   }
-  if (!log.isEmpty()) {
-    AppendBoxToLog(log.toStdU16String(), std::u16string(said), std::u16string(kAnswerLogCaption));
-  }
+  LogAnswer(answer);
   return answer;
 }
 
@@ -218,9 +207,7 @@ class MainWindow : public QWidget {
       button_.repaint();
     };
     side_.show_box = [](const std::u16string& text, const std::u16string& caption) {
-      if (const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG"); !log.isEmpty()) {
-        AppendBoxToLog(log.toStdU16String(), text, caption);
-      }
+      LogBox(text, caption);
       QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok);
       box.setWindowModality(Qt::ApplicationModal);
       box.exec();
@@ -287,22 +274,10 @@ class MainWindow : public QWidget {
   QShortcut context_keys_{QKeySequence(Qt::SHIFT | Qt::Key_F10), this};
 };
 
-void WriteUtf8(std::FILE* stream, std::u16string_view text) {
-  // Names that are no valid text were shown with U+FFFD already.
-  const std::optional<std::string> bytes = Utf16ToUtf8(text);
-  if (bytes) std::fwrite(bytes->data(), 1, bytes->size(), stream);
-  std::fflush(stream);
-}
-
-// The modes without a window: no QApplication, so they run with no display
-// at all (over SSH on a NAS).
-int RunWithoutWindow(const std::function<int(const ConsoleSide&)>& run) {
-  ConsoleSide console;
-  console.out = [](std::u16string_view text) { WriteUtf8(stdout, text); };
-  console.err = [](std::u16string_view text) { WriteUtf8(stderr, text); };
-  console.progress_on_terminal = isatty(STDERR_FILENO) == 1;
-  console.language = UserLanguage();
-  return run(console);
+// The one line of a window that cannot open, on standard error.
+void SayNoDisplay() {
+  const std::optional<std::string> bytes = Utf16ToUtf8(NoDisplayText());
+  if (bytes) std::fputs(bytes->c_str(), stderr);
 }
 
 // Over SSH there is nothing to open the window on, and Qt would abort. A
@@ -346,12 +321,9 @@ int RunProgram(int argc, char** argv) {
   std::vector<NativeString> arguments(argv + 1, argv + argc);
   std::optional<QApplication> application;
   ProgramSide side;
-  side.run_without_window = [](CommandMode, const std::function<int(const ConsoleSide&)>& run) {
-    return RunWithoutWindow(run);
-  };
   side.ready_window = [&] {
     if (!HasDisplay()) {
-      WriteUtf8(stderr, NoDisplayText());
+      SayNoDisplay();
       return false;
     }
     MakeApplication(application, argc, argv);

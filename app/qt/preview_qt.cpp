@@ -26,7 +26,7 @@
 #include "app/preview/preview_feed.h"
 #include "app/preview/preview_layout.h"
 #include "app/preview/preview_list.h"
-#include "app/window/box_log.h"
+#include "app/preview/preview_presenter.h"
 
 namespace fenmarrow {
 namespace {
@@ -116,7 +116,7 @@ class PreviewDialog : public QDialog {
       QMetaObject::invokeMethod(
           this, [this] { TakeRows(); }, Qt::QueuedConnection);
     });
-    ShowProgress();
+    ShowLines();
   }
 
  private:
@@ -165,73 +165,61 @@ class PreviewDialog : public QDialog {
 
   void TakeRows() {
     if (!feed_) return;  // a wake that came before 执行 stopped the reading
-    PreviewFeed::Taken taken = feed_->Take();
-    std::vector<PreviewRow>& rows = taken.rows;
-    const PreviewFeed::Progress& progress = taken.progress;
-    if (!rows.empty()) {
-      const std::vector<std::size_t> selected = SelectedListRows();
-      const int before = static_cast<int>(list_.size());
-      list_.Add(std::move(rows));
-      if (list_.sort_column()) {
-        model_.Reordered();
-        Select(selected);
-      } else {
-        model_.Appended(before);
-      }
+    const int before = static_cast<int>(presenter_.list().size());
+    const PreviewPresenter::Redraw redraw = presenter_.Take(feed_->Take(), SelectedRows());
+    if (redraw.reordered) {
+      model_.Reordered();
+      Select(redraw.selected);
+    } else if (redraw.rows_added) {
+      model_.Appended(before);
     }
-    ShowProgress(progress);
-    if (progress.finished && !logged_) {
-      logged_ = true;
-      if (const QString log = qEnvironmentVariable("FENMARROW_BOX_LOG"); !log.isEmpty()) {
-        AppendTextToLog(log.toStdU16String(), list_.LogBlock());
-      }
-    }
+    ShowLines();
   }
 
-  void ShowProgress(const PreviewFeed::Progress& progress = {}) {
-    status_.setText(ToQString(PreviewStatusText(progress)));
-    totals_.setText(ToQString(list_.TotalsText()));
+  void ShowLines() {
+    status_.setText(ToQString(presenter_.status()));
+    totals_.setText(ToQString(presenter_.totals()));
   }
 
   void SortBy(PreviewColumn column) {
-    const std::vector<std::size_t> selected = SelectedListRows();
-    list_.ClickColumn(column);
+    const PreviewPresenter::Redraw redraw = presenter_.SortBy(column, SelectedRows());
     model_.Reordered();
-    Select(selected);
+    Select(redraw.selected);
     const int section =
         static_cast<int>(std::find(std::begin(kPreviewColumns), std::end(kPreviewColumns), column) -
                          std::begin(kPreviewColumns));
     QHeaderView* header = table_.horizontalHeader();
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(section, list_.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header->setSortIndicator(
+        section, presenter_.list().ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
   }
 
-  // The selected rows by their place in list order, which a sort keeps.
-  std::vector<std::size_t> SelectedListRows() const {
+  // The selected rows, by where they stand.
+  std::vector<std::size_t> SelectedRows() const {
     std::vector<std::size_t> rows;
     for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
-      rows.push_back(list_.ListIndex(static_cast<std::size_t>(index.row())));
+      rows.push_back(static_cast<std::size_t>(index.row()));
     }
     return rows;
   }
 
-  void Select(const std::vector<std::size_t>& list_rows) {
+  void Select(const std::vector<std::size_t>& shown_rows) {
     QItemSelection selection;
-    for (std::size_t row : list_rows) {
-      const int shown = static_cast<int>(list_.ShownIndex(row));
+    for (std::size_t row : shown_rows) {
+      const int shown = static_cast<int>(row);
       selection.select(model_.index(shown, 0), model_.index(shown, model_.columnCount({}) - 1));
     }
     table_.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   }
 
-  // The selected rows, or every row, as tab-separated text.
+  // The selected rows, or every row, as tab-separated text; the status line
+  // says so, as on Windows. Qt's clipboard takes the text whatever holds it.
   void Copy() {
-    std::vector<std::size_t> shown;
-    for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
-      shown.push_back(static_cast<std::size_t>(index.row()));
-    }
-    std::sort(shown.begin(), shown.end());
-    QGuiApplication::clipboard()->setText(ToQString(list_.CopyText(shown, u"\n")));
+    presenter_.Copy(SelectedRows(), u"\n", [](const std::u16string& text) {
+      QGuiApplication::clipboard()->setText(ToQString(text));
+      return true;
+    });
+    ShowLines();
   }
 
   // As the main window's button: the preview goes first, so that its
@@ -239,20 +227,19 @@ class PreviewDialog : public QDialog {
   void Run() {
     feed_.reset();
     std::function<void(ShownNames)> run_pass = run_pass_;
-    ShownNames shown = list_.Shown();
+    ShownNames shown = presenter_.Shown();
     close();
     if (run_pass) run_pass(std::move(shown));
   }
 
   std::function<void(ShownNames)> run_pass_;
-  PreviewList list_;
-  PreviewModel model_{list_, this};
+  PreviewPresenter presenter_;
+  PreviewModel model_{presenter_.list(), this};
   QLabel status_{this};
   PreviewTable table_{[this] { Copy(); }, this};
   QLabel totals_{this};
   QPushButton run_{this};
   QAction copy_{this};
-  bool logged_ = false;
   // Last: it stops, and no longer wakes the window, before the rest goes.
   std::optional<PreviewFeed> feed_;
 };

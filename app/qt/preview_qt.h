@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/window/click_pass.h"
+#include "app/preview/shown_names.h"
 
 class QWidget;
 

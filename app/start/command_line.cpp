@@ -147,18 +147,21 @@ int TellOutcome(const PassReport& report, bool dry_run, const FilePath& base,
       break;
   }
   if (report.base_listing_incomplete) console.err(In(Say::kCliListingIncomplete, console));
-  if (EveryRenameRefusedForPermission(report)) {
-    console.err(Fill(In(Say::kCliEveryRenameDenied, console),
-                     {In(PermissionCause(kNativePathStyle), console)}));
-  } else if (EveryRenameRefusedWith(report, SetVerdict::kWriteProtected)) {
-    console.err(Fill(In(Say::kCliEveryRenameReadOnly, console), {In(kWriteProtectCause, console)}));
+  if (const std::optional<SetVerdict> refusal = RefusalOfEveryRename(report)) {
+    if (*refusal == SetVerdict::kAccessDenied) {
+      console.err(Fill(In(Say::kCliEveryRenameDenied, console),
+                       {In(PermissionCause(kNativePathStyle), console)}));
+    } else {
+      console.err(
+          Fill(In(Say::kCliEveryRenameReadOnly, console), {In(kWriteProtectCause, console)}));
+    }
   }
   const std::int32_t changed = report.visited - report.up_to_date - report.left_alone;
   const Say summary = dry_run ? (report.visited == 1 ? Say::kSummaryDryRunOne : Say::kSummaryDryRun)
                               : (report.visited == 1 ? Say::kSummaryTagOne : Say::kSummaryTag);
-  console.out(Fill(In(summary, console),
-                   {DecimalText(report.visited), DecimalText(changed),
-                    DecimalText(report.up_to_date), DecimalText(report.left_alone)}));
+  console.out(
+      Fill(In(summary, console), {DecimalText(report.visited), DecimalText(changed),
+                                  DecimalText(report.up_to_date), DecimalText(report.left_alone)}));
   const bool all_tagged = report.left_alone == 0 && report.ending == PassEnding::kRanToEnd &&
                           !report.base_listing_incomplete;
   return all_tagged ? kExitAllTagged : kExitSomeLeft;

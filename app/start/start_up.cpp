@@ -25,10 +25,12 @@ int StartProgram(const std::vector<NativeString>& arguments, const ProgramSide& 
   // Read before a toolkit may touch the current directory.
   const BaseFolderState program_folder = EnterProgramFolder();
   if (line.mode != CommandMode::kWindow) {
-    return side.run_without_window(line.mode, [&](const ConsoleSide& console) {
-      RenameJournal journal = RenameJournal::ForUser();
-      return RunCommandLine(line, program_folder, journal, console);
-    });
+    // Opened first: on Windows the journal's state folder is asked of the
+    // shell, which needs the console's COM.
+    const std::unique_ptr<CommandConsole> console =
+        side.open_console ? side.open_console(line.mode) : OpenCommandConsole(line.mode);
+    RenameJournal journal = RenameJournal::ForUser();
+    return RunCommandLine(line, program_folder, journal, console->side());
   }
   if (!side.ready_window()) return kExitRefused;
   const BaseFolderState library = WindowLibrary(line, program_folder, side);

@@ -7,26 +7,24 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/library.h"
 #include "app/start/command_line.h"
+#include "app/start/console.h"
 
 namespace fenmarrow {
 
 class RenameJournal;
 
 // What a platform lends start-up. Every member must be set but
-// ask_for_library.
+// ask_for_library and open_console. The modes without a window pass
+// through none of it: their streams are the platform's own
+// (OpenCommandConsole).
 struct ProgramSide {
-  // Runs a mode without a window: readies what it needs (Windows: COM and a
-  // console to write to), calls `run` with the two streams, then finishes
-  // (Windows with no console: a message in a box) and returns what `run`
-  // returned.
-  std::function<int(CommandMode mode, const std::function<int(const ConsoleSide&)>& run)>
-      run_without_window;
   // Readies the window's toolkit (Linux: a display, then Qt; Windows: OLE);
   // false when there is none, having said so.
   std::function<bool()> ready_window;
@@ -36,6 +34,9 @@ struct ProgramSide {
   std::function<std::optional<std::u16string>()> ask_for_library;
   // Shows the window on `library` until it closes; its exit code.
   std::function<int(const BaseFolderState& library, RenameJournal& journal)> run_window;
+  // For tests: the streams of the modes without a window, instead of
+  // OpenCommandConsole's.
+  std::function<std::unique_ptr<CommandConsole>(CommandMode mode)> open_console;
 };
 
 // Runs the program with `arguments` (those after the program's name, in the

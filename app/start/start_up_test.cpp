@@ -206,7 +206,8 @@ TEST_F(AppFolder, AGivenLibraryIsNeverEntered) {
 
 // The library is resolved once per run, wherever it entered: one realpath
 // (Linux) or GetFinalPathNameByHandleW (Windows) for --dry-run, --tag,
-// --undo, and for a window's start and its click.
+// --undo, and for a window's start and its click. A folder that is not
+// there is asked for once too, and counted alike on both platforms.
 TEST_F(AppFolder, TheLibraryIsResolvedOncePerRun) {
   File("A/a.jpg", 1);
   // Linux keeps its journal here, beside the library; Windows in the test's
@@ -215,9 +216,16 @@ TEST_F(AppFolder, TheLibraryIsResolvedOncePerRun) {
   const test::ScopedEnv state("XDG_STATE_HOME", test::Utf8Of(state_home.root()));
   ConsoleLog console;
   ProgramSide side;
-  side.run_without_window = [&](CommandMode, const std::function<int(const ConsoleSide&)>& run) {
-    return run(LoggingConsole(console));
+  // The console's lines kept for the test, not written to its streams.
+  class Logged : public CommandConsole {
+   public:
+    explicit Logged(ConsoleLog& log) : side_(LoggingConsole(log)) {}
+    const ConsoleSide& side() const override { return side_; }
+
+   private:
+    ConsoleSide side_;
   };
+  side.open_console = [&](CommandMode) { return std::make_unique<Logged>(console); };
   side.ready_window = [] { return true; };
   int clicks = 0;
   side.run_window = [&](const BaseFolderState& library, RenameJournal& journal) {
@@ -232,15 +240,17 @@ TEST_F(AppFolder, TheLibraryIsResolvedOncePerRun) {
   static const struct {
     const char* label;
     std::u16string_view option;  // u"": the window
-  } kRuns[] = {{"--dry-run", u"--dry-run"},
-               {"--tag", u"--tag"},
-               {"--undo", u"--undo"},
-               {"the window and a click", u""}};
+    bool missing;                // a folder that is not there, asked all the same
+  } kRuns[] = {{"--dry-run", u"--dry-run", false},
+               {"--tag", u"--tag", false},
+               {"--undo", u"--undo", false},
+               {"the window and a click", u"", false},
+               {"--dry-run on a folder that is not there", u"--dry-run", true}};
   for (const auto& c : kRuns) {
     SCOPED_TRACE(c.label);
     std::vector<std::u16string> arguments;
     if (!c.option.empty()) arguments.emplace_back(c.option);
-    arguments.push_back(base_.u16string());
+    arguments.push_back(c.missing ? (base_ / "not here").u16string() : base_.u16string());
     const std::int64_t before = LibraryResolutions();
     StartProgram(test::Arguments(arguments), side);
     EXPECT_EQ(LibraryResolutions() - before, 1);

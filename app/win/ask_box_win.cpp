@@ -2,7 +2,6 @@
 // After windows.h:
 #include <commctrl.h>
 
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -81,31 +80,16 @@ AskAnswer AskWithMessageBox(HWND owner, const std::wstring& text, const std::wst
   }
 }
 
-std::u16string_view NameOf(AskAnswer answer) {
-  switch (answer) {
-    case AskAnswer::kYes:
-      return kAskYesText;
-    case AskAnswer::kPreview:
-      return kAskPreviewText;
-    case AskAnswer::kNo:
-      break;
-  }
-  return kAskNoText;
-}
-
 }  // namespace
 
 AskAnswer AskBox(void* owner, const std::u16string& text, const std::u16string& caption) {
-  const wchar_t* log = _wgetenv(L"FENMARROW_BOX_LOG");
-  if (log != nullptr && *log != L'\0') AppendBoxToLog(log, text, caption);
+  LogBox(text, caption);
   const HWND window = static_cast<HWND>(owner);
   const std::wstring wide_text = Wide(text);
   const std::wstring wide_caption = Wide(caption);
   std::optional<AskAnswer> answer = AskWithTaskDialog(window, wide_text, wide_caption);
   if (!answer) answer = AskWithMessageBox(window, wide_text, wide_caption);
-  if (log != nullptr && *log != L'\0') {
-    AppendBoxToLog(log, std::u16string(NameOf(*answer)), std::u16string(kAnswerLogCaption));
-  }
+  LogAnswer(*answer);
   return *answer;
 }
 

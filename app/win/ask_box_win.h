@@ -1,5 +1,5 @@
 // The question before tagging on Windows: a task dialog with the buttons
-// 是(Y) / 否(N) / 预览(P)…, recorded in FENMARROW_BOX_LOG like every box
+// 是(Y) / 否(N) / 预览(P)…, recorded in the box log like every box
 // and followed there by the answer. Windows files only; no windows.h here
 // (a window is a void*, an HWND).
 #pragma once

@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "app/win/box_win.h"
 #include "app/window/box_log.h"
 #include "fsquery/win_path.h"
@@ -9,9 +7,7 @@
 namespace fenmarrow {
 
 void ShowBox(const std::u16string& text, const std::u16string& caption) {
-  if (const wchar_t* log = _wgetenv(L"FENMARROW_BOX_LOG"); log != nullptr && *log != L'\0') {
-    AppendBoxToLog(log, text, caption);
-  }
+  LogBox(text, caption);
   // No owner and task-modal: the main window takes no input while it shows.
   MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_TASKMODAL);
 }

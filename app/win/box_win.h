@@ -1,5 +1,5 @@
 // The program's box on Windows: modal, with the program's caption, and
-// recorded in FENMARROW_BOX_LOG first when that names a file. Windows files
+// recorded in the box log first (box_log.h). Windows files
 // only; no windows.h here.
 #pragma once
 

@@ -1,6 +1,7 @@
 // The Windows program: wWinMain hands start-up (start_up.h) what Windows
-// does its own way: the arguments, COM or OLE for the thread, the console
-// streams and the window.
+// does its own way for the window: the arguments, OLE for the thread and
+// the window itself. The command line's console is start-up's own
+// (app/start/console.h).
 // windows.h first: the others build on its types.
 #include <windows.h>
 
@@ -17,14 +18,13 @@
 #include "app/library.h"
 #include "app/start/command_line.h"
 #include "app/start/start_up.h"
-#include "app/win/console_win.h"
 #include "app/win/main_window_win.h"
 
 namespace fenmarrow {
 namespace {
 
-// COM or OLE on this thread for as long as the apartment lives; only a
-// start that succeeded is balanced by its end.
+// OLE on this thread for as long as the apartment lives; only a start that
+// succeeded is balanced by its end.
 class Apartment {
  public:
   Apartment(HRESULT started, void(WINAPI* end)()) : end_(SUCCEEDED(started) ? end : nullptr) {}
@@ -59,13 +59,6 @@ int RunProgram(HINSTANCE instance, int show) {
 
   std::optional<Apartment> ole;
   ProgramSide side;
-  side.run_without_window = [](CommandMode mode,
-                               const std::function<int(const ConsoleSide&)>& run) {
-    // No window pumps this thread's messages: COM for the shell's calls, in
-    // the multithreaded apartment, which needs none.
-    const Apartment com(CoInitializeEx(nullptr, COINIT_MULTITHREADED), CoUninitialize);
-    return RunWithConsole(AnswersWithAMessage(mode), run);
-  };
   side.ready_window = [&ole] {
     // The window's thread: drag and drop and the shell's calls need OLE's
     // single-threaded apartment, which the message loop pumps.

@@ -107,7 +107,7 @@ void ShowRows(void* list_view, const PreviewList& list, const std::vector<std::s
   state.state = LVIS_SELECTED;
   for (std::size_t row : selected) {
     if (row >= list.size()) continue;
-    SendMessageW(view, LVM_SETITEMSTATE, list.ShownIndex(row), reinterpret_cast<LPARAM>(&state));
+    SendMessageW(view, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
   }
   ShowSortArrow(view, list);
   InvalidateRect(view, nullptr, FALSE);

@@ -31,8 +31,8 @@ void StretchLastColumn(void* list_view, int dpi);
 std::vector<std::size_t> SelectedShownRows(void* list_view);
 
 // Shows `list` as it is now: its row count, its sort arrow, and the rows
-// `selected` (by their place in list order, which a sort keeps) selected.
-// ({B, A} sorted by folder, {0}) → two rows, B, shown second, selected.
+// `selected` (by where they stand, 0 at the top) selected.
+// ({B, A} sorted by folder, {1}) → two rows, B, shown second, selected.
 void ShowRows(void* list_view, const PreviewList& list, const std::vector<std::size_t>& selected);
 
 // Answers the list view's request for a cell's text (an NMLVDISPINFOW).

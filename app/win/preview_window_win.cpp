@@ -6,7 +6,6 @@
 
 #include <commctrl.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +16,11 @@
 #include "app/preview/preview_feed.h"
 #include "app/preview/preview_layout.h"
 #include "app/preview/preview_list.h"
+#include "app/preview/preview_presenter.h"
 #include "app/win/dpi_win.h"
 #include "app/win/fonts_win.h"
 #include "app/win/preview_list_view_win.h"
 #include "app/win/preview_window_win.h"
-#include "app/window/box_log.h"
 #include "app/window/reasons.h"
 #include "app/window/window_texts.h"
 #include "fsquery/win_path.h"
@@ -52,11 +51,10 @@ struct Preview {
   int dpi = kLayoutDpi;
   std::u16string_view chinese_face;
   ScopedFont font;  // the controls' font at `dpi`
-  PreviewList rows;
+  PreviewPresenter presenter;
   std::function<void(ShownNames)> run_pass;
   std::function<void(const TaskbarProgress&)> show_taskbar;
   TaskbarProgress taskbar;  // what it last showed there
-  bool logged = false;
   // Last: it stops, and posts no more, before the rest goes.
   std::optional<PreviewFeed> feed;
 };
@@ -110,57 +108,45 @@ void ShowTaskbar(Preview& preview, const TaskbarProgress& progress) {
   preview.show_taskbar(progress);
 }
 
+// The status and totals lines as the presenter says them.
+void ShowLines(const Preview& preview) {
+  SetText(preview.status, preview.presenter.status());
+  SetText(preview.totals, preview.presenter.totals());
+}
+
 void TakeRows(Preview& preview) {
   if (!preview.feed) return;
-  PreviewFeed::Taken taken = preview.feed->Take();
-  std::vector<PreviewRow>& rows = taken.rows;
-  const PreviewFeed::Progress& progress = taken.progress;
-  if (!rows.empty()) {
-    std::vector<std::size_t> selected;
-    for (std::size_t shown : SelectedShownRows(preview.list)) {
-      if (shown < preview.rows.size()) selected.push_back(preview.rows.ListIndex(shown));
-    }
-    preview.rows.Add(std::move(rows));
-    ShowRows(preview.list, preview.rows, selected);
+  const PreviewPresenter::Redraw redraw =
+      preview.presenter.Take(preview.feed->Take(), SelectedShownRows(preview.list));
+  if (redraw.rows_added) {
+    ShowRows(preview.list, preview.presenter.list(), redraw.selected);
     // A scroll bar may have come with them.
     StretchLastColumn(preview.list, preview.dpi);
   }
-  SetText(preview.status, PreviewStatusText(progress));
-  SetText(preview.totals, preview.rows.TotalsText());
-  ShowTaskbar(preview, PreviewTaskbar(progress));
-  if (!progress.finished) return;
-  KillTimer(preview.window, kPollTimer);
-  if (preview.logged) return;
-  preview.logged = true;
-  if (const wchar_t* log = _wgetenv(L"FENMARROW_BOX_LOG"); log != nullptr && *log != L'\0') {
-    AppendTextToLog(log, preview.rows.LogBlock());
-  }
+  ShowLines(preview);
+  ShowTaskbar(preview, preview.presenter.taskbar());
+  if (preview.presenter.finished()) KillTimer(preview.window, kPollTimer);
 }
 
 void SortBy(Preview& preview, int sub_item) {
   if (sub_item < 0 || static_cast<std::size_t>(sub_item) >= std::size(kPreviewColumns)) return;
-  std::vector<std::size_t> selected;
-  for (std::size_t shown : SelectedShownRows(preview.list)) {
-    if (shown < preview.rows.size()) selected.push_back(preview.rows.ListIndex(shown));
-  }
-  preview.rows.ClickColumn(kPreviewColumns[sub_item]);
-  ShowRows(preview.list, preview.rows, selected);
+  const PreviewPresenter::Redraw redraw =
+      preview.presenter.SortBy(kPreviewColumns[sub_item], SelectedShownRows(preview.list));
+  ShowRows(preview.list, preview.presenter.list(), redraw.selected);
 }
 
 // Ctrl+C: the selected rows, or every row, as tab-separated lines.
-void Copy(const Preview& preview) {
-  const std::vector<std::size_t> shown = SelectedShownRows(preview.list);
-  const bool copied = CopyToClipboard(preview.window, preview.rows.CopyText(shown, u"\r\n"));
-  const std::size_t count = shown.empty() ? preview.rows.size() : shown.size();
-  SetText(preview.status, copied ? Fill(Text(Say::kPreviewCopied).chinese,
-                                        {DecimalText(static_cast<std::int64_t>(count))})
-                                 : std::u16string(Text(Say::kPreviewNotCopied).chinese));
+void Copy(Preview& preview) {
+  preview.presenter.Copy(
+      SelectedShownRows(preview.list), u"\r\n",
+      [&preview](const std::u16string& text) { return CopyToClipboard(preview.window, text); });
+  ShowLines(preview);
 }
 
 // As the main window's button: the preview goes first, its reading with it.
 void Run(Preview& preview) {
   std::function<void(ShownNames)> run_pass = std::move(preview.run_pass);
-  ShownNames shown = preview.rows.Shown();
+  ShownNames shown = preview.presenter.Shown();
   DestroyWindow(preview.window);  // `preview` is gone from here on
   if (run_pass) run_pass(std::move(shown));
 }
@@ -169,7 +155,7 @@ LRESULT OnNotify(Preview& preview, const NMHDR& header) {
   if (header.hwndFrom != preview.list) return 0;
   switch (header.code) {
     case LVN_GETDISPINFOW:
-      FillCell(const_cast<NMHDR*>(&header), preview.rows);
+      FillCell(const_cast<NMHDR*>(&header), preview.presenter.list());
       break;
     case LVN_COLUMNCLICK:
       SortBy(preview, reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
@@ -189,10 +175,10 @@ LRESULT OnNotify(Preview& preview, const NMHDR& header) {
         return -1;
       }
       const std::wstring_view typed(info.psz);
-      const std::optional<std::size_t> found =
-          preview.rows.FindTyped(std::u16string(typed.begin(), typed.end()),
-                                 find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart),
-                                 !partial, (info.flags & LVFI_WRAP) != 0);
+      const std::optional<std::size_t> found = preview.presenter.list().FindTyped(
+          std::u16string(typed.begin(), typed.end()),
+          find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart), !partial,
+          (info.flags & LVFI_WRAP) != 0);
       return found ? static_cast<LRESULT>(*found) : -1;
     }
     default:
@@ -373,8 +359,7 @@ bool OpenPreviewWindow(void* instance_handle, void* owner_handle, const BaseFold
   Furnish(preview, monitor);
   preview.feed.emplace(library, [window] { PostMessageW(window, kRowsReady, 0, 0); });
   SetTimer(window, kPollTimer, kPollMilliseconds, nullptr);
-  SetText(preview.status, PreviewStatusText({}));
-  SetText(preview.totals, preview.rows.TotalsText());
+  ShowLines(preview);
   ShowWindow(window, SW_SHOW);
   SetFocus(preview.list != nullptr ? preview.list : preview.run);
   return true;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pass/journaled_pass.h"
+#include "safety/user_place.h"
 
 namespace fenmarrow {
 namespace {
@@ -23,18 +24,18 @@ void HoldAgainst(const ShownNames& shown, const std::vector<VisitedSet>& visited
 }  // namespace
 
 ClickPass RunClickPass(const Library& library, const PassHooks& hooks, RenameJournal& journal,
-                       UserPlace place, const std::function<bool(const std::u16string&)>& ask,
+                       const std::function<bool(const std::u16string&)>& ask,
                        const ShownNames* shown) {
   ClickPass result;
   PassRun run(library, RenameMode::kRename, &journal, JournalTimeNow(), hooks);
+  TagFacts facts;
+  facts.place = UserPlaceOf(library, UserPlaceFolders());
   const auto apply = [&](std::vector<SetPlan> batch) {
     const std::vector<VisitedSet> visited = run.Apply(std::move(batch));
     if (shown != nullptr) HoldAgainst(*shown, visited, result.not_as_shown);
   };
   // Until the question is settled, the plans wait here, nothing renamed.
   std::vector<std::vector<SetPlan>> held;
-  TagFacts facts;
-  facts.place = place;
   bool settled = shown != nullptr;
   std::int32_t planned = 0;
   while (std::optional<std::vector<SetPlan>> batch = run.PlanNext()) {

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "app/preview/shown_names.h"
 #include "app/window/tag_question.h"
 #include "fsquery/library.h"
 #include "journal/rename_journal.h"
@@ -16,10 +16,6 @@
 #include "tagging/tagging_pass.h"
 
 namespace fenmarrow {
-
-// What a preview showed a click would do: each set's new name, by the set's
-// name, both as shown. {u"Summer" → u"Summer [1P-10 B]"}.
-using ShownNames = std::map<std::u16string, std::u16string>;
 
 // A set given another name than its preview showed (its content changed
 // since, or its name).
@@ -39,11 +35,12 @@ struct ClickPass {
 // click came from a preview, which showed it all), the sets are planned
 // without a rename until the question is settled (SureNotToAsk) or every
 // set is read; when ShouldAsk holds then, `ask` is asked with the question
-// and false from it renames nothing. With `shown`, each set renamed is held
-// against it. A library of picture sets → renamed as they come, never
-// asked; 40 folders of documents, ask → false: declined, nothing renamed.
+// and false from it renames nothing; a library that is the user's own
+// Desktop, Downloads or Documents is asked too (UserPlaceOf). With
+// `shown`, each set renamed is held against it. A library of picture sets → renamed as they come,
+// never asked; 40 folders of documents, ask → false: declined, nothing renamed.
 ClickPass RunClickPass(const Library& library, const PassHooks& hooks, RenameJournal& journal,
-                       UserPlace place, const std::function<bool(const std::u16string&)>& ask,
+                       const std::function<bool(const std::u16string&)>& ask,
                        const ShownNames* shown);
 
 }  // namespace fenmarrow

@@ -96,4 +96,16 @@ std::u16string TagWarningLine(const TagFacts& facts, Language language) {
   return Fill(Text(Say::kTaggedAnyway).In(language), {said});
 }
 
+std::u16string_view AnswerText(AskAnswer answer) {
+  switch (answer) {
+    case AskAnswer::kYes:
+      return kAskYesText;
+    case AskAnswer::kPreview:
+      return kAskPreviewText;
+    case AskAnswer::kNo:
+      break;
+  }
+  return kAskNoText;
+}
+
 }  // namespace fenmarrow

@@ -78,4 +78,8 @@ inline constexpr std::u16string_view kAskYesLabel = u"是(&Y)";
 inline constexpr std::u16string_view kAskNoLabel = u"否(&N)";
 inline constexpr std::u16string_view kAskPreviewLabel = u"预览(&P)…";
 
+// The name of the button that gave `answer`, as the box log records it.
+// kPreview → u"预览…".
+std::u16string_view AnswerText(AskAnswer answer);
+
 }  // namespace fenmarrow

@@ -11,7 +11,6 @@
 #include "journal/rename_journal.h"
 #include "pass/journaled_pass.h"
 #include "pass/undo.h"
-#include "safety/user_place.h"
 
 namespace fenmarrow {
 
@@ -101,8 +100,7 @@ ClickOutcome HandleClick(PassController& controller, const BaseFolderState& base
     if (answer == AskAnswer::kPreview) window.open_preview();
     return answer == AskAnswer::kYes;
   };
-  const UserPlace place = UserPlaceOf(*base.library, UserPlaceFolders());
-  const ClickPass pass = RunClickPass(*base.library, hooks, *window.journal, place, ask, shown);
+  const ClickPass pass = RunClickPass(*base.library, hooks, *window.journal, ask, shown);
   if (pass.declined) {
     window.set_button_caption(std::u16string(kButtonText));
     FinishPass(controller, window);

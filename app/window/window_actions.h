@@ -22,11 +22,6 @@ namespace fenmarrow {
 
 class RenameJournal;
 
-// How long a window closed mid-pass waits for readers still in a listing (a
-// share that dropped off, a cloud folder still downloading) before it goes
-// without them: the whole close stays within about a second.
-inline constexpr std::chrono::milliseconds kCloseWait{500};
-
 // Tracks one window's pass: whether one runs, and whether the user asked the
 // window to close (or the quit message came) while it ran.
 class PassController {

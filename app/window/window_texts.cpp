@@ -51,14 +51,36 @@ std::u16string WriteProtectText(std::int32_t sets) {
          std::u16string(kWriteProtectCause.chinese);
 }
 
-// The refusal that every rename of the pass met, said once for all of them
-// (nullopt when the renames met none, or several kinds).
-std::optional<SetVerdict> RefusalOfEveryRename(const PassReport& report) {
-  if (EveryRenameRefusedForPermission(report)) return SetVerdict::kAccessDenied;
-  if (EveryRenameRefusedWith(report, SetVerdict::kWriteProtected)) {
-    return SetVerdict::kWriteProtected;
+// Whether `verdict` is what a rename that was tried answered.
+bool IsRenameAnswer(SetVerdict verdict) {
+  switch (verdict) {
+    case SetVerdict::kTargetExists:
+    case SetVerdict::kSourceMissing:
+    case SetVerdict::kAccessDenied:
+    case SetVerdict::kWriteProtected:
+    case SetVerdict::kInUse:
+    case SetVerdict::kNameTooLong:
+    case SetVerdict::kNameInvalid:
+    case SetVerdict::kNewNameRefused:
+    case SetVerdict::kCaseUnchanged:
+    case SetVerdict::kFailed:
+      return true;
+    default:
+      return false;
   }
-  return std::nullopt;
+}
+
+// Whether the pass tried to rename sets and every one of those renames was
+// refused with `why`, none made.
+bool EveryRenameRefusedWith(const PassReport& report, SetVerdict why) {
+  if (report.renamed > 0) return false;
+  bool refused = false;
+  for (const FolderFailure& failure : report.failures) {
+    if (!IsRenameAnswer(failure.reason)) continue;
+    if (failure.reason != why) return false;
+    refused = true;
+  }
+  return refused;
 }
 
 // Why the journal failed, its file where it has one, and what to do.
@@ -80,6 +102,13 @@ std::u16string ListText(Say header, const std::vector<FolderFailure>& sets) {
 }
 
 }  // namespace
+
+std::optional<SetVerdict> RefusalOfEveryRename(const PassReport& report) {
+  for (const SetVerdict why : {SetVerdict::kAccessDenied, SetVerdict::kWriteProtected}) {
+    if (EveryRenameRefusedWith(report, why)) return why;
+  }
+  return std::nullopt;
+}
 
 std::u16string DecimalText(std::int64_t value) {
   const std::string digits = std::to_string(value);

@@ -13,6 +13,7 @@
 #include "app/library.h"
 #include "app/window/click_pass.h"
 #include "fsquery/file_path.h"
+#include "tagging/set_verdict.h"
 
 namespace fenmarrow {
 
@@ -30,6 +31,16 @@ std::u16string DecimalText(std::int64_t value);
 
 // The button's caption while a pass runs. (12, 120) → u"已处理 12/120".
 std::u16string ProgressCaption(std::int32_t done, std::int32_t total);
+
+// The refusal every rename of a pass met, said once for all of them rather
+// than a line per set: kAccessDenied (no right to change the folder) or
+// kWriteProtected (a volume that takes no change); nullopt when a rename
+// was made, none was tried, or they met other answers or several kinds.
+// Sets left alone before any rename (unreadable, kept, shown under a
+// stand-in) count neither way. {failures: A kWriteProtected, B
+// kSystemFolder} → kWriteProtected; {A kWriteProtected, B kAccessDenied} →
+// nullopt; {renamed 1, failures: A kAccessDenied} → nullopt.
+std::optional<SetVerdict> RefusalOfEveryRename(const PassReport& report);
 
 // The box text that says why a click tagged nothing, in Chinese; u"" for a
 // folder that was entered. {kCannotEnter, "D:\\相册"} →

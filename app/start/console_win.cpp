@@ -1,12 +1,16 @@
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
+#include "app/start/console.h"
 #include "app/start/user_language.h"
-#include "app/win/box_win.h"
-#include "app/win/console_win.h"
+#include "app/window/box_log.h"
 #include "app/window/window_texts.h"
 #include "fsquery/win_path.h"
 #include "text/scoped_handle.h"
@@ -121,56 +125,84 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-}  // namespace
+// The streams of one mode's run; see OpenCommandConsole.
+class WindowsConsole : public CommandConsole {
+ public:
+  explicit WindowsConsole(bool message_only)
+      // No window pumps this thread's messages: COM for the shell's calls,
+      // in the multithreaded apartment, which needs none.
+      : com_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    const bool to_pipe = (Usable(out) && KindOf(out) == OutputKind::kPipe) ||
+                         (Usable(err) && KindOf(err) == OutputKind::kPipe);
+    // A pipe is read in the code page of the shell's console, so the
+    // program joins that console to learn it (PowerShell hands over both
+    // streams as pipes); a console event then reaches the program too.
+    if ((!Usable(out) || !Usable(err) || to_pipe) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+      if (!Usable(out) || !Usable(err)) {
+        console_.reset(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+      }
+      if (!Usable(out)) out = console_.get();
+      if (!Usable(err)) err = console_.get();
+    }
+    // 0 without a console.
+    const UINT console_code_page = GetConsoleOutputCP();
+    const bool utf8_asked = Utf8Asked();
+    out_.emplace(out, console_code_page, utf8_asked);
+    err_.emplace(err, console_code_page, utf8_asked);
+    side_.out = [this](std::u16string_view text) { out_->Write(text); };
+    side_.err = [this](std::u16string_view text) { err_->Write(text); };
+    side_.progress_on_terminal = err_->console();
+    // Ctrl+C, Ctrl+Break or a closed console stop the run as a closed
+    // window stops a pass. Where no handler can be added, the run goes on
+    // as it would have, and an event ends it.
+    handled_ = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    if (handled_) side_.stop = TheConsoleStop().source.get_token();
+    side_.language = UserLanguage();
+    // Nowhere to write (started from Explorer, two folders dragged onto the
+    // icon): a message would vanish in silence, so it goes into a box.
+    if (!Usable(out) && !Usable(err) && message_only) {
+      side_.out = side_.err = [this](std::u16string_view text) { message_ += text; };
+    }
+  }
 
-int RunWithConsole(bool message_only, const std::function<int(const ConsoleSide&)>& run) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  ~WindowsConsole() override {
+    if (HANDLE finished = TheConsoleStop().finished; finished != nullptr) SetEvent(finished);
+    if (handled_) SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    while (!message_.empty() && message_.back() == u'\n') message_.pop_back();
+    if (!message_.empty()) {
+      const std::u16string caption(kProgramCaption);
+      LogBox(message_, caption);
+      // No owner and task-modal, as every box of the program.
+      MessageBoxW(nullptr, Wide(message_).c_str(), Wide(caption).c_str(), MB_OK | MB_TASKMODAL);
+    }
+    if (SUCCEEDED(com_)) CoUninitialize();
+  }
+
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+
+  const ConsoleSide& side() const override { return side_; }
+
+ private:
+  const HRESULT com_;
   // The parent's console, when a stream has nowhere else to go; closed on
   // the way out (the standard handles are not ours to close).
-  ScopedHandle console;
-  const bool to_pipe = (Usable(out) && KindOf(out) == OutputKind::kPipe) ||
-                       (Usable(err) && KindOf(err) == OutputKind::kPipe);
-  // A pipe is read in the code page of the shell's console, so the program
-  // joins that console to learn it (PowerShell hands over both streams as
-  // pipes); a console event then reaches the program too.
-  if ((!Usable(out) || !Usable(err) || to_pipe) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    if (!Usable(out) || !Usable(err)) {
-      console.reset(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr));
-    }
-    if (!Usable(out)) out = console.get();
-    if (!Usable(err)) err = console.get();
-  }
-  // 0 without a console.
-  const UINT console_code_page = GetConsoleOutputCP();
-  const bool utf8_asked = Utf8Asked();
-  const OutputStream out_stream(out, console_code_page, utf8_asked);
-  const OutputStream err_stream(err, console_code_page, utf8_asked);
-  ConsoleSide side;
-  side.out = [&out_stream](std::u16string_view text) { out_stream.Write(text); };
-  side.err = [&err_stream](std::u16string_view text) { err_stream.Write(text); };
-  side.progress_on_terminal = err_stream.console();
-  // Ctrl+C, Ctrl+Break or a closed console stop the run as a closed window
-  // stops a pass. Where no handler can be added, the run goes on as it
-  // would have, and an event ends it.
-  ConsoleStop& stop = TheConsoleStop();
-  const bool handled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
-  if (handled) side.stop = stop.source.get_token();
-  side.language = UserLanguage();
-  // Nowhere to write (started from Explorer, two folders dragged onto the
-  // icon): a message would vanish in silence, so it goes into a box.
-  std::u16string message;
-  if (!Usable(out) && !Usable(err) && message_only) {
-    side.out = side.err = [&message](std::u16string_view text) { message += text; };
-  }
-  const int status = run(side);
-  if (stop.finished != nullptr) SetEvent(stop.finished);
-  if (handled) SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-  while (!message.empty() && message.back() == u'\n') message.pop_back();
-  if (!message.empty()) ShowBox(message, std::u16string(kProgramCaption));
-  return status;
+  ScopedHandle console_;
+  std::optional<OutputStream> out_;
+  std::optional<OutputStream> err_;
+  bool handled_ = false;
+  std::u16string message_;
+  ConsoleSide side_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandConsole> OpenCommandConsole(CommandMode mode) {
+  return std::make_unique<WindowsConsole>(AnswersWithAMessage(mode));
 }
 
 }  // namespace fenmarrow
