@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -80,15 +79,11 @@ void OfferToRepointExplorerMenu(void* window) {
   }
   const std::u16string question = Fill(Text(Say::kExplorerMoved).chinese, {*registered, *running});
   const std::u16string caption = Caption();
-  const wchar_t* log = _wgetenv(L"FENMARROW_BOX_LOG");
-  if (log != nullptr && *log != L'\0') AppendBoxToLog(log, question, caption);
+  LogBox(question, caption);
   const int answer = MessageBoxW(static_cast<HWND>(window), Wide(question).c_str(),
                                  Wide(caption).c_str(), MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL);
   // 0: no box could be shown; like 否, nothing changes.
-  if (log != nullptr && *log != L'\0') {
-    AppendBoxToLog(log, std::u16string(answer == IDYES ? kAskYesText : kAskNoText),
-                   std::u16string(kAnswerLogCaption));
-  }
+  LogAnswer(answer == IDYES ? AskAnswer::kYes : AskAnswer::kNo);
   if (answer == IDYES) TellRefusal(PointAt(*running));
 }
 
