@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "fsquery/dir_entries.h"
+#include "fsquery/file_path.h"
 #include "journal/state_file_seam.h"
 #include "tagging/folder_rename_seam.h"
 #include "test_support/journal_library.h"
 #include "test_support/skipped_rows.h"
 #include "test_support/wait.h"
+#include "text/natural_order.h"
 
 namespace fenmarrow {
 namespace {
@@ -315,10 +317,13 @@ TEST_F(JournalLibrary, RenamesOfABatchRunSideBySide) {
 TEST_F(JournalLibrary, TheNextBatchIsReadWhileABatchRenames) {
   constexpr int kSets = 40;
   const std::set<std::string> before = MakeSets(base_, kSets);
-  std::set<NativeString> first_batch;
-  for (const DirEntry& entry : DirEntries(test::PathOf(base_))) {
-    if (first_batch.size() < kRenameBatch) first_batch.insert(entry.native_name);
-  }
+  // The first batch in the pass's order: as file managers list the names.
+  std::vector<NativeString> listed;
+  for (const DirEntry& entry : DirEntries(test::PathOf(base_))) listed.push_back(entry.native_name);
+  std::sort(listed.begin(), listed.end(), [](const NativeString& a, const NativeString& b) {
+    return NaturalLess(NameForDisplay(a), NameForDisplay(b));
+  });
+  const std::set<NativeString> first_batch(listed.begin(), listed.begin() + kRenameBatch);
   test::Gate renaming;
   test::Gate next_read;
   ScanProbe probe;
