@@ -13,6 +13,17 @@ export XDG_STATE_HOME="$E2E_TMP/state"
 e2e_set_lines() { grep -v ' sets\?: ' "$1" | LC_ALL=C sort; }
 
 e2e_log() { echo "[e2e] $*" >&2; }
+# A check that Wine answers otherwise than Windows, with the reason: test.sh
+# lists these lines at the end of its run.
+e2e_known_wine_difference() { echo "[ KNOWN WINE DIFFERENCE ] $*" >&2; }
+# Whether ACTUAL is EXPECTED; if not, fails WHAT and shows the difference.
+e2e_same() {
+  local expected=$1 actual=$2 what=$3
+  [ "$actual" != "$expected" ] || return 0
+  e2e_fail "$what (expected < > actual)"
+  diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2 || true
+  return 1
+}
 e2e_die() {
   echo "[e2e] ERROR: $*" >&2
   exit 1
@@ -115,10 +126,7 @@ e2e_check_names() {
   local actual
   actual=$(e2e_names "$lib" "$program")
   expected=$(printf '%s\n' "$expected" | LC_ALL=C sort)
-  if [ "$actual" != "$expected" ]; then
-    e2e_fail "$what: folder names differ (expected < > actual)"
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2 || true
-  else
+  if e2e_same "$expected" "$actual" "$what: folder names differ"; then
     e2e_log "$what: all $(printf '%s\n' "$actual" | wc -l) names as expected"
   fi
 }
@@ -146,10 +154,7 @@ e2e_checksums() {
 
 e2e_check_checksums() {
   local before=$1 after=$2 what=$3
-  if [ "$before" != "$after" ]; then
-    e2e_fail "$what: file contents changed"
-    diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") >&2 || true
-  else
+  if e2e_same "$before" "$after" "$what: file contents changed"; then
     e2e_log "$what: every file's bytes unchanged ($(printf '%s\n' "$after" | wc -l) files)"
   fi
 }

@@ -62,12 +62,16 @@ expect_value() {
   fi
 }
 
-e2e_log "--register"
-set +e
-wine "$program" --register >"$E2E_TMP/register.out" 2>&1
-status=$?
-set -e
-[ "$status" -eq 0 ] || e2e_fail "--register exited with $status: $(cat "$E2E_TMP/register.out")"
+# Runs the program with ARGUMENT (--register, --unregister), which must
+# exit 0.
+change_menu() {
+  local argument=$1 status=0
+  e2e_log "$argument"
+  wine "$program" "$argument" >"$E2E_TMP/menu.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || e2e_fail "$argument exited with $status: $(cat "$E2E_TMP/menu.out")"
+}
+
+change_menu --register
 for k in "$key" "$background"; do
   expect_value "$k" "" "用 Fenmarrow 为子文件夹加标签(&G)"
   expect_value "$k" Icon "\"$windows_program\",0"
@@ -81,12 +85,12 @@ done
 if wine reg query 'HKCR\Directory\shell\Fenmarrow\command' >/dev/null 2>&1; then
   e2e_fail "Wine now shows HKCU's classes in HKCR: drop the copy into HKLM below"
 else
-  e2e_log "[ KNOWN WINE DIFFERENCE ] HKCR does not show HKCU\Software\Classes; Windows merges them"
+  e2e_known_wine_difference "HKCR does not show HKCU\Software\Classes; Windows merges them"
 fi
 command=$(reg_value "$key\command" "") || e2e_die "no command to run"
 # Wine 8's shell leaves %V (the folder, which Windows fills in on a folder
 # and inside one) empty; it fills in %1 on a folder.
-e2e_log "[ KNOWN WINE DIFFERENCE ] %V is left empty by Wine's shell; the copy for Wine says %1"
+e2e_known_wine_difference "%V is left empty by Wine's shell; the copy for Wine says %1"
 command=${command//%V/%1}
 wine reg add 'HKLM\Software\Classes\Directory\shell\Fenmarrow\command' /ve /d "$command" /f \
   >/dev/null 2>&1 || e2e_die "cannot copy the command where Wine's shell looks"
@@ -142,12 +146,7 @@ done
 expect_value "$background\command" "" "\"$windows_program\" \"%V\""
 e2e_stop_program
 
-e2e_log "--unregister"
-set +e
-wine "$program" --unregister >"$E2E_TMP/unregister.out" 2>&1
-status=$?
-set -e
-[ "$status" -eq 0 ] || e2e_fail "--unregister exited with $status: $(cat "$E2E_TMP/unregister.out")"
+change_menu --unregister
 for k in "$key" "$background" 'HKCU\Software\Classes\Directory\Background'; do
   if wine reg query "$k" >/dev/null 2>&1; then e2e_fail "$k is still there"; fi
 done

@@ -196,10 +196,7 @@ pv_check_sample_rows() {
   local block=$1 what=$2 expected actual
   expected=$(pv_expect_sample_rows | LC_ALL=C sort)
   actual=$(LC_ALL=C sort "$block")
-  if [ "$actual" != "$expected" ]; then
-    e2e_fail "$what: the rows differ from the sample library's (expected < > shown)"
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2 || true
-  else
+  if e2e_same "$expected" "$actual" "$what: the rows differ from the sample library's"; then
     e2e_log "$what: all $(printf '%s\n' "$actual" | wc -l) rows as the sample library gives them"
   fi
 }
@@ -384,10 +381,8 @@ pv_check_typing() {
       continue
     fi
     expected=$(pv_heading; printf '\n'; awk -v s="$start" 'index($0, s) == 1 { print; exit }' "$block")
-    if [ "$copied" != "$expected" ]; then
-      e2e_fail "$what: typing $letters did not select the first folder so named (expected < > copied)"
-      diff <(printf '%s\n' "$expected") <(printf '%s\n' "$copied") >&2 || true
-    else
+    if e2e_same "$expected" "$copied" \
+      "$what: typing $letters did not select the first folder so named"; then
       e2e_log "$what: typing $letters selected ${start%%	}"
     fi
   done
@@ -421,10 +416,7 @@ pv_check_copy_and_sort() {
     return 0
   fi
   expected=$(pv_heading; printf '\n'; cat "$block")
-  if [ "$copied" != "$expected" ]; then
-    e2e_fail "$what: Ctrl+C did not copy every row as shown (expected < > copied)"
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$copied") >&2 || true
-  fi
+  e2e_same "$expected" "$copied" "$what: Ctrl+C did not copy every row as shown" || true
   for order in asc desc; do
     # The size column's heading: 10 + 190 + 210 + 50 + 50 pixels in, at 96 DPI.
     xdotool mousemove --window "$preview" 550 47 click 1
@@ -433,10 +425,7 @@ pv_check_copy_and_sort() {
       continue
     fi
     expected=$(pv_heading; printf '\n'; pv_sorted_by_size "$block" "$order")
-    if [ "$copied" != "$expected" ]; then
-      e2e_fail "$what: not sorted by size ($order) (expected < > copied)"
-      diff <(printf '%s\n' "$expected") <(printf '%s\n' "$copied") >&2 || true
-    else
+    if e2e_same "$expected" "$copied" "$what: not sorted by size ($order)"; then
       e2e_log "$what: Ctrl+C copied the rows sorted by size ($order)"
     fi
   done
