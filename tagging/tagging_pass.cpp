@@ -79,9 +79,9 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts) {
   for (const Listed& sorted : listed) {
     const DirEntry& entry = sorted.entry;
     ListedFolder folder{entry, FolderRole::kSet};
-    // Links to folders and hidden folders are no sets.
+    // Links to folders and hidden folders are no sets (files were left out
+    // above).
     if (entry.kind != EntryKind::kDirectory || entry.hidden) {
-      if (entry.kind == EntryKind::kFile) continue;
       folder.role = FolderRole::kPassedOver;
     } else if (const std::optional<std::u16string> name = NameToUtf16(entry.native_name)) {
       for (const std::u16string& base : bases) {
