@@ -4,15 +4,6 @@
 
 namespace fenmarrow {
 
-RenameWait PassRenameWait(const PassHooks& hooks, const NameLimits& limits) {
-  RenameWait wait;
-  wait.now = hooks.now;
-  wait.sleep = hooks.sleep;
-  wait.limits = limits;
-  wait.full_waits_in_a_row = std::make_shared<std::atomic<int>>(0);
-  return wait;
-}
-
 BatchLoop::BatchLoop(Renamer& renamer, RenameJournal* journal, const PassHooks& hooks)
     : renamer_(renamer), journal_(journal), hooks_(hooks) {}
 

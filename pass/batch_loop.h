@@ -64,9 +64,4 @@ class BatchLoop {
   const PassHooks& hooks_;
 };
 
-// The wait for a brief lock that the renames of a pass use: the hooks'
-// clock, the volume's limits, and one count of sets in a row that stayed in
-// use for the whole wait.
-RenameWait PassRenameWait(const PassHooks& hooks, const NameLimits& limits);
-
 }  // namespace fenmarrow

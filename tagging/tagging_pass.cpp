@@ -98,6 +98,15 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts) {
   return opening;
 }
 
+RenameWait PassRenameWait(const PassHooks& hooks, const NameLimits& limits) {
+  RenameWait wait;
+  wait.now = hooks.now;
+  wait.sleep = hooks.sleep;
+  wait.limits = limits;
+  wait.full_waits_in_a_row = std::make_shared<std::atomic<int>>(0);
+  return wait;
+}
+
 NameLimits LibraryNameLimits(const Library& library, std::span<const NativeString> listed) {
   const NameLimits limits = NameLimitsOf(library.path(), listed);
   if (library.final_path().empty() || library.final_path().value() == library.path().value()) {

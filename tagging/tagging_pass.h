@@ -129,6 +129,13 @@ PassOpening OpenPass(const Library& library, const SystemFolders& facts);
 // (Windows, C:\link → \\nas\share\lib) → {255, 255, true}.
 NameLimits LibraryNameLimits(const Library& library, std::span<const NativeString> listed);
 
+// The wait for a brief lock that the renames of one pass share: the hooks'
+// clock, the volume's limits, and one count of sets in a row that stayed in
+// use for the whole wait (so three such sets end the waiting for the rest).
+// (hooks with a test clock, limits {255, 255, false}) → a wait on that clock
+// whose count starts at 0.
+RenameWait PassRenameWait(const PassHooks& hooks, const NameLimits& limits);
+
 // How many sets a pass over `library` would visit now (OpenPass's count; 0
 // when it is refused or cannot be listed).
 std::int32_t CountSets(const Library& library, const SystemFolders& facts);

@@ -191,7 +191,6 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
   // What the window would ask about before it tags; the command line does
   // not ask, so that scripts keep working, but says it.
   TagFacts facts;
-  facts.place = UserPlaceOf(library, UserPlaceFolders());
   // The dry run decides each set as the pass does, its renames and their
   // refusals alike, and renames nothing.
   PassRun run(library, dry_run ? RenameMode::kCheck : RenameMode::kRename,
@@ -205,8 +204,10 @@ int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
   }
   const PassReport report = run.Finish();
   progress.Clear();
-  if (!dry_run && report.ending == PassEnding::kRanToEnd)
+  if (!dry_run && report.ending == PassEnding::kRanToEnd) {
+    facts.place = UserPlaceOf(library, UserPlaceFolders());
     console.err(TagWarningLine(facts, console.language));
+  }
   return TellOutcome(report, dry_run, library.path(), journal, console);
 }
 
