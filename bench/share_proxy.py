@@ -17,6 +17,14 @@ appends one line per connection once the client has hung up:
 
     LABEL <tab> requests N <tab> busy-ms B <tab> most-in-flight K <tab> TYPE=N ...
 
+With SHARE_TRACE set to a file, it also appends a line per request, for
+looking at what ran side by side with what:
+
+    LABEL <tab> ARRIVAL-ms <tab> ANSWERED-ms <tab> TYPE <tab> PATH
+
+times from the connection's first request, PATH the request's first string
+(a path for most requests, a handle's bytes as hex for READDIR and CLOSE).
+
 LABEL is the text of STATS_FILE.label when the connection came (one mount,
 one job, for the benchmark scripts), "-" without it. Requests are SFTP
 packets from the client, by type (extended ones by their name, as
@@ -27,6 +35,7 @@ made one after another; a job whose requests all overlapped has few.
 """
 import asyncio
 import collections
+import os
 import struct
 import sys
 import time
@@ -72,7 +81,10 @@ class ConnectionStats:
     def __init__(self, label):
         self.label = label
         self.counts = collections.Counter()
-        self.waiting = {}  # request id -> arrival time
+        self.waiting = {}  # request id -> (arrival time, type, first string)
+        self.trace = os.environ.get("SHARE_TRACE")
+        self.traced = []
+        self.start = None
         self.busy_since = None
         self.busy = 0.0
         self.most_in_flight = 0
@@ -87,16 +99,33 @@ class ConnectionStats:
         if kind == TYPE_INIT or len(packet) < 5:
             return
         (request_id,) = struct.unpack_from(">I", packet, 1)
+        now = time.monotonic()
+        if self.start is None:
+            self.start = now
         if not self.waiting:
-            self.busy_since = time.monotonic()
-        self.waiting[request_id] = True
+            self.busy_since = now
+        first = ""
+        if self.trace and len(packet) >= 9:
+            (size,) = struct.unpack_from(">I", packet, 5)
+            raw = packet[9:9 + size]
+            first = raw.hex() if kind in (4, 5, 12) else raw.decode("utf-8", "replace")
+            if kind == TYPE_EXTENDED and len(packet) >= 13 + size:
+                (more,) = struct.unpack_from(">I", packet, 9 + size)
+                first = packet[13 + size:13 + size + more].decode("utf-8", "replace")
+        self.waiting[request_id] = (now, name, first)
         self.most_in_flight = max(self.most_in_flight, len(self.waiting))
 
     def answer(self, packet):
         if packet[0] == TYPE_VERSION or len(packet) < 5:
             return
         (request_id,) = struct.unpack_from(">I", packet, 1)
-        if self.waiting.pop(request_id, None) and not self.waiting:
+        asked = self.waiting.pop(request_id, None)
+        if asked and self.trace:
+            arrival, name, first = asked
+            self.traced.append(f"{self.label}\t{(arrival - self.start) * 1000:.1f}"
+                               f"\t{(time.monotonic() - self.start) * 1000:.1f}"
+                               f"\t{name}\t{first}\n")
+        if asked and not self.waiting:
             self.busy += time.monotonic() - self.busy_since
 
     def line(self):
@@ -180,6 +209,9 @@ async def serve_one(client_reader, client_writer, delay, sftp_server, stats_file
         if stats:
             with open(stats_file, "a", encoding="utf-8") as out:
                 out.write(stats.line())
+            if stats.trace and stats.traced:
+                with open(stats.trace, "a", encoding="utf-8") as out:
+                    out.writelines(stats.traced)
 
 
 async def main():
