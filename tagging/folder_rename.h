@@ -201,6 +201,14 @@ RenameResult RenameFolderWaiting(const FilePath& base_folder, NativeStringView o
                                  NameOrigin origin = NameOrigin::kMade,
                                  std::optional<SeenInListing> seen = std::nullopt);
 
+// Whether the system takes the renames in one folder one at a time,
+// whoever asks: Linux holds the folder for each rename in it, on every file
+// system and every mount. Renames sent side by side only queue there, and
+// the queue holds back every lookup in the folder behind it (the readers
+// opening the next sets). Linux: true; Windows: false (an SMB server takes
+// them side by side).
+extern const bool kRenamesInAFolderGoOneAtATime;
+
 // The full-path length, in UTF-16 units, at which Explorer and most programs
 // can no longer open a file: 260 on Windows; 0 (no such limit) on Linux.
 extern const std::size_t kShortPathLimit;

@@ -171,6 +171,7 @@ std::vector<NativeString> ListedNames(const FilePath& folder) {
 }  // namespace
 
 // Linux programs reach paths of any length through the kernel.
+const bool kRenamesInAFolderGoOneAtATime = true;
 const std::size_t kShortPathLimit = 0;
 
 void SimulateRenameWithoutNoReplace(bool on) { simulate_without_no_replace = on; }

@@ -159,6 +159,7 @@ RenameResult WhyMoveFailed(DWORD error, const std::wstring& source) {
 
 // MAX_PATH: the longest path, terminator included, that the ANSI and
 // classic wide calls of most programs (Explorer among them) accept.
+const bool kRenamesInAFolderGoOneAtATime = false;
 const std::size_t kShortPathLimit = MAX_PATH;
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING is the only way here, and

@@ -53,12 +53,15 @@ RenameResult RenameMadeOrNot(const FilePath& base, const RenameOrder& order,
   return result;
 }
 
-// The pool's size: a few per core at first, growing to kMostRenamesAtOnce
-// while renames are slow (a share), or `at_once` throughout. Judged on the
-// last 4 renames: a batch holds 32 at most.
+// The pool's size: `at_once` throughout; one where the system takes the
+// renames of a folder one at a time anyway (Linux), so that between two
+// renames the folder is free for the readers' lookups; else a few per core
+// at first, growing to kMostRenamesAtOnce while renames are slow (a share).
+// Judged on the last 4 renames: a batch holds 32 at most.
 PoolSize RenamerCount(int at_once) {
   constexpr std::size_t kWindow = 4;
   if (at_once > 0) return {at_once, at_once, {}, kWindow};
+  if (kRenamesInAFolderGoOneAtATime) return {1, 1, {}, kWindow};
   return {ReaderCountFor(std::thread::hardware_concurrency()).initial, kMostRenamesAtOnce,
           std::chrono::microseconds(500), kWindow};
 }
