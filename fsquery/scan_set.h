@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -85,6 +86,11 @@ struct ScanProbe {
   // Asked after each entry a listing read (1, 2, ...): true makes that
   // listing end there on an error, as a failing disk or share would.
   std::function<bool(NativeStringView relative_folder, std::int64_t entries_read)> fail_listing;
+  // A set's reading began (SetReader): its place in the list, how many sets
+  // are being read now, itself included, and whether the one taking the
+  // sets waits for one. Called under the reader's lock: it must not call
+  // the reader.
+  std::function<void(std::size_t set, std::size_t being_read, bool taker_waits)> set_begun;
 };
 
 struct ScanOptions {

@@ -77,7 +77,10 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   std::size_t taken = 0;          // scans handed over
   std::size_t admitted = 0;       // sets whose reading has begun
   std::size_t queued = 0;         // folders waiting, all sets together
+  std::size_t reading = 0;        // sets begun and not yet read whole
   bool started = false;
+  bool gently = false;  // ReadGently
+  bool waited_for = false;  // Next waits for the first set
 
   // The SetReader's pool: each folder waiting is one job in it. Reached
   // only under the lock and while `quit` is not set: the pool quits under
@@ -103,9 +106,11 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     }
   }
 
-  // Begins reading sets while there is room for them.
+  // Begins reading sets while there is room for them: a few at a time when
+  // reading gently and nobody waits.
   void AdmitLocked() {
-    while (admitted < names.size() && admitted - taken < in_flight) {
+    while (admitted < names.size() && admitted - taken < in_flight &&
+           (!gently || waited_for || reading < kSetsReadGently)) {
       SetSlot& slot = slots.emplace_back();
       FolderJob root;
       root.name = names[admitted];
@@ -113,6 +118,8 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
       slot.jobs.push_back(std::move(root));
       slot.pending = 1;
       ++admitted;
+      ++reading;
+      if (probe && probe->set_begun) probe->set_begun(admitted - 1, reading, waited_for);
       QueueLocked(1);
     }
   }
@@ -203,7 +210,9 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     QueueLocked(children.size());
     if (--slot.pending == 0) {
       slot.done = true;
+      --reading;
       if (job.set == taken) ready.notify_one();
+      AdmitLocked();
     }
     // Slow first entries: the readers wait on the disk or the share, not
     // on a core.
@@ -239,6 +248,11 @@ std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting
   // A stop that came before the first call admitted nothing: there is no
   // slot to look at.
   if (s.stopping() || s.taken >= s.names.size()) return std::nullopt;
+  if (!s.slots.front().done) {
+    // Waited for: every free place is filled, however gently it reads.
+    s.waited_for = true;
+    s.AdmitLocked();
+  }
   while (!s.stopping() && !s.slots.front().done) {
     if (s.ready.wait_for(lock, interval, [&s] { return s.slots.front().done || s.stopping(); })) {
       continue;
@@ -251,12 +265,18 @@ std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting
       return std::nullopt;
     }
   }
+  s.waited_for = false;
   if (s.stopping()) return std::nullopt;
   std::optional<SetScan> scan = std::move(s.slots.front().scan);
   s.slots.pop_front();
   ++s.taken;
   s.AdmitLocked();
   return scan;
+}
+
+void SetReader::ReadGently() {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->gently = true;
 }
 
 void SetReader::Stop() {

@@ -51,6 +51,9 @@ struct SetReaderOptions {
   std::optional<std::chrono::milliseconds> stop_wait;
 };
 
+// Sets read at once by a reader that reads gently (SetReader::ReadGently).
+inline constexpr std::size_t kSetsReadGently = 2;
+
 class SetReader {
  public:
   // The sets `names` of `base`. Nothing starts before the first call to Next.
@@ -66,6 +69,17 @@ class SetReader {
   // returns nullopt, as it does once stopped.
   std::optional<SetScan> Next(const std::function<bool()>& keep_waiting,
                               std::chrono::steady_clock::duration interval);
+
+  // From now on, begins a set only while fewer than kSetsReadGently are
+  // being read, unless Next is waiting for one: for a reader that is ahead
+  // of the one taking its sets. A pass that renames calls it, so that the
+  // sets its next batch frees are read a few at a time while the renames
+  // wait on the share, not all at once between two batches, where their
+  // many small requests would hold back the renames' few. While Next waits,
+  // every free place of the read-ahead is filled at once, as before.
+  // (64 sets ahead, 32 taken, none waited for) → 2 begin now, one more as
+  // each of them ends.
+  void ReadGently();
 
   // Ends the reading under way and starts no more.
   void Stop();

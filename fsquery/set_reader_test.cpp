@@ -184,6 +184,53 @@ TEST(SetReader, ReadsNoSetBeyondTheOnesInFlight) {
   }
 }
 
+// Told to read gently (a pass that renames), a reader ahead of its taker
+// begins a set only while fewer than kSetsReadGently are being read; a
+// taker that waits has every free place filled at once. The first call
+// shows both under one hold of the reader's lock: two sets begin, then it
+// waits for the first one and the others begin.
+TEST(SetReader, ReadingGentlyBeginsFewSetsUnlessTheTakerWaits) {
+  constexpr std::size_t kSets = 12;
+  constexpr std::size_t kInFlight = 6;
+  Library library;
+  std::vector<NativeString> names;
+  std::map<NativeString, int> listed;
+  MakeShape(library, {static_cast<int>(kSets), 2, 0}, names, listed);
+  struct Begun {
+    std::size_t set;
+    std::size_t being_read;
+    bool taker_waits;
+  };
+  std::mutex mutex;
+  std::vector<Begun> begun;
+  ScanProbe probe;
+  probe.set_begun = [&](std::size_t set, std::size_t being_read, bool taker_waits) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    begun.push_back({set, being_read, taker_waits});
+  };
+  SetReaderOptions options;
+  options.readers = ReaderCountFor(0, 4);
+  options.sets_in_flight = static_cast<int>(kInFlight);
+  options.probe = &probe;
+  SetReader reader(library.base(), names, options);
+  reader.ReadGently();
+  for (std::size_t s = 0; s < kSets; ++s) {
+    ASSERT_TRUE(reader.Next(nullptr, milliseconds(50)).has_value()) << "set " << s;
+  }
+  const std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(begun.size(), kSets);
+  for (std::size_t i = 0; i < kSets; ++i) {
+    EXPECT_EQ(begun[i].set, i) << "sets begin in list order";
+    if (i < kInFlight) {
+      EXPECT_EQ(begun[i].being_read, i + 1);
+      EXPECT_EQ(begun[i].taker_waits, i >= kSetsReadGently) << "set " << i;
+    }
+    if (!begun[i].taker_waits) {
+      EXPECT_LE(begun[i].being_read, kSetsReadGently) << "set " << i << " began with nobody waiting";
+    }
+  }
+}
+
 TEST(SetReader, KeepWaitingRunsOnTheTakersThreadAndFalseStopsTheReading) {
   Library library;
   std::vector<NativeString> names;

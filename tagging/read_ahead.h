@@ -32,6 +32,10 @@ class ReadAhead {
   std::optional<SetPlan> Next(const std::function<bool()>& keep_waiting,
                               std::chrono::steady_clock::duration interval);
 
+  // Reads ahead a few sets at a time from now on, unless Next waits
+  // (SetReader::ReadGently).
+  void ReadGently() { reader_.ReadGently(); }
+
   // Ends the reading under way and starts no more.
   void Stop() { reader_.Stop(); }
 

@@ -144,6 +144,10 @@ TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks)
 
 TaggingPass::~TaggingPass() = default;
 
+void TaggingPass::ReadGently() {
+  if (reading_) reading_->ReadGently();
+}
+
 std::optional<SetPlan> TaggingPass::NextSet() {
   if (!reading_ || Stopped() || handed_out_ >= sets_.size()) return std::nullopt;
   // While the set is still being read, this thread keeps the window alive;

@@ -159,6 +159,12 @@ class TaggingPass {
   // (Summer, Trip) → Summer's plan, Trip's plan, nullopt.
   std::optional<SetPlan> NextSet();
 
+  // Reads the sets ahead a few at a time from now on, unless NextSet waits
+  // for one: called once renames begin, so that the reading of the sets a
+  // batch frees goes on while the renames wait, and does not crowd them
+  // (SetReader::ReadGently).
+  void ReadGently();
+
  private:
   bool Stopped() const { return hooks_.stop.stop_requested(); }
 
