@@ -22,6 +22,7 @@
 #include "faults/fault_checks.h"
 #include "fsquery/scan_set.h"
 #include "test_support/native_path.h"
+#include "test_support/pass_report.h"
 #include "test_support/platform_fixture.h"
 #include "test_support/wait.h"
 
@@ -315,7 +316,8 @@ TEST_F(Faults, ClosingWhileSetsAreReadAheadLeavesEachSetOldOrRightlyTagged) {
       // Sets are renamed a batch at a time: the batch that holds the set
       // awaited was never renamed.
       EXPECT_LE(outcome.report.visited, c.visits);
-      EXPECT_EQ(outcome.report.visited % static_cast<std::int32_t>(kRenameBatch), 0);
+      EXPECT_EQ(outcome.report.visited,
+                static_cast<std::int32_t>(test::RenamesBefore(outcome.report.visited)));
       EXPECT_GE(window.furthest_at_close, c.visits) << "the set awaited was being read";
     } else {
       EXPECT_EQ(outcome.report.visited, c.visits);

@@ -22,6 +22,14 @@ namespace fenmarrow {
 // The most sets a batch renames: their intents go to the disk in one flush.
 inline constexpr std::size_t kRenameBatch = 32;
 
+// The most renames the `index`-th batch of a pass holds (from 0): 1, 2, 4,
+// 8, 16, then kRenameBatch. The first rename starts as soon as the first set
+// is read, not once 32 are, and the reading of the next sets goes on beside
+// it; later batches take one flush for 32. (0) → 1; (3) → 8; (9) → 32.
+constexpr std::size_t RenameBatchSize(std::size_t index) {
+  return index < 5 ? std::size_t{1} << index : kRenameBatch;
+}
+
 // What became of one item of a batch.
 struct BatchResult {
   // What its rename answered (in a dry run, what it would answer: kRenamed

@@ -1,5 +1,6 @@
 #include "pass/journaled_pass.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "tagging/rename_check.h"
@@ -25,8 +26,7 @@ PassRun::PassRun(const Library& library, RenameMode mode, RenameJournal* journal
                  const PassHooks& hooks)
     : hooks_(hooks),
       journal_(journal),
-      mode_(mode),
-      batch_size_(mode == RenameMode::kCheck ? 1 : kRenameBatch) {
+      mode_(mode) {
   if (journal_ != nullptr) {
     const JournalError begun = journal_->BeginPass(JournalPassKind::kTag, library, std::move(time));
     if (begun != JournalError::kNone) {
@@ -79,7 +79,8 @@ std::optional<std::vector<SetPlan>> PassRun::PlanNext() {
   if (sets_planned_ == 0) TellProgress();
   std::vector<SetPlan> batch;
   std::size_t changing = 0;
-  while (changing < batch_size_ && sets_planned_ < report_.subfolders) {
+  const std::size_t batch_size = mode_ == RenameMode::kCheck ? 1 : RenameBatchSize(batches_);
+  while (changing < batch_size && sets_planned_ < report_.subfolders) {
     std::optional<SetPlan> plan = planner_->NextSet();
     if (!plan) return stopped();
     ++sets_planned_;
@@ -95,6 +96,7 @@ std::optional<std::vector<SetPlan>> PassRun::PlanNext() {
     over_ = true;
     return std::nullopt;
   }
+  ++batches_;
   return batch;
 }
 
@@ -113,6 +115,12 @@ std::vector<VisitedSet> PassRun::Apply(std::vector<SetPlan> batch) {
     // changed since.
     items.push_back(RenameOrder{plan.old_name, plan.new_name, NameOrigin::kMade,
                                 SeenInListing{listed_.count(plan.new_name) != 0}});
+  }
+  // Once renames begin, the reading ahead makes room for them: on a share
+  // the two share one connection, and the renames are what the pass waits on.
+  if (mode_ == RenameMode::kRename &&
+      std::any_of(items.begin(), items.end(), [](const auto& item) { return item.has_value(); })) {
+    planner_->ReadGently();
   }
   // Progress counts the renames as they finish, side by side.
   std::size_t told = 0;

@@ -53,9 +53,11 @@ class PassRun {
   const PassOpening* opening() const;
 
   // The next batch's plans, nothing renamed yet: as many as it takes for
-  // kRenameBatch of them to change a name (a dry run: 1, so that each set
-  // is told as soon as it is read), or to the end of the list; nullopt once
-  // the pass is over (its end, a stop, a refusal).
+  // the batch's count of them to change a name, or to the end of the list;
+  // nullopt once the pass is over (its end, a stop, a refusal). The count
+  // is RenameBatchSize of the batch's place (a dry run: 1 throughout, so
+  // that each set is told as soon as it is read). 70 sets that all change
+  // → batches of 1, 2, 4, 8, 16, 32, 7.
   std::optional<std::vector<SetPlan>> PlanNext();
   // The batch recorded, renamed (or, in a dry run, decided) and reported:
   // each set with its verdict, in list order. A journal that fails ends
@@ -77,7 +79,7 @@ class PassRun {
   bool over_ = false;
   bool finished_ = false;
   const RenameMode mode_;
-  const std::size_t batch_size_;
+  std::size_t batches_ = 0;  // planned so far
   std::int32_t sets_finished_ = 0;
   std::int32_t sets_planned_ = 0;
   std::unique_ptr<TaggingPass> planner_;
@@ -87,7 +89,8 @@ class PassRun {
 };
 
 // A pass driven to its end with each rename recorded in `journal` first.
-// A library of 70 sets to tag → 70 renames with 3 flushes (32 + 32 + 6).
+// A library of 70 sets to tag → 70 renames with 7 flushes (1, 2, 4, 8, 16,
+// 32, 7).
 PassReport RunJournaledPass(const Library& library, const PassHooks& hooks, RenameJournal& journal,
                             std::string time);
 

@@ -22,6 +22,7 @@
 #include "journal/state_file_seam.h"
 #include "tagging/folder_rename_seam.h"
 #include "test_support/journal_library.h"
+#include "test_support/pass_report.h"
 #include "test_support/skipped_rows.h"
 #include "test_support/wait.h"
 #include "text/natural_order.h"
@@ -191,7 +192,7 @@ TEST_F(JournalLibrary, FlushesOncePerBatchAndRenamesOnlyWhatIsOnTheDisk) {
     const std::lock_guard<std::mutex> lock(mutex);
     // The flush of this set's batch has ended: it is on the disk, not only
     // written.
-    early += journal.flushes() >= asked / 32 + 1 ? 0 : 1;
+    early += journal.flushes() >= static_cast<std::int64_t>(test::BatchesFor(asked + 1)) ? 0 : 1;
     ++asked;
     // What the file holds now, read as another program would.
     bool found = false;
@@ -209,7 +210,7 @@ TEST_F(JournalLibrary, FlushesOncePerBatchAndRenamesOnlyWhatIsOnTheDisk) {
   EXPECT_EQ(asked, kSets);
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(early, 0);
-  EXPECT_EQ(journal.flushes(), 3);  // 32 + 32 + 6
+  EXPECT_EQ(journal.flushes(), 7);  // 1 + 2 + 4 + 8 + 16 + 32 + 7
   const std::vector<JournalPass> passes = ParseJournal(JournalText());
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_TRUE(passes[0].ended);
@@ -280,19 +281,23 @@ TEST_F(JournalLibrary, ARenameThatHappenedDespiteAnErrorIsMarkedMade) {
 // The renames of a batch are side by side: a rename held on the disk (a
 // share's round trips) does not hold the others back.
 TEST_F(JournalLibrary, RenamesOfABatchRunSideBySide) {
-  constexpr int kSets = 8;
+  // Batches of 1, 2, 4 and 8: the fourth is the one held.
+  constexpr int kSets = 15;
+  constexpr int kBefore = 7;
   constexpr int kAtOnce = 4;
   MakeSets(base_, kSets);
   std::mutex mutex;
+  int started = 0;
   int in_flight = 0;
   int most = 0;
   test::Gate all_in_flight;
-  // Each rename waits until kAtOnce of them are in flight together: were
-  // they one after another, the first would wait forever (the gate's
-  // patience, then fail).
+  // Each rename of the fourth batch waits until kAtOnce of them are in
+  // flight together: were they one after another, the first would wait
+  // forever (the gate's patience, then fail).
   SetRenameObserver([&](NativeStringView, NativeStringView) {
     {
       const std::lock_guard<std::mutex> lock(mutex);
+      if (++started <= kBefore) return;
       most = std::max(most, ++in_flight);
       if (in_flight == kAtOnce) all_in_flight.Open();
     }
@@ -309,6 +314,27 @@ TEST_F(JournalLibrary, RenamesOfABatchRunSideBySide) {
   EXPECT_EQ(Undo().restored, kSets);
 }
 
+// Linux takes the renames in one folder one at a time, whoever asks them:
+// there a batch renames on one thread, so that the folder is free for the
+// readers' lookups between two renames instead of held by a queue of them.
+TEST_F(JournalLibrary, OnLinuxABatchRenamesOnOneThread) {
+  if (!kRenamesInAFolderGoOneAtATime) {
+    GTEST_SKIP() << "Windows renames side by side (RenamesOfABatchRunSideBySide)";
+  }
+  constexpr int kSets = 15;  // batches of 1, 2, 4 and 8
+  MakeSets(base_, kSets);
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  SetRenameObserver([&](NativeStringView, NativeStringView) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    threads.insert(std::this_thread::get_id());
+  });
+  const PassReport report = Pass();
+  SetRenameObserver(nullptr);
+  EXPECT_EQ(report.renamed, kSets);
+  EXPECT_EQ(threads.size(), 1u);
+}
+
 // On a share the renames wait on the network: the next batch is read while
 // a batch renames. The sets beyond the first batch are held from being
 // read until a rename has begun, and that rename is held until one of them
@@ -317,13 +343,14 @@ TEST_F(JournalLibrary, RenamesOfABatchRunSideBySide) {
 TEST_F(JournalLibrary, TheNextBatchIsReadWhileABatchRenames) {
   constexpr int kSets = 40;
   const std::set<std::string> before = MakeSets(base_, kSets);
-  // The first batch in the pass's order: as file managers list the names.
+  // The first batch in the pass's order (its first set): as file managers
+  // list the names.
   std::vector<NativeString> listed;
   for (const DirEntry& entry : DirEntries(test::PathOf(base_))) listed.push_back(entry.native_name);
   std::sort(listed.begin(), listed.end(), [](const NativeString& a, const NativeString& b) {
     return NaturalLess(NameForDisplay(a), NameForDisplay(b));
   });
-  const std::set<NativeString> first_batch(listed.begin(), listed.begin() + kRenameBatch);
+  const std::set<NativeString> first_batch(listed.begin(), listed.begin() + RenameBatchSize(0));
   test::Gate renaming;
   test::Gate next_read;
   ScanProbe probe;
@@ -347,8 +374,9 @@ TEST_F(JournalLibrary, TheNextBatchIsReadWhileABatchRenames) {
   renaming.Open();
   EXPECT_EQ(report.renamed, kSets);
   EXPECT_EQ(report.visited, kSets);
-  EXPECT_EQ(held.load(), static_cast<int>(kRenameBatch));
-  EXPECT_EQ(journal.flushes(), 2);  // 32 + 8: each intent on the disk before its rename
+  EXPECT_EQ(held.load(), static_cast<int>(RenameBatchSize(0)));
+  // 1 + 2 + 4 + 8 + 16 + 9: each intent on the disk before its rename
+  EXPECT_EQ(journal.flushes(), 6);
   EXPECT_EQ(Undo().restored, kSets);
   EXPECT_EQ(Names(), before);
 }
@@ -356,15 +384,17 @@ TEST_F(JournalLibrary, TheNextBatchIsReadWhileABatchRenames) {
 // A close in the middle of a batch: the renames in flight finish, none
 // more starts, and the journal says exactly what was done, for undo.
 TEST_F(JournalLibrary, AStopMidBatchStartsNoMoreRenamesAndUndoTakesBackExactly) {
+  // Batches of 1, 2, 4 and 3: the close comes in the third.
   constexpr int kSets = 10;
+  constexpr int kBefore = 3;
   constexpr int kAtOnce = 3;
   const std::set<std::string> before = MakeSets(base_, kSets);
   std::stop_source close;
   std::mutex mutex;
   int started = 0;
   test::Gate held;
-  // The first kAtOnce renames are held until the close has come; any that
-  // starts after it is a fault.
+  // The first kAtOnce renames of the third batch are held until the close
+  // has come; any that starts after it is a fault.
   int started_after_close = 0;
   SetRenameObserver([&](NativeStringView, NativeStringView) {
     int mine;
@@ -373,7 +403,8 @@ TEST_F(JournalLibrary, AStopMidBatchStartsNoMoreRenamesAndUndoTakesBackExactly) 
       mine = ++started;
       if (close.stop_requested()) ++started_after_close;
     }
-    if (mine == kAtOnce) close.request_stop();
+    if (mine <= kBefore) return;
+    if (mine == kBefore + kAtOnce) close.request_stop();
     EXPECT_TRUE(held.Pass());
   });
   PassHooks hooks;
@@ -386,12 +417,12 @@ TEST_F(JournalLibrary, AStopMidBatchStartsNoMoreRenamesAndUndoTakesBackExactly) 
   const PassReport report = RunJournaledPass(TheLibrary(), hooks, journal, "now");
   SetRenameObserver(nullptr);
   EXPECT_EQ(report.ending, PassEnding::kStopped);
-  EXPECT_EQ(started, kAtOnce);
+  EXPECT_EQ(started, kBefore + kAtOnce);
   EXPECT_EQ(started_after_close, 0);
-  EXPECT_EQ(report.renamed, kAtOnce);
+  EXPECT_EQ(report.renamed, kBefore + kAtOnce);
   int tagged = 0;
   for (const std::string& name : Names()) tagged += name.find('[') != name.npos ? 1 : 0;
-  EXPECT_EQ(tagged, kAtOnce);
+  EXPECT_EQ(tagged, kBefore + kAtOnce);
   // The journal holds every intent of the batch and a mark for each rename
   // made; undo takes back exactly those.
   const std::vector<JournalPass> passes = ParseJournal(JournalText());
@@ -402,9 +433,9 @@ TEST_F(JournalLibrary, AStopMidBatchStartsNoMoreRenamesAndUndoTakesBackExactly) 
     marked += rename.outcome == JournalOutcome::kRenamed ? 1 : 0;
     EXPECT_NE(rename.outcome, JournalOutcome::kKept);
   }
-  EXPECT_EQ(marked, kAtOnce);
+  EXPECT_EQ(marked, kBefore + kAtOnce);
   const UndoReport undo = Undo();
-  EXPECT_EQ(undo.restored, kAtOnce);
+  EXPECT_EQ(undo.restored, kBefore + kAtOnce);
   EXPECT_TRUE(undo.failures.empty());
   EXPECT_EQ(Names(), before);
 }
@@ -416,11 +447,11 @@ TEST_F(JournalLibrary, AJournalFailingAtTheNthRecordRenamesNothingAfterIt) {
     const char* label;
     int failing_record;  // 1-based, counted over the intents
     bool part_written;   // the write gets half its bytes to the file
-    int renamed;         // whole batches before the failing one
+    int renamed;         // whole batches before the failing one (1, 2, 4, 8, 16, 32, ...)
   } kFaults[] = {
       {"the first record", 1, false, 0},
-      {"the 40th record, cut half way", 40, true, 32},
-      {"the 70th record", 70, false, 64},
+      {"the 40th record, cut half way", 40, true, 31},
+      {"the 70th record", 70, false, 63},
   };
   for (const auto& c : kFaults) {
     SCOPED_TRACE(c.label);

@@ -235,7 +235,7 @@ TEST_F(PassFixture, ClosingTheWindowDuringAWalkRenamesNothingOfItsBatch) {
   std::atomic<bool> walking{false};
   std::atomic<int> pumped_while_walking{0};
   std::atomic<int> pumped_after_close{0};
-  // Holds the second set's walk until the window has been pumped after the
+  // Holds the first set's walk until the window has been pumped after the
   // close: the pass pumps by time, not per file.
   test::Gate walk;
   PassHooks hooks;
@@ -247,7 +247,7 @@ TEST_F(PassFixture, ClosingTheWindowDuringAWalkRenamesNothingOfItsBatch) {
   };
   ScanProbe probe;
   probe.listing_opened = [&](NativeStringView folder) {
-    if (FolderName(folder) != order[1] + "/sub") return;
+    if (FolderName(folder) != order[0] + "/sub") return;
     walking = true;
     EXPECT_TRUE(test::WaitFor([&] { return pumped_while_walking > 0; }));
     close.request_stop();
@@ -287,8 +287,10 @@ TEST_F(PassFixture, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
   }
   const std::vector<std::string> order = test::ListingOrder(base_);
   const auto listing = std::make_shared<BlockedListing>();
-  // A set of the second batch.
-  listing->folder = order[kRenameBatch + 1] + "/sub";
+  // A set of a later batch: those before its batch may be renamed.
+  constexpr std::size_t kBlocked = kRenameBatch + 1;
+  const std::size_t renamable = test::RenamesBefore(kBlocked);
+  listing->folder = order[kBlocked] + "/sub";
   ScanProbe probe;
   probe.listing_opened = [listing](NativeStringView folder) {
     if (listing->pass_returned) ++listing->listed_after_return;
@@ -312,17 +314,17 @@ TEST_F(PassFixture, ClosingDuringABlockedListingEndsThePassWithoutTheReader) {
   EXPECT_EQ(listing->gate.inside(), 1) << "the pass waited for the blocked reader";
   EXPECT_TRUE(listing->closed);
   EXPECT_EQ(report.ending, PassEnding::kStopped);
-  EXPECT_LE(report.renamed, static_cast<std::int32_t>(kRenameBatch));
+  EXPECT_LE(report.renamed, static_cast<std::int32_t>(renamable));
   EXPECT_EQ(report.visited, report.renamed);
-  // Each set has its old name or its whole tag, and only the first batch's
-  // sets may have their tags.
+  // Each set has its old name or its whole tag, and only the sets of the
+  // batches before the blocked one may have their tags.
   const std::set<std::string> after_close = Names();
   std::int32_t tagged = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const bool has_tag = after_close.count(order[i] + " [1P-4 B]/") != 0;
     EXPECT_TRUE(has_tag || after_close.count(order[i] + "/") != 0) << order[i];
     if (has_tag) {
-      EXPECT_LT(i, kRenameBatch) << order[i];
+      EXPECT_LT(i, renamable) << order[i];
     }
     tagged += has_tag ? 1 : 0;
   }

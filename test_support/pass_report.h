@@ -26,6 +26,24 @@ inline Failures FailuresOf(const PassReport& report) {
   return failures;
 }
 
+// How many batches a pass takes for `renames` renames: (1) → 1; (3) → 2;
+// (70) → 7 (1 + 2 + 4 + 8 + 16 + 32 + 7).
+inline std::size_t BatchesFor(std::size_t renames) {
+  std::size_t batches = 0;
+  for (std::size_t held = 0; held < renames; held += RenameBatchSize(batches)) ++batches;
+  return batches;
+}
+
+// The renames of the batches before the one that makes the `rename`-th
+// (from 0): (0) → 0; (2) → 1; (40) → 31.
+inline std::size_t RenamesBefore(std::size_t rename) {
+  std::size_t before = 0;
+  for (std::size_t batch = 0; before + RenameBatchSize(batch) <= rename; ++batch) {
+    before += RenameBatchSize(batch);
+  }
+  return before;
+}
+
 // A dot name hides a folder on Linux. On Windows only the hidden attribute
 // does (Wine sets it on dot names, Windows does not); faults/ covers that.
 inline constexpr bool kDotNamesHide = FilePath::kSeparator == '/';

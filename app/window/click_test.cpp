@@ -160,7 +160,8 @@ TEST_F(AppFolder, ClosingDuringAPassStopsAfterTheFolderInProgress) {
   } kCases[] = {{"close", true}, {"quit", false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    // More sets than one batch renames: the close comes during the first.
+    // More sets than the first batches rename: the close comes after the
+    // first rename, while later sets wait.
     std::set<std::string> before;
     for (int i = 0; i < static_cast<int>(kRenameBatch) + 8; ++i) {
       // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "S" + ….
