@@ -1,7 +1,8 @@
-// The renames of one batch side by side: on a share each rename waits for
-// round trips, and many in flight hide them, as many readers hide the
-// listings'. The results come back in list order, as if the batch had gone
-// one by one.
+// The renames of one batch, side by side where the system takes them so: on
+// a Windows client of a share each rename waits for round trips, and many
+// in flight hide them, as many readers hide the listings'. Linux takes the
+// renames in one folder one at a time (kRenamesInAFolderGoOneAtATime).
+// The results come back in list order, as if the batch had gone one by one.
 #pragma once
 
 #include <chrono>
@@ -60,10 +61,10 @@ class BatchRenamer : public Renamer {
  public:
   // Renames in `base`, each as RenameFolderWaiting does with `wait` (its
   // keep_going is not used: a rename of a batch ends its wait at a stop).
-  // `at_once` renames side by side, or, when 0, a few per core, growing to
-  // kMostRenamesAtOnce while renames are slow (a share). With 1, each rename
-  // runs on the calling thread, one after another in list order, a stop
-  // seen before each one.
+  // `at_once` renames side by side, or, when 0, one at a time on Linux and
+  // on Windows a few per core, growing to kMostRenamesAtOnce while renames
+  // are slow (a share). With 1, each rename runs on the calling thread, one
+  // after another in list order, a stop seen before each one.
   BatchRenamer(const FilePath& base, RenameWait wait, int at_once = 0);
   // Waits for the renames in flight, as `stop_wait` of Run allowed.
   ~BatchRenamer();
