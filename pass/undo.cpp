@@ -157,116 +157,132 @@ std::optional<UndoTarget> FindUndoTarget(const std::vector<JournalPass>& passes,
   return std::nullopt;
 }
 
-// The undo's batches through the pass's loop: their intents on the disk
-// first, then the renames side by side, waiting out a brief lock, and their
-// marks.
-void RunUndoSteps(const Library& library, const PassHooks& hooks, RenameJournal& journal,
-                  const std::vector<UndoStep>& steps, const NameLimits& limits,
-                  UndoReport& report) {
-  BatchRenamer renamer(library.path(), PassRenameWait(hooks, limits), hooks.renames_at_once);
-  BatchLoop loop(renamer, &journal, hooks);
-  const auto total = static_cast<std::int32_t>(steps.size());
-  std::int32_t done = 0;
-  const auto progress = [&hooks, &done, total](std::int32_t now_done) {
-    done = now_done;
-    if (hooks.on_progress) hooks.on_progress(done, total);
-    if (hooks.keep_alive) hooks.keep_alive();
-  };
-  const auto fail = [&report](const RenameOrder& order, SetVerdict reason) {
-    report.failures.push_back({NameForDisplay(order.from), NameForDisplay(order.to), reason});
-  };
-  for (std::size_t at = 0; at < steps.size();) {
-    progress(done);
-    if (hooks.stop.stop_requested()) {
-      report.ending = UndoEnding::kStopped;
-      return;
+// One undo, from the library's lock to its end: what each of its steps
+// shares, so that none is handed the library, the hooks and the journal
+// again.
+class Undo {
+ public:
+  Undo(const Library& library, const PassHooks& hooks, RenameJournal& journal)
+      : library_(library), hooks_(hooks), journal_(journal) {}
+
+  UndoReport Run(std::string time) {
+    // The library's lock first, so that no pass renames while the undo
+    // reads the folder and the journal. A journal that cannot take it still
+    // tells whether there is anything to undo.
+    const JournalError begun =
+        journal_.BeginPass(JournalPassKind::kUndo, library_, std::move(time));
+    if (begun == JournalError::kLibraryBusy) {
+      report_.ending = UndoEnding::kLibraryBusy;
+      report_.journal_error = begun;
+      return report_;
     }
-    std::vector<std::optional<RenameOrder>> items;
-    std::size_t renames = 0;
-    for (std::size_t end = at; end < steps.size() && renames < kRenameBatch; ++end) {
-      if (steps[end].kept_because) {
-        items.push_back(std::nullopt);
-      } else {
-        items.push_back(steps[end].order);
-        ++renames;
+    std::vector<JournalPass> passes;
+    if (const JournalError read = journal_.ReadPasses(passes); read != JournalError::kNone) {
+      report_.journal_error = read;
+      return End(UndoEnding::kJournalUnreadable);
+    }
+    FolderNames names;
+    {
+      DirEntries entries(library_.path());
+      if (entries.status() != ReadStatus::kOk) return End(UndoEnding::kBaseUnreadable);
+      for (const DirEntry& entry : entries) {
+        names.all.insert(entry.native_name);
+        names.listed.push_back(entry.native_name);
+        if (entry.kind == EntryKind::kDirectory) names.folders.insert(entry.native_name);
       }
     }
-    const std::int32_t before = done;
-    const BatchLoop::Outcome outcome = loop.Run(items, [&](std::size_t finished) {
-      progress(before + static_cast<std::int32_t>(finished));
-    });
-    if (outcome.journal_error != JournalError::kNone) {
-      report.ending = UndoEnding::kJournalFailed;
-      report.journal_error = outcome.journal_error;
-      return;
+    const std::optional<UndoTarget> target = FindUndoTarget(passes, library_, names);
+    if (!target) return End(UndoEnding::kNothingToUndo);
+    report_.pass_time = target->pass->time;
+    report_.passed_over = target->passed_over;
+    if (begun != JournalError::kNone) {
+      report_.journal_error = begun;
+      report_.ending = UndoEnding::kJournalFailed;
+      return report_;
     }
-    for (const BatchResult& result : outcome.results) {
-      const UndoStep& step = steps[at++];
-      if (result.stopped) {
-        report.ending = UndoEnding::kStopped;
+    journal_.SetUndoes(target->pass->id);
+    RunSteps(target->steps, LibraryNameLimits(library_, names.listed));
+    journal_.EndPass(report_.ending == UndoEnding::kRanToEnd);
+    return report_;
+  }
+
+ private:
+  UndoReport End(UndoEnding ending) {
+    report_.ending = ending;
+    journal_.EndPass(false);
+    return report_;
+  }
+
+  void Fail(const RenameOrder& order, SetVerdict reason) {
+    report_.failures.push_back({NameForDisplay(order.from), NameForDisplay(order.to), reason});
+  }
+
+  void Progress(std::int32_t done, std::int32_t total) const {
+    if (hooks_.on_progress) hooks_.on_progress(done, total);
+    if (hooks_.keep_alive) hooks_.keep_alive();
+  }
+
+  // The steps' batches through the pass's loop: their intents on the disk
+  // first, then the renames side by side, waiting out a brief lock, and
+  // their marks.
+  void RunSteps(const std::vector<UndoStep>& steps, const NameLimits& limits) {
+    BatchRenamer renamer(library_.path(), PassRenameWait(hooks_, limits), hooks_.renames_at_once);
+    BatchLoop loop(renamer, &journal_, hooks_);
+    const auto total = static_cast<std::int32_t>(steps.size());
+    for (std::size_t at = 0; at < steps.size();) {
+      const auto done = static_cast<std::int32_t>(at);
+      Progress(done, total);
+      if (hooks_.stop.stop_requested()) {
+        report_.ending = UndoEnding::kStopped;
         return;
       }
-      if (step.kept_because) {
-        fail(step.order, *step.kept_because);
-      } else if (*result.answer == RenameResult::kRenamed) {
-        ++report.restored;
-      } else {
-        fail(step.order, VerdictOf(*result.answer));
+      std::vector<std::optional<RenameOrder>> items;
+      std::size_t renames = 0;
+      for (std::size_t end = at; end < steps.size() && renames < kRenameBatch; ++end) {
+        if (steps[end].kept_because) {
+          items.push_back(std::nullopt);
+        } else {
+          items.push_back(steps[end].order);
+          ++renames;
+        }
+      }
+      const BatchLoop::Outcome outcome = loop.Run(items, [&](std::size_t finished) {
+        Progress(done + static_cast<std::int32_t>(finished), total);
+      });
+      if (outcome.journal_error != JournalError::kNone) {
+        report_.ending = UndoEnding::kJournalFailed;
+        report_.journal_error = outcome.journal_error;
+        return;
+      }
+      for (const BatchResult& result : outcome.results) {
+        const UndoStep& step = steps[at++];
+        if (result.stopped) {
+          report_.ending = UndoEnding::kStopped;
+          return;
+        }
+        if (step.kept_because) {
+          Fail(step.order, *step.kept_because);
+        } else if (*result.answer == RenameResult::kRenamed) {
+          ++report_.restored;
+        } else {
+          Fail(step.order, VerdictOf(*result.answer));
+        }
       }
     }
-    done = static_cast<std::int32_t>(at);
+    Progress(total, total);
   }
-  progress(total);
-}
+
+  const Library& library_;
+  const PassHooks& hooks_;
+  RenameJournal& journal_;
+  UndoReport report_;
+};
 
 }  // namespace
 
 UndoReport UndoLastPass(const Library& library, const PassHooks& hooks, RenameJournal& journal,
                         std::string time) {
-  UndoReport report;
-  // The library's lock first, so that no pass renames while the undo reads
-  // the folder and the journal. A journal that cannot take it still tells
-  // whether there is anything to undo.
-  const JournalError begun = journal.BeginPass(JournalPassKind::kUndo, library, std::move(time));
-  if (begun == JournalError::kLibraryBusy) {
-    report.ending = UndoEnding::kLibraryBusy;
-    report.journal_error = begun;
-    return report;
-  }
-  const auto end = [&journal, &report](UndoEnding ending) {
-    report.ending = ending;
-    journal.EndPass(false);
-    return report;
-  };
-  std::vector<JournalPass> passes;
-  if (const JournalError read = journal.ReadPasses(passes); read != JournalError::kNone) {
-    report.journal_error = read;
-    return end(UndoEnding::kJournalUnreadable);
-  }
-  FolderNames names;
-  {
-    DirEntries entries(library.path());
-    if (entries.status() != ReadStatus::kOk) return end(UndoEnding::kBaseUnreadable);
-    for (const DirEntry& entry : entries) {
-      names.all.insert(entry.native_name);
-      names.listed.push_back(entry.native_name);
-      if (entry.kind == EntryKind::kDirectory) names.folders.insert(entry.native_name);
-    }
-  }
-  const std::optional<UndoTarget> target = FindUndoTarget(passes, library, names);
-  if (!target) return end(UndoEnding::kNothingToUndo);
-  report.pass_time = target->pass->time;
-  report.passed_over = target->passed_over;
-  if (begun != JournalError::kNone) {
-    report.journal_error = begun;
-    report.ending = UndoEnding::kJournalFailed;
-    return report;
-  }
-  journal.SetUndoes(target->pass->id);
-  RunUndoSteps(library, hooks, journal, target->steps, LibraryNameLimits(library, names.listed),
-               report);
-  journal.EndPass(report.ending == UndoEnding::kRanToEnd);
-  return report;
+  return Undo(library, hooks, journal).Run(std::move(time));
 }
 
 }  // namespace fenmarrow

@@ -6,10 +6,10 @@
 #include "app/places/explorer_menu.h"
 #include "app/settings/counting_settings.h"
 #include "app/settings/settings_texts.h"
+#include "app/start/console_lines.h"
 #include "app/start/program_folder.h"
 #include "app/window/reasons.h"
 #include "app/window/tag_question.h"
-#include "app/window/window_texts.h"
 #include "journal/rename_journal.h"
 #include "pass/journaled_pass.h"
 #include "pass/undo.h"
@@ -45,9 +45,12 @@ struct ModeOption {
 };
 
 constexpr ModeOption kModeOptions[] = {
-    {u"--dry-run", CommandMode::kDryRun}, {u"--tag", CommandMode::kTag},
-    {u"--undo", CommandMode::kUndo},      {u"--help", CommandMode::kHelp},
-    {u"-h", CommandMode::kHelp},          {u"--version", CommandMode::kVersion},
+    {u"--dry-run", CommandMode::kDryRun},
+    {u"--tag", CommandMode::kTag},
+    {u"--undo", CommandMode::kUndo},
+    {u"--help", CommandMode::kHelp},
+    {u"-h", CommandMode::kHelp},
+    {u"--version", CommandMode::kVersion},
     {u"--register", CommandMode::kRegister},
     {u"--unregister", CommandMode::kUnregister},
 };
@@ -57,114 +60,6 @@ CommandLine UsageError(std::u16string problem) {
   line.mode = CommandMode::kUsageError;
   line.problem = std::move(problem);
   return line;
-}
-
-// A text of the table in the console's language.
-std::u16string_view In(Say what, const ConsoleSide& console) {
-  return Text(what).In(console.language);
-}
-
-std::u16string_view In(const Reason& reason, const ConsoleSide& console) {
-  return reason.In(console.language);
-}
-
-// The progress line on a terminal, "已处理 12/120" drawn over itself; wiped
-// before anything else is written.
-class TerminalProgress {
- public:
-  // Draws the progress of `hooks` when standard error is a terminal.
-  TerminalProgress(const ConsoleSide& console, PassHooks& hooks) : console_(console) {
-    if (!console.progress_on_terminal) return;
-    hooks.on_progress = [this](std::int32_t done, std::int32_t total) {
-      std::u16string line = u"\r";
-      line += Fill(In(Say::kProgress, console_), {DecimalText(done), DecimalText(total)});
-      line += u' ';
-      console_.err(line);
-      shown_ = true;
-    };
-  }
-  TerminalProgress(const TerminalProgress&) = delete;
-  TerminalProgress& operator=(const TerminalProgress&) = delete;
-
-  void Clear() {
-    if (shown_) console_.err(u"\r                              \r");
-    shown_ = false;
-  }
-
- private:
-  const ConsoleSide& console_;
-  bool shown_ = false;
-};
-
-// One line per set, as the pass goes: "old → new", "old (already tagged)",
-// or "old (left alone: reason)", in the console's language.
-std::u16string SetLine(const VisitedSet& set, const ConsoleSide& console) {
-  const SetPlan& plan = set.plan;
-  switch (set.fate) {
-    case SetFate::kLeftAlone:
-      return Fill(In(KeptOnPurpose(set.verdict) ? Say::kLineKept : Say::kLineFailed, console),
-                  {plan.display_name, In(RenameReason(set.verdict), console)});
-    case SetFate::kUpToDate:
-      return Fill(In(Say::kLineUpToDate, console), {plan.display_name});
-    case SetFate::kRenamed:
-      break;
-  }
-  return Fill(In(Say::kLineRenamed, console), {plan.display_name, NameForDisplay(plan.new_name)});
-}
-
-// Why the library was refused, in the console's language.
-std::u16string RefusedLine(BaseRefusal why, const FilePath& base, const ConsoleSide& console) {
-  const std::u16string reason = console.language == Language::kChinese
-                                    ? RefusalText(why)
-                                    : std::u16string(RefusalReason(why).english);
-  return Fill(In(Say::kCliRefused, console), {reason, base.ForDisplay()});
-}
-
-// After the set lines: what went wrong with the folder as a whole, and the
-// summary; returns the exit status.
-int TellOutcome(const PassReport& report, bool dry_run, const FilePath& base,
-                const RenameJournal& journal, const ConsoleSide& console) {
-  switch (report.ending) {
-    case PassEnding::kLibraryBusy:
-      console.err(Fill(In(Say::kCliBusy, console), {base.ForDisplay()}));
-      return kExitRefused;
-    case PassEnding::kBaseRefused:
-      console.err(RefusedLine(report.refusal, base, console));
-      return kExitRefused;
-    case PassEnding::kBaseUnreadable:
-      console.err(Fill(In(Say::kCliCannotRead, console), {base.ForDisplay()}));
-      return kExitRefused;
-    case PassEnding::kRenamesRefused:
-      console.err(
-          Fill(In(Say::kCliJournalStopped, console),
-               {In(JournalReason(report.journal_error), console), journal.file().ForDisplay()}));
-      if (report.visited == 0) return kExitRefused;
-      break;
-    case PassEnding::kStopped:
-      console.err(In(Say::kCliStopped, console));
-      break;
-    case PassEnding::kRanToEnd:
-      break;
-  }
-  if (report.base_listing_incomplete) console.err(In(Say::kCliListingIncomplete, console));
-  if (const std::optional<SetVerdict> refusal = RefusalOfEveryRename(report)) {
-    if (*refusal == SetVerdict::kAccessDenied) {
-      console.err(Fill(In(Say::kCliEveryRenameDenied, console),
-                       {In(PermissionCause(kNativePathStyle), console)}));
-    } else {
-      console.err(
-          Fill(In(Say::kCliEveryRenameReadOnly, console), {In(kWriteProtectCause, console)}));
-    }
-  }
-  const std::int32_t changed = report.visited - report.up_to_date - report.left_alone;
-  const Say summary = dry_run ? (report.visited == 1 ? Say::kSummaryDryRunOne : Say::kSummaryDryRun)
-                              : (report.visited == 1 ? Say::kSummaryTagOne : Say::kSummaryTag);
-  console.out(
-      Fill(In(summary, console), {DecimalText(report.visited), DecimalText(changed),
-                                  DecimalText(report.up_to_date), DecimalText(report.left_alone)}));
-  const bool all_tagged = report.left_alone == 0 && report.ending == PassEnding::kRanToEnd &&
-                          !report.base_listing_incomplete;
-  return all_tagged ? kExitAllTagged : kExitSomeLeft;
 }
 
 // The rule the settings file gives, told once: a file set aside on the
@@ -182,79 +77,46 @@ CountingRule CountingRuleTold(const LoadedSettings& loaded, const ConsoleSide& c
   return loaded.settings.rule;
 }
 
-int RunPass(const Library& library, bool dry_run, RenameJournal& journal,
+int RunPass(const Library& library, ConsoleRun kind, RenameJournal& journal,
             const ConsoleSide& console) {
+  ConsoleLines lines(console, kind, library.path(), journal.file());
   PassHooks hooks;
   hooks.stop = console.stop;
   hooks.counting = CountingRuleTold(LoadCountingSettings(), console);
-  TerminalProgress progress(console, hooks);
+  hooks.on_progress = [&lines](std::int32_t done, std::int32_t total) {
+    lines.Progress(done, total);
+  };
   // What the window would ask about before it tags; the command line does
   // not ask, so that scripts keep working, but says it.
   TagFacts facts;
   // The dry run decides each set as the pass does, its renames and their
   // refusals alike, and renames nothing.
+  const bool dry_run = kind == ConsoleRun::kDryRun;
   PassRun run(library, dry_run ? RenameMode::kCheck : RenameMode::kRename,
               dry_run ? nullptr : &journal, JournalTimeNow(), hooks);
   while (std::optional<std::vector<VisitedSet>> batch = run.Next()) {
     for (const VisitedSet& set : *batch) {
       CountSet(set.plan, facts);
-      progress.Clear();
-      console.out(SetLine(set, console));
+      lines.Set(set);
     }
   }
   const PassReport report = run.Finish();
-  progress.Clear();
   if (!dry_run && report.ending == PassEnding::kRanToEnd) {
     facts.place = UserPlaceOf(library, UserPlaceFolders());
-    console.err(TagWarningLine(facts, console.language));
+    lines.TagWarning(facts);
   }
-  return TellOutcome(report, dry_run, library.path(), journal, console);
+  return lines.PassEnded(report);
 }
 
 int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {
-  const FilePath& base = library.path();
+  ConsoleLines lines(console, ConsoleRun::kUndo, library.path(), journal.file());
   PassHooks hooks;
   hooks.stop = console.stop;
-  TerminalProgress progress(console, hooks);
+  hooks.on_progress = [&lines](std::int32_t done, std::int32_t total) {
+    lines.Progress(done, total);
+  };
   const UndoReport report = UndoLastPass(library, hooks, journal, JournalTimeNow());
-  progress.Clear();
-  switch (report.ending) {
-    case UndoEnding::kLibraryBusy:
-      console.err(Fill(In(Say::kCliBusy, console), {base.ForDisplay()}));
-      return kExitRefused;
-    case UndoEnding::kJournalUnreadable:
-    case UndoEnding::kJournalFailed:
-      console.err(
-          Fill(In(Say::kCliJournal, console),
-               {In(JournalReason(report.journal_error), console), journal.file().ForDisplay()}));
-      return report.restored == 0 ? kExitRefused : kExitSomeLeft;
-    case UndoEnding::kBaseUnreadable:
-      console.err(Fill(In(Say::kCliCannotRead, console), {base.ForDisplay()}));
-      return kExitRefused;
-    case UndoEnding::kNothingToUndo:
-      console.out(Fill(In(Say::kCliNothingToUndo, console), {base.ForDisplay()}));
-      return kExitAllTagged;
-    case UndoEnding::kStopped:
-      console.err(In(Say::kCliStopped, console));
-      break;
-    case UndoEnding::kRanToEnd:
-      break;
-  }
-  if (report.passed_over > 0) {
-    console.out(
-        Fill(In(report.passed_over == 1 ? Say::kCliPassedOverOne : Say::kCliPassedOver, console),
-             {DecimalText(report.passed_over)}));
-  }
-  for (const UndoFailure& failure : report.failures) {
-    console.out(Fill(In(Say::kCliNotRestored, console),
-                     {failure.name, failure.old_name, In(RenameReason(failure.reason), console)}));
-  }
-  const std::u16string time(report.pass_time.begin(), report.pass_time.end());
-  console.out(Fill(In(Say::kCliUndoSummary, console),
-                   {DecimalText(report.restored),
-                    DecimalText(static_cast<std::int64_t>(report.failures.size())), time}));
-  return report.failures.empty() && report.ending == UndoEnding::kRanToEnd ? kExitAllTagged
-                                                                           : kExitSomeLeft;
+  return lines.UndoEnded(report);
 }
 
 }  // namespace
@@ -347,9 +209,9 @@ int ChangeExplorerMenu(bool add, const ConsoleSide& console) {
     return kExitRefused;
   }
   if (!change.done) {
-    console.err(change.key.empty()
-                    ? std::u16string(In(Say::kCliExplorerNoRegistry, console))
-                    : Fill(In(Say::kCliExplorerRefused, console), {change.key, change.system_words}));
+    console.err(change.key.empty() ? std::u16string(In(Say::kCliExplorerNoRegistry, console))
+                                   : Fill(In(Say::kCliExplorerRefused, console),
+                                          {change.key, change.system_words}));
     return kExitRefused;
   }
   console.out(std::u16string(In(add ? Say::kCliExplorerAdded : Say::kCliExplorerRemoved, console)));
@@ -390,7 +252,9 @@ int RunCommandLine(const CommandLine& line, const BaseFolderState& program_folde
     return kExitRefused;
   }
   if (line.mode == CommandMode::kUndo) return RunUndo(*base.library, journal, console);
-  return RunPass(*base.library, line.mode == CommandMode::kDryRun, journal, console);
+  return RunPass(*base.library,
+                 line.mode == CommandMode::kDryRun ? ConsoleRun::kDryRun : ConsoleRun::kTag,
+                 journal, console);
 }
 
 unsigned OutputCodePage(OutputKind kind, unsigned console_code_page, bool utf8_asked) {

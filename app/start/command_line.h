@@ -3,14 +3,13 @@
 // windows.h here: the platform hands over the arguments and the two streams.
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/library.h"
+#include "app/start/console_lines.h"
 #include "app/window/reasons.h"
 #include "fsquery/file_path.h"
 
@@ -71,22 +70,6 @@ BaseFolderState LibraryOfRun(const CommandLine& line, const BaseFolderState& pro
 // box instead. kUsageError → true; kTag → false.
 bool AnswersWithAMessage(CommandMode mode);
 
-// The two streams a command-line mode writes to.
-struct ConsoleSide {
-  std::function<void(std::u16string_view text)> out;  // standard output
-  std::function<void(std::u16string_view text)> err;  // standard error
-  // Standard error is a terminal: a progress line is drawn there.
-  bool progress_on_terminal = false;
-  // A stop asked for from outside (Ctrl+C, Ctrl+Break, the console window
-  // closed): a pass or an undo then ends as a closed window ends it, with
-  // no more renames started, those in flight finished and marked, and the
-  // lines and the summary of what was done written; exit status 1.
-  std::stop_token stop;
-  // The user's language (UserLanguage()): every line but the help and the
-  // usage errors, which stay bilingual, is in it.
-  Language language = Language::kEnglish;
-};
-
 // Where a command-line mode's output stream leads, on Windows.
 enum class OutputKind {
   kConsole,  // a console window: written as UTF-16, whatever its code page
@@ -105,11 +88,6 @@ enum class OutputKind {
 // (kPipe, 936, false) → 936; (kFile, 936, false) → 65001;
 // (kPipe, 0, false) → 65001; (kPipe, 936, true) → 65001; (kConsole, …) → 0.
 unsigned OutputCodePage(OutputKind kind, unsigned console_code_page, bool utf8_asked);
-
-// Exit statuses of the command-line modes.
-inline constexpr int kExitAllTagged = 0;  // every set carries its tag (or: all restored)
-inline constexpr int kExitSomeLeft = 1;   // some sets were left alone
-inline constexpr int kExitRefused = 2;    // a usage error, or a folder that was refused
 
 // Runs a mode other than kWindow and returns its exit status. The folder is
 // `line.folder` when given, else `program_folder` (the program's own, as for

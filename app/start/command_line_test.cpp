@@ -167,6 +167,61 @@ TEST_F(AppFolder, DryRunShowsWhatTagThenDoesAndUndoTakesItBack) {
   EXPECT_TRUE(all.err.empty()) << all.err;
 }
 
+// On a terminal the progress line is drawn over itself on standard error;
+// no other line, on either stream, may be written over it: each is written
+// only once the progress line has been wiped.
+TEST_F(AppFolder, TheProgressLineOnATerminalIsWipedBeforeAnyOtherLine) {
+  File("Summer/a.jpg", 10);
+  File("Winter/b.jpg", 10);
+  File("Done [1P-1 B]/c.jpg", 1);
+  TestJournal journal;
+  const BaseFolderState program = {BaseFolderState::Status::kEntered,
+                                   PathOf(std::u16string(u"/nowhere")), std::nullopt};
+  static const struct {
+    CommandMode mode;
+    const char* total;  // what the progress counts to: the sets, or the renames taken back
+  } kCases[] = {
+      {CommandMode::kDryRun, "/3"},
+      {CommandMode::kTag, "/3"},
+      {CommandMode::kUndo, "/2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    // Both streams in the order they were written, as a terminal shows them.
+    std::vector<std::pair<char, std::string>> writes;
+    ConsoleSide console;
+    console.progress_on_terminal = true;
+    console.out = [&writes](std::u16string_view text) { writes.push_back({'o', Utf8(text)}); };
+    console.err = [&writes](std::u16string_view text) { writes.push_back({'e', Utf8(text)}); };
+    RunCommandLine(Line(c.mode, base_.u16string()), program, journal.get(), console);
+
+    const auto is_wipe = [](const std::pair<char, std::string>& write) {
+      return write.first == 'e' && write.second.size() > 1 && write.second.front() == '\r' &&
+             write.second.find_first_not_of(" \r") == std::string::npos;
+    };
+    const auto is_progress = [&is_wipe](const std::pair<char, std::string>& write) {
+      return write.first == 'e' && !write.second.empty() && write.second.front() == '\r' &&
+             !is_wipe(write);
+    };
+    std::size_t progress_lines = 0;
+    bool progress_shown = false;
+    for (const auto& write : writes) {
+      if (is_progress(write)) {
+        EXPECT_NE(write.second.find(c.total), std::string::npos) << write.second;
+        ++progress_lines;
+        progress_shown = true;
+      } else if (is_wipe(write)) {
+        EXPECT_TRUE(progress_shown) << "a wipe with no progress line to wipe";
+        progress_shown = false;
+      } else {
+        EXPECT_FALSE(progress_shown) << "written over the progress line: " << write.second;
+      }
+    }
+    EXPECT_GT(progress_lines, 0U);
+    EXPECT_FALSE(progress_shown) << "the progress line left standing at the end";
+  }
+}
+
 TEST_F(AppFolder, SummaryNamesOneSetInTheSingular) {
   static const struct {
     std::vector<std::string> sets;
@@ -331,9 +386,10 @@ TEST_F(AppFolder, TagWarnsOfFoldersWithoutPicturesAndGoesOn) {
   EXPECT_EQ(RunCommandLine(Line(CommandMode::kTag, other.u16string()), {}, journal.get(),
                            LoggingConsole(english)),
             kExitAllTagged);
-  EXPECT_EQ(english.err,
-            "fenmarrow: only 1 of the 3 folders to tag holds a picture or a video; tagging them all "
-            "the same\n");
+  EXPECT_EQ(
+      english.err,
+      "fenmarrow: only 1 of the 3 folders to tag holds a picture or a video; tagging them all "
+      "the same\n");
   fs::remove_all(other);
   EXPECT_EQ(Names(),
             (std::set<std::string>{"setup [100 B]/", "report [10 B]/", "Summer [1P-10 B]/"}));
