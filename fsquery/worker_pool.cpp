@@ -13,11 +13,16 @@ using Clock = std::chrono::steady_clock;
 PoolGrowth::PoolGrowth(const PoolSize& size)
     : size_(size), recent_(std::max<std::size_t>(size.window, 1)) {}
 
-bool PoolGrowth::Note(Clock::duration waited, int workers, std::size_t queued, int idle) {
+int PoolGrowth::Note(Clock::duration waited, int workers, std::size_t queued, int idle) {
   recent_[seen_++ % recent_.size()] = waited;
-  if (workers >= size_.most || seen_ < recent_.size()) return false;
-  if (queued <= static_cast<std::size_t>(std::max(idle, 0))) return false;
-  return *std::min_element(recent_.begin(), recent_.end()) >= size_.slow;
+  if (workers >= size_.most || seen_ < recent_.size()) return 0;
+  const std::size_t free = static_cast<std::size_t>(std::max(idle, 0));
+  if (queued <= free) return 0;
+  if (*std::min_element(recent_.begin(), recent_.end()) < size_.slow) return 0;
+  const std::size_t waiting = queued - free;
+  return static_cast<int>(
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(workers, 1)),
+                             static_cast<std::size_t>(size_.most - workers), waiting}));
 }
 
 struct WorkerPool::State {
@@ -88,7 +93,9 @@ void WorkerPool::NoteWait(Clock::duration waited) {
   State& s = *state_;
   const std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.open || s.quit.stop_requested()) return;
-  if (s.growth.Note(waited, s.workers, s.jobs.size(), s.idle)) StartWorkerLocked();
+  for (int more = s.growth.Note(waited, s.workers, s.jobs.size(), s.idle); more > 0; --more) {
+    StartWorkerLocked();
+  }
 }
 
 void WorkerPool::Quit() {

@@ -30,19 +30,23 @@ struct PoolSize {
 };
 
 // The growth rule alone, with no thread and no clock: the waits are handed
-// in. One more worker when fewer than `most` run, jobs wait with no worker
-// free to take them, and the last `window` waits all took `slow` or longer
-// (a single fast one says the disk answers at once: more threads would
-// only contend).
+// in. The workers double when fewer than `most` run, jobs wait with no
+// worker free to take them, and the last `window` waits all took `slow` or
+// longer (a single fast one says the disk answers at once: more threads
+// would only contend). Doubling, not one at a time: on a share every
+// listing waits for the network, and a pool that grew by one per wait spent
+// the first tenth of a reading at a quarter of its readers. Never more than
+// the jobs waiting beyond the idle workers, nor beyond `most`.
 // ({1, 3, 1 ms, window 2}; waits 2 ms, 2 ms, with 1 worker, 4 jobs queued,
-// 0 idle) → false (one wait seen), true.
+// 0 idle) → 0 (one wait seen), 1; ({4, 16, …}; a slow wait, 4 workers, 64
+// jobs queued, 0 idle) → 4.
 class PoolGrowth {
  public:
   explicit PoolGrowth(const PoolSize& size);
 
-  // One job's wait, with the pool as it is now: true when one more worker
+  // One job's wait, with the pool as it is now: how many more workers
   // should start.
-  bool Note(std::chrono::steady_clock::duration waited, int workers, std::size_t queued, int idle);
+  int Note(std::chrono::steady_clock::duration waited, int workers, std::size_t queued, int idle);
 
  private:
   PoolSize size_;

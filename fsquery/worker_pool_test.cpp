@@ -14,50 +14,50 @@ namespace {
 using std::chrono::microseconds;
 
 // The rule step by step: each wait noted, with the pool as it then was, and
-// whether one more worker starts.
-TEST(PoolGrowth, AddsAWorkerOnlyWhileEveryRecentWaitWasSlowAndWorkWaits) {
+// how many more workers start.
+TEST(PoolGrowth, DoublesOnlyWhileEveryRecentWaitWasSlowAndWorkWaits) {
   struct Note {
     int waited_us;
     int workers;
     std::size_t queued;
     int idle;
-    bool grows;
+    int starts;
   };
   static const struct {
     const char* label;
     PoolSize size;
     std::vector<Note> notes;
   } kCases[] = {
-      {"slow waits with work waiting: from the window's end on, one at a time",
+      {"slow waits with work waiting: from the window's end on, doubling",
        {1, 4, microseconds(1000), 3},
-       {{2000, 1, 5, 0, false},
-        {2000, 1, 5, 0, false},
-        {2000, 1, 5, 0, true},
-        {1000, 2, 5, 0, true}}},
+       {{2000, 1, 5, 0, 0}, {2000, 1, 5, 0, 0}, {2000, 1, 5, 0, 1}, {1000, 2, 5, 0, 2}}},
+      {"a share's readers: from 4 to 16 in two waits",
+       {4, 16, microseconds(500), 2},
+       {{20000, 4, 60, 0, 0}, {20000, 4, 60, 0, 4}, {20000, 8, 56, 0, 8}, {20000, 16, 48, 0, 0}}},
       {"one fast wait holds it back until it leaves the window",
        {1, 4, microseconds(1000), 3},
-       {{2000, 1, 5, 0, false},
-        {2000, 1, 5, 0, false},
-        {999, 1, 5, 0, false},
-        {2000, 1, 5, 0, false},
-        {2000, 1, 5, 0, false},
-        {2000, 1, 5, 0, true}}},
+       {{2000, 1, 5, 0, 0},
+        {2000, 1, 5, 0, 0},
+        {999, 1, 5, 0, 0},
+        {2000, 1, 5, 0, 0},
+        {2000, 1, 5, 0, 0},
+        {2000, 1, 5, 0, 1}}},
       {"never beyond the most",
        {2, 3, microseconds(1000), 1},
-       {{5000, 2, 9, 0, true}, {5000, 3, 9, 0, false}, {5000, 4, 9, 0, false}}},
-      {"not while the idle workers can take what waits",
+       {{5000, 2, 9, 0, 1}, {5000, 3, 9, 0, 0}, {5000, 4, 9, 0, 0}}},
+      {"never more than the work waiting beyond the idle workers",
        {1, 8, microseconds(1000), 1},
-       {{5000, 3, 0, 0, false}, {5000, 3, 2, 2, false}, {5000, 3, 3, 2, true}}},
+       {{5000, 3, 0, 0, 0}, {5000, 3, 2, 2, 0}, {5000, 3, 3, 2, 1}, {5000, 4, 3, 1, 2}}},
       {"a fixed size never grows",
        {4, 4, microseconds(0), 1},
-       {{0, 4, 9, 0, false}, {5000, 4, 9, 0, false}}},
+       {{0, 4, 9, 0, 0}, {5000, 4, 9, 0, 0}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     PoolGrowth growth(c.size);
     for (std::size_t i = 0; i < c.notes.size(); ++i) {
       const Note& n = c.notes[i];
-      EXPECT_EQ(growth.Note(microseconds(n.waited_us), n.workers, n.queued, n.idle), n.grows)
+      EXPECT_EQ(growth.Note(microseconds(n.waited_us), n.workers, n.queued, n.idle), n.starts)
           << "note " << i;
     }
   }
