@@ -80,12 +80,8 @@ CountingRule CountingRuleTold(const LoadedSettings& loaded, const ConsoleSide& c
 int RunPass(const Library& library, ConsoleRun kind, RenameJournal& journal,
             const ConsoleSide& console) {
   ConsoleLines lines(console, kind, library.path(), journal.file());
-  PassHooks hooks;
-  hooks.stop = console.stop;
+  PassHooks hooks = lines.Hooks();
   hooks.counting = CountingRuleTold(LoadCountingSettings(), console);
-  hooks.on_progress = [&lines](std::int32_t done, std::int32_t total) {
-    lines.Progress(done, total);
-  };
   // What the window would ask about before it tags; the command line does
   // not ask, so that scripts keep working, but says it.
   TagFacts facts;
@@ -110,11 +106,7 @@ int RunPass(const Library& library, ConsoleRun kind, RenameJournal& journal,
 
 int RunUndo(const Library& library, RenameJournal& journal, const ConsoleSide& console) {
   ConsoleLines lines(console, ConsoleRun::kUndo, library.path(), journal.file());
-  PassHooks hooks;
-  hooks.stop = console.stop;
-  hooks.on_progress = [&lines](std::int32_t done, std::int32_t total) {
-    lines.Progress(done, total);
-  };
+  const PassHooks hooks = lines.Hooks();
   const UndoReport report = UndoLastPass(library, hooks, journal, JournalTimeNow());
   return lines.UndoEnded(report);
 }

@@ -33,6 +33,13 @@ ConsoleLines::ConsoleLines(const ConsoleSide& console, ConsoleRun run, FilePath 
       base_(std::move(base)),
       journal_file_(std::move(journal_file)) {}
 
+PassHooks ConsoleLines::Hooks() {
+  PassHooks hooks;
+  hooks.stop = console_.stop;
+  hooks.on_progress = [this](std::int32_t done, std::int32_t total) { Progress(done, total); };
+  return hooks;
+}
+
 void ConsoleLines::Progress(std::int32_t done, std::int32_t total) {
   if (!console_.progress_on_terminal) return;
   std::u16string line = u"\r";
@@ -42,14 +49,18 @@ void ConsoleLines::Progress(std::int32_t done, std::int32_t total) {
   progress_shown_ = true;
 }
 
+void ConsoleLines::WipeProgress() {
+  if (progress_shown_) console_.err(u"\r                              \r");
+  progress_shown_ = false;
+}
+
 void ConsoleLines::Out(std::u16string_view text) {
-  Err(u"");
+  WipeProgress();
   console_.out(text);
 }
 
 void ConsoleLines::Err(std::u16string_view text) {
-  if (progress_shown_) console_.err(u"\r                              \r");
-  progress_shown_ = false;
+  WipeProgress();
   if (!text.empty()) console_.err(text);
 }
 

@@ -53,6 +53,11 @@ class ConsoleLines {
   ConsoleLines(const ConsoleLines&) = delete;
   ConsoleLines& operator=(const ConsoleLines&) = delete;
 
+  // The hooks a run from the console starts from: the console's stop, and
+  // its progress drawn by Progress, which calls back into this object: it
+  // must outlive them.
+  PassHooks Hooks();
+
   // "已处理 12/120" on standard error when it is a terminal, drawn over
   // itself and wiped before any other line is written; nothing otherwise.
   void Progress(std::int32_t done, std::int32_t total);
@@ -76,6 +81,7 @@ class ConsoleLines {
   int UndoEnded(const UndoReport& report);
 
  private:
+  void WipeProgress();
   void Out(std::u16string_view text);
   void Err(std::u16string_view text);
 
