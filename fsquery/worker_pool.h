@@ -34,9 +34,9 @@ struct PoolSize {
 // worker free to take them, and the last `window` waits all took `slow` or
 // longer (a single fast one says the disk answers at once: more threads
 // would only contend). Doubling, not one at a time: on a share every
-// listing waits for the network, and a pool that grew by one per wait spent
-// the first tenth of a reading at a quarter of its readers. Never more than
-// the jobs waiting beyond the idle workers, nor beyond `most`.
+// listing waits for the network, and a pool that grew by one per wait
+// spent the first 200 ms of a reading below its most. Never more than the
+// jobs waiting beyond the idle workers, nor beyond `most`.
 // ({1, 3, 1 ms, window 2}; waits 2 ms, 2 ms, with 1 worker, 4 jobs queued,
 // 0 idle) → 0 (one wait seen), 1; ({4, 16, …}; a slow wait, 4 workers, 64
 // jobs queued, 0 idle) → 4.
