@@ -49,6 +49,14 @@ void ConsoleLines::Progress(std::int32_t done, std::int32_t total) {
   progress_shown_ = true;
 }
 
+std::u16string ConsoleLines::AboutBase(Say what) const {
+  return Fill(In(what, console_), {base_.ForDisplay()});
+}
+
+std::u16string ConsoleLines::AboutJournal(Say what, JournalError error) const {
+  return Fill(In(what, console_), {In(JournalReason(error), console_), journal_file_.ForDisplay()});
+}
+
 void ConsoleLines::WipeProgress() {
   if (progress_shown_) console_.err(u"\r                              \r");
   progress_shown_ = false;
@@ -87,17 +95,16 @@ void ConsoleLines::TagWarning(const TagFacts& facts) {
 int ConsoleLines::PassEnded(const PassReport& report) {
   switch (report.ending) {
     case PassEnding::kLibraryBusy:
-      Err(Fill(In(Say::kCliBusy, console_), {base_.ForDisplay()}));
+      Err(AboutBase(Say::kCliBusy));
       return kExitRefused;
     case PassEnding::kBaseRefused:
       Err(RefusedLine(report.refusal, base_, console_));
       return kExitRefused;
     case PassEnding::kBaseUnreadable:
-      Err(Fill(In(Say::kCliCannotRead, console_), {base_.ForDisplay()}));
+      Err(AboutBase(Say::kCliCannotRead));
       return kExitRefused;
     case PassEnding::kRenamesRefused:
-      Err(Fill(In(Say::kCliJournalStopped, console_),
-               {In(JournalReason(report.journal_error), console_), journal_file_.ForDisplay()}));
+      Err(AboutJournal(Say::kCliJournalStopped, report.journal_error));
       if (report.visited == 0) return kExitRefused;
       break;
     case PassEnding::kStopped:
@@ -131,18 +138,17 @@ int ConsoleLines::PassEnded(const PassReport& report) {
 int ConsoleLines::UndoEnded(const UndoReport& report) {
   switch (report.ending) {
     case UndoEnding::kLibraryBusy:
-      Err(Fill(In(Say::kCliBusy, console_), {base_.ForDisplay()}));
+      Err(AboutBase(Say::kCliBusy));
       return kExitRefused;
     case UndoEnding::kJournalUnreadable:
     case UndoEnding::kJournalFailed:
-      Err(Fill(In(Say::kCliJournal, console_),
-               {In(JournalReason(report.journal_error), console_), journal_file_.ForDisplay()}));
+      Err(AboutJournal(Say::kCliJournal, report.journal_error));
       return report.restored == 0 ? kExitRefused : kExitSomeLeft;
     case UndoEnding::kBaseUnreadable:
-      Err(Fill(In(Say::kCliCannotRead, console_), {base_.ForDisplay()}));
+      Err(AboutBase(Say::kCliCannotRead));
       return kExitRefused;
     case UndoEnding::kNothingToUndo:
-      Out(Fill(In(Say::kCliNothingToUndo, console_), {base_.ForDisplay()}));
+      Out(AboutBase(Say::kCliNothingToUndo));
       return kExitAllTagged;
     case UndoEnding::kStopped:
       Err(In(Say::kCliStopped, console_));

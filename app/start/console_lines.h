@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include "app/window/reasons.h"
@@ -81,6 +82,9 @@ class ConsoleLines {
   int UndoEnded(const UndoReport& report);
 
  private:
+  // `what` filled with the folder; with the journal's problem and its file.
+  std::u16string AboutBase(Say what) const;
+  std::u16string AboutJournal(Say what, JournalError error) const;
   void WipeProgress();
   void Out(std::u16string_view text);
   void Err(std::u16string_view text);
