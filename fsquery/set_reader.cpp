@@ -124,6 +124,12 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     }
   }
 
+  void StartLocked() {
+    if (started || stopping()) return;
+    started = true;
+    AdmitLocked();
+  }
+
   // The folder to read next: from the earliest set that has one waiting, so
   // that sets finish about in the order they are handed over.
   FolderJob TakeJobLocked() {
@@ -241,10 +247,7 @@ std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting
                                        std::chrono::steady_clock::duration interval) {
   State& s = *state_;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!s.started && !s.stopping()) {
-    s.started = true;
-    s.AdmitLocked();
-  }
+  s.StartLocked();
   // A stop that came before the first call admitted nothing: there is no
   // slot to look at.
   if (s.stopping() || s.taken >= s.names.size()) return std::nullopt;
@@ -272,6 +275,11 @@ std::optional<SetScan> SetReader::Next(const std::function<bool()>& keep_waiting
   ++s.taken;
   s.AdmitLocked();
   return scan;
+}
+
+void SetReader::Start() {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->StartLocked();
 }
 
 void SetReader::ReadGently() {

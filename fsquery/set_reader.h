@@ -32,8 +32,12 @@ PoolSize ReaderCountFor(unsigned cores, int fixed = 0);
 
 struct SetReaderOptions {
   PoolSize readers = ReaderCountFor(0);
-  // Sets read at once: started and not yet handed over. At least 1.
-  int sets_in_flight = 64;
+  // Sets read at once: started and not yet handed over. At least 1. Enough
+  // for the readers to go on while the thread taking the scans is held up:
+  // a pass's journal flush takes 0.3 ms on a local disk, but now and then 4
+  // to 15 ms, and two warm cores read 64 sets in about 14 ms, then stood
+  // idle. A set read and not yet taken holds only its scan.
+  int sets_in_flight = 256;
   int max_depth = kMaxScanDepth;
   // Which files count; copied, for readers a close leaves behind.
   CountingRule counting;
@@ -56,12 +60,19 @@ inline constexpr std::size_t kSetsReadGently = 2;
 
 class SetReader {
  public:
-  // The sets `names` of `base`. Nothing starts before the first call to Next.
+  // The sets `names` of `base`. Nothing starts before Start or the first
+  // call to Next.
   SetReader(const FilePath& base, std::vector<NativeString> names, SetReaderOptions options);
   // Close().
   ~SetReader();
   SetReader(const SetReader&) = delete;
   SetReader& operator=(const SetReader&) = delete;
+
+  // Begins reading, as many sets as may be in flight, without waiting for
+  // any: for a taker that has other work before its first Next (a pass
+  // learning the volume's name rules, a round trip or three on a share).
+  // Once started, or once stopped, it does nothing.
+  void Start();
 
   // The scan of the next set in list order: (3 sets) → scans of 0, 1, 2,
   // then nullopt. While it is not ready, keep_waiting runs on this thread at

@@ -184,6 +184,73 @@ TEST(SetReader, ReadsNoSetBeyondTheOnesInFlight) {
   }
 }
 
+// Start begins the sets in flight with nobody asking for a scan yet, each
+// listed once however often it is called; a reader stopped first begins
+// nothing. The scans then come in order, whole.
+TEST(SetReader, StartBeginsTheSetsInFlightBeforeAnyScanIsAskedFor) {
+  static const struct {
+    const char* label;
+    int sets;
+    int in_flight;
+    bool stopped_first;
+    int begun;  // sets listed before the first Next
+  } kCases[] = {
+      {"more places than sets", 4, 6, false, 4},
+      {"more sets than places", 7, 3, false, 3},
+      {"stopped before the start", 4, 6, true, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Library library;
+    std::vector<NativeString> names;
+    std::map<NativeString, int> listed;
+    const std::vector<Expected> expected = MakeShape(library, {c.sets, 0, 0}, names, listed);
+    std::mutex mutex;
+    ScanProbe probe;
+    probe.listing_opened = [&](NativeStringView folder) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++listed[NativeString(folder)];
+    };
+    const auto sets_listed = [&] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      return static_cast<int>(std::count_if(listed.begin(), listed.end(),
+                                            [](const auto& folder) { return folder.second > 0; }));
+    };
+    SetReaderOptions options;
+    options.readers = ReaderCountFor(0, 4);
+    options.sets_in_flight = c.in_flight;
+    options.probe = &probe;
+    SetReader reader(library.base(), names, options);
+    if (c.stopped_first) reader.Stop();
+    reader.Start();
+    reader.Start();
+    if (c.stopped_first) {
+      EXPECT_FALSE(reader.Next(nullptr, milliseconds(50)).has_value());
+      EXPECT_TRUE(reader.Close());
+      EXPECT_EQ(sets_listed(), 0);
+      continue;
+    }
+    ASSERT_TRUE(WaitFor([&] { return sets_listed() >= c.begun; }));
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      for (int s = 0; s < c.sets; ++s) {
+        EXPECT_EQ(listed[ProbeName(SetName(s))], s < c.begun ? 1 : 0) << "set " << s;
+      }
+    }
+    for (int s = 0; s < c.sets; ++s) {
+      const std::optional<SetScan> scan = reader.Next(nullptr, milliseconds(50));
+      ASSERT_TRUE(scan.has_value()) << "set " << s;
+      EXPECT_TRUE(scan->complete()) << "set " << s;
+      EXPECT_EQ(scan->pictures, expected[s].pictures) << "set " << s;
+      EXPECT_EQ(scan->bytes, expected[s].bytes) << "set " << s;
+    }
+    EXPECT_TRUE(reader.Close());
+    for (const auto& [folder, times] : listed) {
+      EXPECT_EQ(times, 1) << "listings of " << testing::PrintToString(folder);
+    }
+  }
+}
+
 // Told to read gently (a pass that renames), a reader ahead of its taker
 // begins a set only while fewer than kSetsReadGently are being read; a
 // taker that waits has every free place filled at once. The first call

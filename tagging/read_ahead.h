@@ -22,7 +22,8 @@ class ReadAhead {
  public:
   // The plans of `sets`, subfolders of `base`, both kept by reference: they
   // must outlive the ReadAhead. A set whose name is no text is not read: its
-  // plan says so at once. Nothing starts before the first call to Next.
+  // plan says so at once. Nothing starts before Start or the first call to
+  // Next.
   ReadAhead(const FilePath& base, const std::vector<DirEntry>& sets, SetReaderOptions options);
 
   // The next plan in order: (3 sets) → the plans of 0, 1, 2, then nullopt.
@@ -31,6 +32,9 @@ class ReadAhead {
   // nullopt, as it does once stopped.
   std::optional<SetPlan> Next(const std::function<bool()>& keep_waiting,
                               std::chrono::steady_clock::duration interval);
+
+  // Begins reading now (SetReader::Start).
+  void Start() { reader_.Start(); }
 
   // Reads ahead a few sets at a time from now on, unless Next waits
   // (SetReader::ReadGently).

@@ -140,6 +140,9 @@ TaggingPass::TaggingPass(const Library& library, const PassHooks& hooks)
   reading.stop = hooks.stop;
   reading.stop_wait = hooks.stop_wait;
   reading_ = std::make_unique<ReadAhead>(library_.path(), sets_, std::move(reading));
+  // The reading goes on while the pass learns the volume's rules for names,
+  // which on a share is a few round trips.
+  reading_->Start();
 }
 
 TaggingPass::~TaggingPass() = default;
