@@ -58,6 +58,8 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
       : base(base_folder),
         names(std::move(set_names)),
         in_flight(static_cast<std::size_t>(std::max(options.sets_in_flight, 1))),
+        slow(options.readers.slow),
+        quick_enough(options.readers.window),
         max_depth(options.max_depth),
         counting(options.counting),
         probe(options.probe != nullptr ? std::optional<ScanProbe>(*options.probe) : std::nullopt),
@@ -67,6 +69,8 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   const FilePath base;
   const std::vector<NativeString> names;
   const std::size_t in_flight;
+  const std::chrono::microseconds slow;
+  const std::size_t quick_enough;  // quick listings in a row to read freely
   const int max_depth;
   const CountingRule counting;
   const std::optional<ScanProbe> probe;
@@ -79,8 +83,11 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
   std::size_t queued = 0;         // folders waiting, all sets together
   std::size_t reading = 0;        // sets begun and not yet read whole
   bool started = false;
-  bool gently = false;  // ReadGently
+  bool gently = false;      // ReadGently
   bool waited_for = false;  // Next waits for the first set
+  // Listings in a row, the latest ones, that brought their first entry in
+  // under `slow`.
+  std::size_t quick_in_a_row = 0;
 
   // The SetReader's pool: each folder waiting is one job in it. Reached
   // only under the lock and while `quit` is not set: the pool quits under
@@ -106,11 +113,14 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     }
   }
 
-  // Begins reading sets while there is room for them: a few at a time when
-  // reading gently and nobody waits.
+  // Begins reading sets while there is room for them. While listings wait,
+  // at most kSetsReadAtOnce at a time, and a few when reading gently and
+  // nobody waits.
   void AdmitLocked() {
+    const bool held_back = quick_in_a_row < quick_enough;
     while (admitted < names.size() && admitted - taken < in_flight &&
-           (!gently || waited_for || reading < kSetsReadGently)) {
+           (!held_back ||
+            (reading < kSetsReadAtOnce && (!gently || waited_for || reading < kSetsReadGently)))) {
       SetSlot& slot = slots.emplace_back();
       FolderJob root;
       root.name = names[admitted];
@@ -208,6 +218,7 @@ struct SetReader::State : std::enable_shared_from_this<SetReader::State> {
     reader.reset();
     lock.lock();
     if (stopping()) return;
+    quick_in_a_row = open_took < slow ? quick_in_a_row + 1 : 0;
     SetSlot& slot = slots[job.set - taken];
     AddTally(slot.scan, tally, job.relative);
     if (too_deep) NoteProblem(slot.scan, ScanProblem::kTooDeep, job.relative);

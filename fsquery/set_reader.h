@@ -5,6 +5,15 @@
 // complete when its last folder has been read, and scans are handed over
 // strictly in list order, on the thread that asks. Only a bounded number of
 // sets is read at a time: memory grows with them, not with the folders.
+//
+// How far ahead it reads depends on what its listings wait for. While they
+// wait (a share, a cold disk), at most kSetsReadAtOnce sets are begun at a
+// time, and after ReadGently only a few while nobody waits for a scan:
+// their requests would crowd a rename's on the one connection. Once each of
+// the last `readers.window` listings brought its first entry in under
+// `readers.slow` (a warm disk), sets begin as far ahead as `sets_in_flight`
+// allows, so that the readers keep the cores busy through the taker's
+// pauses. A reader starts held back, until its listings have shown that.
 #pragma once
 
 #include <chrono>
@@ -32,7 +41,7 @@ PoolSize ReaderCountFor(unsigned cores, int fixed = 0);
 
 struct SetReaderOptions {
   PoolSize readers = ReaderCountFor(0);
-  // Sets read at once: started and not yet handed over. At least 1. Enough
+  // Sets read ahead: begun and not yet handed over. At least 1. Enough
   // for the readers to go on while the thread taking the scans is held up:
   // a pass's journal flush takes 0.3 ms on a local disk, but now and then 4
   // to 15 ms, and two warm cores read 64 sets in about 14 ms, then stood
@@ -55,6 +64,10 @@ struct SetReaderOptions {
   std::optional<std::chrono::milliseconds> stop_wait;
 };
 
+// Sets begun and not yet read whole, at most, while listings wait (see
+// SetReader).
+inline constexpr std::size_t kSetsReadAtOnce = 64;
+
 // Sets read at once by a reader that reads gently (SetReader::ReadGently).
 inline constexpr std::size_t kSetsReadGently = 2;
 
@@ -68,7 +81,7 @@ class SetReader {
   SetReader(const SetReader&) = delete;
   SetReader& operator=(const SetReader&) = delete;
 
-  // Begins reading, as many sets as may be in flight, without waiting for
+  // Begins reading, as many sets as may begin now, without waiting for
   // any: for a taker that has other work before its first Next (a pass
   // learning the volume's name rules, a round trip or three on a share).
   // Once started, or once stopped, it does nothing.
@@ -81,15 +94,15 @@ class SetReader {
   std::optional<SetScan> Next(const std::function<bool()>& keep_waiting,
                               std::chrono::steady_clock::duration interval);
 
-  // From now on, begins a set only while fewer than kSetsReadGently are
-  // being read, unless Next is waiting for one: for a reader that is ahead
-  // of the one taking its sets. A pass that renames calls it, so that the
-  // sets its next batch frees are read a few at a time while the renames
-  // wait on the share, not all at once between two batches, where their
-  // many small requests would hold back the renames' few. While Next waits,
-  // every free place of the read-ahead is filled at once, as before.
-  // (64 sets ahead, 32 taken, none waited for) → 2 begin now, one more as
-  // each of them ends.
+  // From now on, while listings wait, begins a set only while fewer than
+  // kSetsReadGently are being read, unless Next is waiting for one: for a
+  // reader that is ahead of the one taking its sets. A pass that renames
+  // calls it, so that the sets its next batch frees are read a few at a time
+  // while the renames wait on the share, not all at once between two
+  // batches, where their many small requests would hold back the renames'
+  // few. While Next waits, up to kSetsReadAtOnce are begun at once.
+  // (listings waiting, 64 sets ahead, 32 taken, none waited for) → 2 begin
+  // now, one more as each of them ends.
   void ReadGently();
 
   // Ends the reading under way and starts no more.

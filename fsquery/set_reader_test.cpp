@@ -251,6 +251,71 @@ TEST(SetReader, StartBeginsTheSetsInFlightBeforeAnyScanIsAskedFor) {
   }
 }
 
+// Where listings are quick (a warm disk), sets begin as far ahead as the
+// window allows, once the first few listings have shown it; where they
+// wait (a share), at most kSetsReadAtOnce are read at once, and after
+// ReadGently a few while nobody waits. The reader starts held back.
+TEST(SetReader, ReadsFreelyWhileListingsAreQuickAndHoldsBackWhileTheyWait) {
+  constexpr int kSets = 100;
+  static const struct {
+    const char* label;
+    std::chrono::microseconds slow;  // a listing this slow or slower waits
+    bool gently;
+    bool freely;  // sets begin beyond the held-back bound with nobody waiting
+  } kCases[] = {
+      {"quick listings", std::chrono::hours(1), false, true},
+      {"quick listings, reading gently", std::chrono::hours(1), true, true},
+      {"every listing waits", std::chrono::microseconds(0), false, false},
+      {"every listing waits, reading gently", std::chrono::microseconds(0), true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Library library;
+    std::vector<NativeString> names;
+    std::map<NativeString, int> listed;
+    MakeShape(library, {kSets, 0, 0}, names, listed);
+    struct Begun {
+      std::size_t being_read;
+      bool taker_waits;
+    };
+    std::mutex mutex;
+    std::vector<Begun> begun;
+    ScanProbe probe;
+    probe.set_begun = [&](std::size_t, std::size_t being_read, bool taker_waits) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      begun.push_back({being_read, taker_waits});
+    };
+    SetReaderOptions options;
+    options.readers = ReaderCountFor(0, 4);
+    options.readers.slow = c.slow;
+    options.sets_in_flight = kSets;
+    options.probe = &probe;
+    SetReader reader(library.base(), names, options);
+    if (c.gently) reader.ReadGently();
+    reader.Start();
+    // The window holds every set, so all of them begin with no scan asked
+    // for: nobody waits while they do.
+    ASSERT_TRUE(WaitFor([&] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      return begun.size() == static_cast<std::size_t>(kSets);
+    }));
+    for (int s = 0; s < kSets; ++s) {
+      ASSERT_TRUE(reader.Next(nullptr, milliseconds(50)).has_value()) << "set " << s;
+    }
+    EXPECT_TRUE(reader.Close());
+    const std::size_t held_back_bound = c.gently ? kSetsReadGently : kSetsReadAtOnce;
+    const std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(begun.size(), static_cast<std::size_t>(kSets));
+    EXPECT_LE(begun[held_back_bound].being_read, held_back_bound) << "the reader starts held back";
+    std::size_t most = 0;
+    for (const Begun& set : begun) {
+      EXPECT_FALSE(set.taker_waits);
+      most = std::max(most, set.being_read);
+    }
+    EXPECT_EQ(most > held_back_bound, c.freely) << "most sets read at once: " << most;
+  }
+}
+
 // Told to read gently (a pass that renames), a reader ahead of its taker
 // begins a set only while fewer than kSetsReadGently are being read; a
 // taker that waits has every free place filled at once. The first call
@@ -277,6 +342,7 @@ TEST(SetReader, ReadingGentlyBeginsFewSetsUnlessTheTakerWaits) {
   };
   SetReaderOptions options;
   options.readers = ReaderCountFor(0, 4);
+  options.readers.slow = std::chrono::microseconds(0);  // every listing waits, as on a share
   options.sets_in_flight = static_cast<int>(kInFlight);
   options.probe = &probe;
   SetReader reader(library.base(), names, options);
@@ -293,7 +359,8 @@ TEST(SetReader, ReadingGentlyBeginsFewSetsUnlessTheTakerWaits) {
       EXPECT_EQ(begun[i].taker_waits, i >= kSetsReadGently) << "set " << i;
     }
     if (!begun[i].taker_waits) {
-      EXPECT_LE(begun[i].being_read, kSetsReadGently) << "set " << i << " began with nobody waiting";
+      EXPECT_LE(begun[i].being_read, kSetsReadGently)
+          << "set " << i << " began with nobody waiting";
     }
   }
 }

@@ -4,8 +4,8 @@
 // folders with one, the renamer makes a batch's renames with another.
 // A listing of a share or a rename over it is mostly waiting for round
 // trips, and many side by side hide them, while on a warm local disk more
-// threads only contend. So a pool starts a few workers and adds one at a
-// time while the jobs say they waited on the disk.
+// threads only contend. So a pool starts a few workers and doubles them
+// while the jobs say they waited on the disk.
 #pragma once
 
 #include <chrono>
