@@ -1,7 +1,11 @@
 #include "journal/rename_journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -18,6 +22,72 @@ RenameJournal RenameJournal::ForUser() {
   if (!folder) return RenameJournal(FilePath());
   return RenameJournal(folder->Append(FILE_PATH_LITERAL("journal.txt")));
 }
+
+namespace {
+
+// The lines that may be headers (each begins with "#") among the first
+// `bytes` of the journal, as the last pass counted them. The journal only
+// grows between two trimmings, so the next pass counts from there on, not
+// the tens of megabytes a hundred passes over thousands of sets make.
+struct HeaderCount {
+  std::uint64_t bytes = 0;
+  std::size_t headers = 0;
+};
+
+// "4096 7\n" → {4096, 7}; anything else, a note cut short by a crash
+// included → {0, 0}: count from the start.
+HeaderCount ReadHeaderCount(const FilePath& note) {
+  const FileBytes read = ReadFileBytes(note);
+  if (read.status != FileBytes::Status::kOk) return {};
+  const char* at = read.bytes.data();
+  const char* const end = at + read.bytes.size();
+  HeaderCount count;
+  auto [after_bytes, bytes_error] = std::from_chars(at, end, count.bytes);
+  if (bytes_error != std::errc() || after_bytes == end || *after_bytes != ' ') return {};
+  auto [after_headers, headers_error] = std::from_chars(after_bytes + 1, end, count.headers);
+  if (headers_error != std::errc() || after_headers + 1 != end || *after_headers != '\n') return {};
+  return count;
+}
+
+std::string HeaderCountText(const HeaderCount& count) {
+  return std::to_string(count.bytes) + " " + std::to_string(count.headers) + "\n";
+}
+
+// Counts on from `from`, a piece at a time. The last byte `from` counted is
+// read again: it tells whether the next one begins a line, and a file now
+// shorter than that (trimmed by another program, or by hand) is counted
+// from its start. nullopt when the file cannot be read.
+std::optional<HeaderCount> CountHeaders(const FilePath& file, HeaderCount from) {
+  for (;;) {
+    HeaderCount count = from;
+    bool at_line_start = true;
+    bool seen_last = from.bytes == 0;
+    const FileBytes::Status status = ReadFileInPieces(
+        file,
+        [&](std::string_view piece) {
+          if (!seen_last) {
+            seen_last = true;
+            at_line_start = piece.front() == '\n';
+            piece.remove_prefix(1);
+          }
+          if (piece.empty()) return;
+          count.bytes += piece.size();
+          if (at_line_start && piece.front() == '#') ++count.headers;
+          for (std::size_t at = piece.find('\n'); at != piece.npos && at + 1 < piece.size();
+               at = piece.find('\n', at + 1)) {
+            if (piece[at + 1] == '#') ++count.headers;
+          }
+          at_line_start = piece.back() == '\n';
+        },
+        from.bytes > 0 ? from.bytes - 1 : 0);
+    if (status == FileBytes::Status::kMissing) return HeaderCount{};
+    if (status != FileBytes::Status::kOk) return std::nullopt;
+    if (seen_last) return count;
+    from = HeaderCount{};
+  }
+}
+
+}  // namespace
 
 FilePath RenameJournal::folder() const { return file_.DirName(); }
 
@@ -79,23 +149,17 @@ JournalError RenameJournal::OpenForPass() {
 }
 
 void RenameJournal::MakeRoomForPass() {
-  // Every header starts a line with "#". Those lines are counted a piece at
-  // a time: the journal of a hundred passes over thousands of sets runs to
-  // tens of megabytes, which only the pass that trims it (one in
-  // kTrimmedPassesAtOnce) holds whole.
   const std::size_t enough = kKeptJournalPasses + kTrimmedPassesAtOnce - 1;
-  std::size_t candidates = 0;
-  bool at_line_start = true;
-  const FileBytes::Status counted = ReadFileInPieces(file_, [&](std::string_view piece) {
-    if (piece.empty()) return;
-    if (at_line_start && piece.front() == '#') ++candidates;
-    for (std::size_t at = piece.find('\n'); at != piece.npos && at + 1 < piece.size();
-         at = piece.find('\n', at + 1)) {
-      if (piece[at + 1] == '#') ++candidates;
-    }
-    at_line_start = piece.back() == '\n';
-  });
-  if (counted != FileBytes::Status::kOk || candidates < enough) return;
+  const FilePath note = folder().Append(FILE_PATH_LITERAL("journal.count"));
+  const std::optional<HeaderCount> counted = CountHeaders(file_, ReadHeaderCount(note));
+  if (!counted) return;
+  if (counted->headers < enough) {
+    WriteFileQuickly(note, HeaderCountText(*counted));
+    return;
+  }
+  // The file is about to change under the count: a crash from here on
+  // leaves no note, and the next pass counts the whole file.
+  WriteFileQuickly(note, "");
   const FileBytes current = ReadFileBytes(file_);
   if (current.status != FileBytes::Status::kOk) return;
   const std::string_view text = current.bytes;

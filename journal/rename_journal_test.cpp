@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,63 @@ TEST_F(JournalLibrary, KeepsTheLastHundredPasses) {
     EXPECT_LT(largest, kKeptJournalPasses + kTrimmedPassesAtOnce);
     // The 110th pass finds 109 before it and its own header: 110 passes.
     EXPECT_EQ(rewritten_at, (std::vector<int>{109, 119}));
+  }
+}
+
+// Each pass counts the journal's headers on from where the last one
+// stopped, as a note beside the journal says; a note missing, cut short or
+// past the end of the file (trimmed by another program, or by hand) is no
+// help, and the count starts over. Either way the pass that finds enough
+// passes before it trims them.
+TEST_F(JournalLibrary, CountsOnFromTheLastPassOrFromTheStartWhenTheNoteIsNoHelp) {
+  const fs::path state = journal_file_.parent_path();
+  const fs::path note = state / "journal.count";
+  // Passes enough that the next one trims: 109 before it.
+  {
+    RenameJournal journal = Journal();
+    for (std::size_t i = 0; i + 1 < kKeptJournalPasses + kTrimmedPassesAtOnce; ++i) {
+      ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), std::to_string(i)),
+                JournalError::kNone);
+      ASSERT_EQ(journal.RecordIntents(OneIntent("B", "B [" + std::to_string(i) + "]")),
+                JournalError::kNone);
+    }
+    journal.EndPass(true);
+  }
+  ASSERT_TRUE(fs::exists(note));
+  const fs::path saved = root() / "saved";
+  fs::create_directories(saved);
+  fs::copy_file(journal_file_, saved / "journal.txt");
+  fs::copy_file(note, saved / "journal.count");
+  static const struct {
+    const char* label;
+    const char* note;  // nullptr: no note; "" : as the last pass left it
+  } kCases[] = {
+      {"as the last pass left it", ""},
+      {"no note", nullptr},
+      {"cut short", "12"},
+      {"not a count", "many headers\n"},
+      {"past the end of the file", "99999999 3\n"},
+      {"from the start", "0 0\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    // Removed first: MinGW's copy_file refuses to overwrite.
+    fs::remove(journal_file_);
+    fs::remove(note);
+    fs::copy_file(saved / "journal.txt", journal_file_);
+    fs::copy_file(saved / "journal.count", note);
+    if (c.note == nullptr) {
+      fs::remove(note);
+    } else if (*c.note != '\0') {
+      std::ofstream(note, std::ios::binary | std::ios::trunc) << c.note;
+    }
+    RenameJournal journal = Journal();
+    ASSERT_EQ(journal.BeginPass(JournalPassKind::kTag, TheLibrary(), "last"), JournalError::kNone);
+    ASSERT_EQ(journal.RecordIntents(OneIntent("C", "C [1]")), JournalError::kNone);
+    journal.EndPass(true);
+    const std::vector<JournalPass> passes = ParseJournal(JournalText());
+    ASSERT_EQ(passes.size(), kKeptJournalPasses);
+    EXPECT_EQ(passes.back().time, "last");
   }
 }
 

@@ -34,13 +34,21 @@ struct FileBytes {
 // The whole file. A file that is not there → {kMissing, ""}.
 FileBytes ReadFileBytes(const FilePath& file);
 
-// The file a piece at a time, in order, each piece handed to `piece` and
-// gone once it returns: a file of any size costs one piece of memory. A
-// file that is not there → kMissing, `piece` never called; a read that
-// fails partway → kFailed, the pieces before it handed over.
-// ("#a\n#b\n", 64 KiB pieces) → piece("#a\n#b\n"), kOk.
+// The file from byte `from` on, a piece at a time, in order, each piece
+// handed to `piece` and gone once it returns: a file of any size costs one
+// piece of memory. A file that is not there → kMissing, `piece` never
+// called; a read that fails partway → kFailed, the pieces before it handed
+// over; `from` at or past the end → kOk, `piece` never called.
+// ("#a\n#b\n", 64 KiB pieces) → piece("#a\n#b\n"), kOk; (…, from 3) → piece("#b\n").
 FileBytes::Status ReadFileInPieces(const FilePath& file,
-                                   const std::function<void(std::string_view)>& piece);
+                                   const std::function<void(std::string_view)>& piece,
+                                   std::uint64_t from = 0);
+
+// Replaces the file's content by `bytes` (created when missing) without
+// waiting for the disk: for a note the program can do without, which a
+// crash may leave cut short or empty. False when any step failed.
+// ("/s/journal.count", "4096 7\n") → true.
+bool WriteFileQuickly(const FilePath& file, std::string_view bytes);
 
 // Appends `bytes` to the file (created when missing) and waits until they are
 // on the disk (fsync / FlushFileBuffers). False when any step failed; the

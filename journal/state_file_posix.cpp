@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include <ctime>
 #include <utility>
@@ -65,21 +66,47 @@ bool MakeFolders(const FilePath& folder) {
 }
 
 FileBytes::Status ReadFileInPieces(const FilePath& file,
-                                   const std::function<void(std::string_view)>& piece) {
+                                   const std::function<void(std::string_view)>& piece,
+                                   std::uint64_t from) {
   ScopedFd fd(open(file.value().c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.is_valid()) {
     return errno == ENOENT ? FileBytes::Status::kMissing : FileBytes::Status::kFailed;
   }
+  if (from > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return FileBytes::Status::kOk;  // past any end
+  }
+  off_t at = static_cast<off_t>(from);
   std::vector<char> buffer(65536);
   for (;;) {
-    const ssize_t got = read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t got = pread(fd.get(), buffer.data(), buffer.size(), at);
     if (got < 0) {
       if (errno == EINTR) continue;
       return FileBytes::Status::kFailed;
     }
     if (got == 0) return FileBytes::Status::kOk;
+    at += got;
     piece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
+}
+
+bool WriteFileQuickly(const FilePath& file, std::string_view bytes) {
+  // Written over, then cut to length, rather than emptied first: ext4 starts
+  // writing out a file emptied by O_TRUNC as it closes, which cost the pass
+  // 4 to 6 ms in one run of three.
+  ScopedFd fd(open(file.value().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.is_valid()) return false;
+  std::string_view left = bytes;
+  off_t at = 0;
+  while (!left.empty()) {
+    const ssize_t written = pwrite(fd.get(), left.data(), left.size(), at);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    left.remove_prefix(static_cast<std::size_t>(written));
+    at += written;
+  }
+  return ftruncate(fd.get(), at) == 0 && fd.Close();
 }
 
 bool AppendDurably(const FilePath& file, std::string_view bytes) {

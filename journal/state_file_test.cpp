@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "test_support/files.h"
 #include "test_support/native_path.h"
 #include "test_support/platform_fixture.h"
+#include "test_support/temp_tree.h"
 
 namespace fenmarrow {
 namespace {
@@ -62,6 +64,42 @@ TEST(StateFolder, FollowsThePlatformsRule) {
   } else {
     ExpectTheKnownFolder();
   }
+}
+
+// A file read on from any byte, in pieces that together hold what follows
+// it: across the edge of two pieces, at the end and past it.
+TEST(StateFile, ReadsInPiecesFromAnyByte) {
+  test::TempTree tree;
+  const std::filesystem::path path = tree.root() / "journal.txt";
+  std::string text = "#a\n#b\n";
+  text += std::string(70000, 'x') + "\n#c\n";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  static const std::uint64_t kFroms[] = {
+      0, 3, 6, 65536, 70000, text.size() - 1, text.size(), text.size() + 100};
+  for (const std::uint64_t from : kFroms) {
+    SCOPED_TRACE(from);
+    std::string read;
+    const FileBytes::Status status = ReadFileInPieces(
+        test::PathOf(path), [&read](std::string_view piece) { read.append(piece); }, from);
+    EXPECT_EQ(status, FileBytes::Status::kOk);
+    EXPECT_EQ(read, from < text.size() ? text.substr(from) : "");
+  }
+  EXPECT_EQ(ReadFileInPieces(
+                test::PathOf(tree.root() / "none.txt"), [](std::string_view) {}, 3),
+            FileBytes::Status::kMissing);
+}
+
+// A note written quickly replaces what the file held, made when missing.
+TEST(StateFile, WritesANoteOverTheLastOne) {
+  test::TempTree tree;
+  const FilePath note = test::PathOf(tree.root() / "journal.count");
+  ASSERT_TRUE(WriteFileQuickly(note, "4096 7\n"));
+  ASSERT_TRUE(WriteFileQuickly(note, "12"));
+  EXPECT_EQ(ReadFileBytes(note).bytes, "12");
+  EXPECT_FALSE(WriteFileQuickly(test::PathOf(tree.root() / "no folder" / "journal.count"), "1"));
 }
 
 }  // namespace

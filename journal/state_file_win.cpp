@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <ctime>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -80,7 +81,8 @@ bool MakeFolders(const FilePath& folder) {
 }
 
 FileBytes::Status ReadFileInPieces(const FilePath& file,
-                                   const std::function<void(std::string_view)>& piece) {
+                                   const std::function<void(std::string_view)>& piece,
+                                   std::uint64_t from) {
   ScopedHandle handle(CreateFileW(Wide(file), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -89,6 +91,15 @@ FileBytes::Status ReadFileInPieces(const FilePath& file,
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                ? FileBytes::Status::kMissing
                : FileBytes::Status::kFailed;
+  }
+  if (from > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return FileBytes::Status::kOk;  // past any end
+  }
+  // A pointer past the end is allowed: the first read then finds nothing.
+  LARGE_INTEGER start;
+  start.QuadPart = static_cast<LONGLONG>(from);
+  if (from > 0 && !SetFilePointerEx(handle.get(), start, nullptr, FILE_BEGIN)) {
+    return FileBytes::Status::kFailed;
   }
   std::vector<char> buffer(65536);
   for (;;) {
@@ -99,6 +110,15 @@ FileBytes::Status ReadFileInPieces(const FilePath& file,
     if (got == 0) return FileBytes::Status::kOk;
     piece(std::string_view(buffer.data(), got));
   }
+}
+
+bool WriteFileQuickly(const FilePath& file, std::string_view bytes) {
+  // Read and deleted by others only under the journal's own lock; a program
+  // that holds it open without sharing makes this fail, and the note is
+  // done without.
+  ScopedHandle handle(CreateFileW(Wide(file), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return handle.is_valid() && WriteAllRaw(handle.get(), bytes) && handle.Close();
 }
 
 bool AppendDurably(const FilePath& file, std::string_view bytes) {
