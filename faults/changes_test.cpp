@@ -45,20 +45,30 @@ enum class When {
 };
 
 // Another program's changes to every set not yet tagged; which of them took
-// effect.
-std::vector<std::string> ChangeSets(const fs::path& base, Injection injection) {
+// effect. With `until_free`, a rename or delete that Windows refuses while a
+// search of the folder is open is tried again until it is closed: the sets
+// read after the first one may still be being read when it is renamed.
+std::vector<std::string> ChangeSets(const fs::path& base, Injection injection, bool until_free) {
   std::vector<std::string> touched;
   for (const char* set : kThreeSets) {
     const fs::path path = base / set;
     std::error_code error;
     if (!fs::is_directory(path, error)) continue;  // renamed by the pass already
     const fs::path target = base / (std::string(set) + " [3P-30 B]");
+    const auto tried = [&](const auto& change) {
+      if (!until_free) return change();
+      const bool done = test::WaitFor([&] {
+        change();
+        return !error;
+      });
+      EXPECT_TRUE(done) << set << ": " << error.message();
+    };
     switch (injection) {
       case Injection::kRenameAway:
-        fs::rename(path, base / (std::string(set) + "-moved"), error);
+        tried([&] { fs::rename(path, base / (std::string(set) + "-moved"), error); });
         break;
       case Injection::kDelete:
-        fs::remove_all(path, error);
+        tried([&] { fs::remove_all(path, error); });
         break;
       case Injection::kMakeTargetFile:
         EXPECT_TRUE(test::MakeFileExact(target, "taken"));
@@ -81,8 +91,8 @@ std::vector<std::string> ChangeSets(const fs::path& base, Injection injection) {
 // read when the other program acts while the sets are read: Windows refuses
 // to rename or delete a folder while a search of it is open (a sharing
 // violation), so that set escapes the other program there and the pass tags
-// it; on Linux it is changed like the others. After the first rename no set
-// is being read: the others are changed on both.
+// it; on Linux it is changed like the others. After the first rename the
+// others are changed on both, once no search of them is open.
 TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
   static const struct {
     const char* label;
@@ -116,7 +126,7 @@ TEST_F(Faults, AnotherProgramChangesSetsDuringThePass) {
     std::vector<std::string> touched;
     test::Gate reading;
     const auto inject = [&] {
-      touched = ChangeSets(base_, c.injection);
+      touched = ChangeSets(base_, c.injection, c.when == When::kAfterFirstVisit);
       before = Take(base_);  // what another program leaves is what the pass must keep
       reading.Open();
     };

@@ -44,8 +44,9 @@ struct SetReaderOptions {
   // Sets read ahead: begun and not yet handed over. At least 1. Enough
   // for the readers to go on while the thread taking the scans is held up:
   // a pass's journal flush takes 0.3 ms on a local disk, but now and then 4
-  // to 15 ms, and two warm cores read 64 sets in about 14 ms, then stood
-  // idle. A set read and not yet taken holds only its scan.
+  // to 15 ms, and two warm cores read 64 sets in about 14 ms (with 64 here,
+  // the readers stood idle through such a flush). A set read and not yet
+  // taken holds only its scan.
   int sets_in_flight = 256;
   int max_depth = kMaxScanDepth;
   // Which files count; copied, for readers a close leaves behind.

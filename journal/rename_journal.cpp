@@ -35,7 +35,8 @@ struct HeaderCount {
 };
 
 // "4096 7\n" → {4096, 7}; anything else, a note cut short by a crash
-// included → {0, 0}: count from the start.
+// included → {0, 0}: count from the start. A note a crash left wrong can
+// only put the trimming off: the trimming counts the whole text again.
 HeaderCount ReadHeaderCount(const FilePath& note) {
   const FileBytes read = ReadFileBytes(note);
   if (read.status != FileBytes::Status::kOk) return {};

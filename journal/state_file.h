@@ -46,7 +46,7 @@ FileBytes::Status ReadFileInPieces(const FilePath& file,
 
 // Replaces the file's content by `bytes` (created when missing) without
 // waiting for the disk: for a note the program can do without, which a
-// crash may leave cut short or empty. False when any step failed.
+// crash may leave empty, cut short or wrong. False when any step failed.
 // ("/s/journal.count", "4096 7\n") → true.
 bool WriteFileQuickly(const FilePath& file, std::string_view bytes);
 

@@ -113,9 +113,9 @@ FileBytes::Status ReadFileInPieces(const FilePath& file,
 }
 
 bool WriteFileQuickly(const FilePath& file, std::string_view bytes) {
-  // Read and deleted by others only under the journal's own lock; a program
-  // that holds it open without sharing makes this fail, and the note is
-  // done without.
+  // Read and written by others only under the journal's own lock; a
+  // program that holds it open without sharing makes this fail, and the
+  // note is done without.
   ScopedHandle handle(CreateFileW(Wide(file), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   return handle.is_valid() && WriteAllRaw(handle.get(), bytes) && handle.Close();
