@@ -90,23 +90,12 @@ FileBytes::Status ReadFileInPieces(const FilePath& file,
 }
 
 bool WriteFileQuickly(const FilePath& file, std::string_view bytes) {
-  // Written over, then cut to length, rather than emptied first: ext4 starts
-  // writing out a file emptied by O_TRUNC as it closes, which cost the pass
-  // 4 to 6 ms in one run of three.
+  // Written over from its start, then cut to length, rather than emptied
+  // first: ext4 starts writing out a file emptied by O_TRUNC as it closes,
+  // which cost the pass 4 to 6 ms in one run of three.
   ScopedFd fd(open(file.value().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd.is_valid()) return false;
-  std::string_view left = bytes;
-  off_t at = 0;
-  while (!left.empty()) {
-    const ssize_t written = pwrite(fd.get(), left.data(), left.size(), at);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    left.remove_prefix(static_cast<std::size_t>(written));
-    at += written;
-  }
-  return ftruncate(fd.get(), at) == 0 && fd.Close();
+  return fd.is_valid() && WriteAllRaw(fd.get(), bytes) &&
+         ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 && fd.Close();
 }
 
 bool AppendDurably(const FilePath& file, std::string_view bytes) {
